@@ -397,7 +397,8 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                   other_writer_attempts=writer.attempts, other_writer_errors=writer.errors,
                   other_writer_waits=[wait for wait in writer.waits if wait[1] > 0.5]),
         run_entry(f"one_edit/{label}", statistics.median(times), idle_memory_bytes=idle_after_edits,
-                  edit_growth_bytes=max(edit_growths), edited_file_bytes=(project / edited).stat().st_size),
+                  edit_growth_bytes=max(edit_growths), edit_growths_bytes=edit_growths,
+                  edited_file_bytes=(project / edited).stat().st_size),
         # The first edit after opening, against the median of the later ones, which find what it left.
         run_entry(f"first_edit/{label}", times[0]),
         run_entry(f"later_edit/{label}", statistics.median(times[1:])),

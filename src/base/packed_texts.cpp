@@ -18,4 +18,17 @@ PackedTexts::Run::Run(std::span<const std::string_view> texts) : ends_(texts.siz
     }
 }
 
+void PackedTexts::number_runs() {
+    ends_.reserve(runs_.size());
+    alike_ = runs_.empty() ? 0 : runs_.front()->size();
+    for (std::size_t run = 0; run < runs_.size(); ++run) {
+        size_ += runs_[run]->size();
+        byte_size_ += runs_[run]->bytes();
+        ends_.push_back(size_);
+        // The last run may hold fewer, never more.
+        if (run + 1 < runs_.size() ? runs_[run]->size() != alike_ : runs_[run]->size() > alike_)
+            alike_ = 0;
+    }
+}
+
 } // namespace tarvelin

@@ -36,12 +36,12 @@ public:
     template <class Texts>
     requires std::same_as<std::ranges::range_value_t<Texts>, std::string> &&
         std::ranges::random_access_range<const Texts>
-        PackedTexts(const Texts& texts, const PackedTexts* before, const std::vector<bool>& taken)
-        : size_(std::ranges::size(texts)) {
-        runs_.resize((size_ + kRun - 1) / kRun);
+        PackedTexts(const Texts& texts, const PackedTexts* before, const std::vector<bool>& taken) {
+        const std::size_t size = std::ranges::size(texts);
+        runs_.resize((size + kRun - 1) / kRun);
         parallel_for(runs_.size(), [&](std::size_t run) {
             const std::size_t begin = run * kRun;
-            const std::size_t count = std::min(kRun, size_ - begin);
+            const std::size_t count = std::min(kRun, size - begin);
             if (before && run < taken.size() && taken[run] && before->holds_run(run, count)) {
                 runs_[run] = before->runs_[run];
                 return;
@@ -51,42 +51,52 @@ public:
                 views[i] = texts[begin + i];
             runs_[run] = std::make_shared<const Run>(views);
         });
-        for (const std::shared_ptr<const Run>& run : runs_)
-            byte_size_ += run->bytes();
+        number_runs();
     }
 
-    /// The texts of each group of a list of lists of strings, the groups in turn.
+    /// The texts of each group of a list of lists of strings, the groups in turn, a run of `kRun` groups' texts packed
+    /// together.
     template <class Groups>
-    requires std::same_as<std::ranges::range_value_t<Groups>, std::vector<std::string>>
-    explicit PackedTexts(const Groups& groups) {
-        std::vector<std::string_view> run;
-        run.reserve(kRun);
-        const auto add_run = [&] {
-            runs_.push_back(std::make_shared<const Run>(run));
-            byte_size_ += runs_.back()->bytes();
-            size_ += run.size();
-            run.clear();
-        };
-        for (const std::vector<std::string>& texts : groups) {
-            for (const std::string& text : texts) {
-                run.push_back(text);
-                if (run.size() == kRun)
-                    add_run();
+    requires std::same_as<std::ranges::range_value_t<Groups>, std::vector<std::string>> &&
+        std::ranges::random_access_range<const Groups>
+    explicit PackedTexts(const Groups& groups) : PackedTexts(groups, nullptr, {}) {}
+
+    /// The same, where `taken` marks, by run of `kRun` groups, the runs whose groups are those that `before`, packed
+    /// so, holds there: those runs are shared with it. A table's cells, a few texts an entry, were packed again whole
+    /// after each edit, some 44 MB for a locale of 300,000 keys.
+
+    template <class Groups>
+    requires std::same_as<std::ranges::range_value_t<Groups>, std::vector<std::string>> &&
+        std::ranges::random_access_range<const Groups>
+        PackedTexts(const Groups& groups, const PackedTexts* before, const std::vector<bool>& taken) {
+        const std::size_t count = std::ranges::size(groups);
+        runs_.resize((count + kRun - 1) / kRun);
+        const bool shares = before && before->runs_.size() == runs_.size();
+        parallel_for(runs_.size(), [&](std::size_t run) {
+            if (shares && run < taken.size() && taken[run]) {
+                runs_[run] = before->runs_[run];
+                return;
             }
-        }
-        if (!run.empty())
-            add_run();
+            std::vector<std::string_view> views;
+            for (std::size_t i = run * kRun; i < std::min(count, (run + 1) * kRun); ++i)
+                views.insert(views.end(), groups[i].begin(), groups[i].end());
+            runs_[run] = std::make_shared<const Run>(views);
+        });
+        number_runs();
     }
 
     std::size_t size() const { return size_; }
     /// The bytes of all the texts together.
     std::size_t byte_size() const { return byte_size_; }
-    std::string_view operator[](std::size_t index) const { return runs_[index / kRun]->text(index % kRun); }
+    std::string_view operator[](std::size_t index) const {
+        const std::size_t run = run_of(index);
+        return runs_[run]->text(index - begin_of(run));
+    }
 
     /// Whether the text `index` lies in a run that `other` holds too, and so is the same there.
     bool shares_text(const PackedTexts& other, std::size_t index) const {
-        const std::size_t run = index / kRun;
-        return run < other.runs_.size() && runs_[run] == other.runs_[run];
+        const std::size_t run = run_of(index);
+        return run < other.runs_.size() && runs_[run] == other.runs_[run] && begin_of(run) == other.begin_of(run);
     }
 
 private:
@@ -112,7 +122,18 @@ private:
         return run < runs_.size() && runs_[run]->size() == count;
     }
 
+    /// Counts the texts and bytes of the runs, and where each run's texts end.
+    void number_runs();
+    std::size_t run_of(std::size_t index) const {
+        return alike_ ? index / alike_
+                      : static_cast<std::size_t>(std::ranges::upper_bound(ends_, index) - ends_.begin());
+    }
+    std::size_t begin_of(std::size_t run) const { return run == 0 ? 0 : ends_[run - 1]; }
+
     std::vector<std::shared_ptr<const Run>> runs_;
+    /// Where each run's texts end, and the count of each run but the last where they are all alike; else 0.
+    std::vector<std::size_t> ends_;
+    std::size_t alike_ = 0;
     std::size_t size_ = 0;
     std::size_t byte_size_ = 0;
 };

@@ -145,5 +145,34 @@ TEST(PackedTexts, ShareWithTheListBeforeOnlyTheWholeRunsTaken) {
     EXPECT_FALSE(PackedTexts(first).shares_text(before, 0));
 }
 
+// Packed by groups, a run holds the texts of a run of groups, as many as they have: shared the same way, every text is
+// found again after runs of other lengths, a last run longer than the others too.
+TEST(PackedTexts, ShareTheRunsOfGroupsTakenWhateverTheirTextsCount) {
+    constexpr std::size_t kRun = PackedTexts::kRun;
+    const auto grouped = [](std::size_t count, std::size_t texts_in_last_run) {
+        std::vector<std::vector<std::string>> groups(count, std::vector<std::string>{"key", "", "cell"});
+        for (std::size_t i = count - count % kRun; i < count; ++i)
+            groups[i].resize(texts_in_last_run, "more");
+        return groups;
+    };
+    std::vector<std::vector<std::string>> first = grouped(3 * kRun + 5, 700);
+    first[kRun + 3].push_back("a select's second row");
+    std::vector<std::vector<std::string>> second = first;
+    second[2 * kRun].back() += " edited";
+    const auto texts_of_groups = [](const std::vector<std::vector<std::string>>& groups) {
+        std::vector<std::string> texts;
+        for (const std::vector<std::string>& group : groups)
+            texts.insert(texts.end(), group.begin(), group.end());
+        return texts;
+    };
+    const PackedTexts before(first);
+    const PackedTexts after(second, &before, {true, true, false, true});
+    EXPECT_EQ(texts_of(before), texts_of_groups(first));
+    EXPECT_EQ(texts_of(after), texts_of_groups(second));
+    EXPECT_TRUE(after.shares_text(before, 3 * kRun + 1));
+    EXPECT_FALSE(after.shares_text(before, 6 * kRun + 2));
+    EXPECT_EQ(texts_of(PackedTexts(grouped(2 * kRun + 5, 700))), texts_of_groups(grouped(2 * kRun + 5, 700)));
+}
+
 } // namespace
 } // namespace tarvelin

@@ -1,6 +1,7 @@
 #include "base/heap.h"
 #include "base/json_string.h"
 #include "base/parallel.h"
+#include "base/wide_hash.h"
 #include "core/emitters/apple_text.h"
 #include "core/emitters/writers.h"
 
@@ -283,18 +284,27 @@ std::size_t records_a_piece(std::size_t records, std::size_t size) {
 
 /// Prints each record of `layout` with its comment and the texts `printed` of its locales, in the layout's order,
 /// handing the catalog of about `size` bytes on a piece at a time: it holds every text of every locale, and printing
-/// it whole before writing it cost as much again as writing it. The pieces, runs of records of about a megabyte, are
-/// printed side by side a wave at a time, each wave while the one before it is handed on.
+/// it whole before writing it cost as much again as writing it. The pieces, runs of records of about a megabyte or
+/// those of `held`, are printed side by side a wave at a time, each wave while the one before it is handed on; a piece
+/// that `held` holds is handed on as it is.
 TextPrinter catalog_printer(std::string header, std::string source_locale, LocaleTexts printed,
-                            std::shared_ptr<const GatheredLayout> layout, std::size_t size) {
+                            std::shared_ptr<const GatheredLayout> layout, std::size_t size,
+                            std::shared_ptr<const PrintedRecords> held = nullptr) {
     return [header = std::move(header), source_locale = std::move(source_locale), printed = std::move(printed),
-            layout = std::move(layout), size](const TextSink& sink) {
+            layout = std::move(layout), size, held = std::move(held)](const TextSink& sink) {
         // Printing a piece takes about twice as long as writing it, so a few cores keep up with the writing, and a
         // wave's buffers stay small beside the catalog.
         constexpr std::size_t kMostPiecesAWave = 4;
         const std::size_t records = layout->record_ends.size();
         const std::size_t run = records_a_piece(records, size);
-        const std::size_t runs = (records + run - 1) / run;
+        const std::size_t runs = held ? held->piece_ends.size() : (records + run - 1) / run;
+        const auto first_of = [&](std::size_t i) {
+            return held ? (i == 0 ? 0 : held->piece_ends[i - 1]) : std::min(records, i * run);
+        };
+        const auto end_of = [&](std::size_t i) {
+            return held ? held->piece_ends[i] : std::min(records, (i + 1) * run);
+        };
+        const auto held_piece = [&](std::size_t i) { return held ? held->pieces[i].get() : nullptr; };
         const std::size_t wave = std::min({runs, usable_cores(), kMostPiecesAWave});
         const std::size_t waves = wave == 0 ? 0 : (runs + wave - 1) / wave;
 
@@ -308,17 +318,21 @@ TextPrinter catalog_printer(std::string header, std::string source_locale, Local
             const std::span<std::string> of_wave = pieces_of(w);
             parallel_for(of_wave.size(), [&](std::size_t j) {
                 const std::size_t i = w * wave + j;
+                if (held_piece(i))
+                    return;
                 if (of_wave[j].capacity() == 0)
                     of_wave[j].reserve(kPiece + kPiece / 2);
-                of_wave[j] =
-                    print_records(printed, *layout, i * run, std::min(records, (i + 1) * run), std::move(of_wave[j]));
+                of_wave[j] = print_records(printed, *layout, first_of(i), end_of(i), std::move(of_wave[j]));
             });
         };
         produce_while_consuming(
             waves, print_wave,
             [&](std::size_t w) {
-                for (const std::string& piece : pieces_of(w))
-                    sink(piece);
+                const std::span<std::string> of_wave = pieces_of(w);
+                for (std::size_t j = 0; j < of_wave.size(); ++j) {
+                    const std::string* piece = held_piece(w * wave + j);
+                    sink(piece ? *piece : of_wave[j]);
+                }
             },
             2);
         sink(catalog_tail(records));
@@ -350,17 +364,20 @@ std::vector<bool> changed_records(const LocaleTexts& printed, const TargetCompil
     return changed;
 }
 
-/// The records of `layout` printed in pieces of about a megabyte, for a build after an edit, which keeps them for the
-/// next such build: writing the catalog from them costs a third of printing it again, for the few records an edit
-/// changes. Where the build `before` laid its records out alike and kept its pieces, a piece whose records all stayed
-/// is shared with it, and the records that stayed in the others are copied from there.
+/// The records of `layout` in pieces of about a megabyte, for a build after an edit, with each piece's size and hash,
+/// which the next such build takes: the file's digest is then made of the pieces' hashes, and only the pieces whose
+/// records changed are hashed again. Where the build `before` laid its records out alike, those pieces are printed and
+/// held for the file, and a piece whose records all stayed is shared with that build where it holds it; every other
+/// piece is printed again where the file is written, from the texts that the build keeps anyway. Held whole, the pieces
+/// were the catalog a second time, some 133 MB at 300,000 keys in two locales, from the first edit after opening on.
 std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, const GatheredLayout& layout,
                                                    std::size_t size, const TargetCompileResult* before,
                                                    const LocaleMask& written) {
     const std::size_t records = layout.record_ends.size();
-    const PrintedRecords* kept = before && before->printed && before->printed->ends.size() == records &&
-                                         !before->printed->piece_ends.empty() &&
-                                         before->printed->piece_ends.back() == records
+    const PrintedRecords* kept = before && before->printed && !before->printed->piece_ends.empty() &&
+                                         before->printed->piece_ends.back() == records &&
+                                         before->printed->sizes.size() == before->printed->piece_ends.size() &&
+                                         before->printed->hashes.size() == before->printed->piece_ends.size()
                                      ? before->printed.get()
                                      : nullptr;
     const std::vector<bool> changed = kept ? changed_records(printed, *before, layout, written) : std::vector<bool>();
@@ -372,37 +389,32 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
         for (std::size_t end = run; end - run < records; end += run)
             pieces->piece_ends.push_back(std::min(records, end));
     }
-    pieces->pieces.resize(pieces->piece_ends.size());
-    pieces->ends.resize(records);
-    parallel_for(pieces->pieces.size(), [&](std::size_t piece) {
+    const std::size_t count = pieces->piece_ends.size();
+    pieces->pieces.resize(count);
+    pieces->sizes.resize(count);
+    pieces->hashes.resize(count);
+    parallel_for(count, [&](std::size_t piece) {
         const std::size_t first = piece == 0 ? 0 : pieces->piece_ends[piece - 1];
         const std::size_t last = pieces->piece_ends[piece];
-        const auto ends_at = [&](const PrintedRecords& of, std::size_t r) { return r == first ? 0 : of.ends[r - 1]; };
         if (kept && std::none_of(changed.begin() + static_cast<std::ptrdiff_t>(first),
                                  changed.begin() + static_cast<std::ptrdiff_t>(last), std::identity())) {
             pieces->pieces[piece] = kept->pieces[piece];
-            std::copy(kept->ends.begin() + static_cast<std::ptrdiff_t>(first),
-                      kept->ends.begin() + static_cast<std::ptrdiff_t>(last),
-                      pieces->ends.begin() + static_cast<std::ptrdiff_t>(first));
+            pieces->sizes[piece] = kept->sizes[piece];
+            pieces->hashes[piece] = kept->hashes[piece];
             return;
         }
-        auto text = std::make_shared<std::string>();
-        text->reserve(kept ? kept->pieces[piece]->size() + kPiece / 16 : kPiece + kPiece / 2);
-        std::string record;
-        for (std::size_t r = first; r < last; ++r) {
-            if (kept && !changed[r]) {
-                text->append(*kept->pieces[piece], ends_at(*kept, r), kept->ends[r] - ends_at(*kept, r));
-            } else {
-                record = print_records(printed, layout, r, r + 1, std::move(record));
-                text->append(record);
-            }
-            pieces->ends[r] = text->size();
+        // In room of its own taken at once, as the whole build's printer takes it, rather than grown step by step in
+        // the arena of whichever thread prints it.
+        std::string room;
+        room.reserve(kPiece + kPiece / 2);
+        std::string text = print_records(printed, layout, first, last, std::move(room));
+        pieces->sizes[piece] = text.size();
+        pieces->hashes[piece] = wide_hash(text);
+        if (kept) {
+            text.shrink_to_fit();
+            pieces->pieces[piece] = std::make_shared<const std::string>(std::move(text));
         }
-        // Kept for the next build, without the room reserved for printing it: a third or more of what it held.
-        text->shrink_to_fit();
-        pieces->pieces[piece] = std::move(text);
     });
-    pieces->hash_pieces(kept);
     return pieces;
 }
 
@@ -460,21 +472,14 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
                          catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size), size);
     } else {
         pieces = print_pieces(printed, *layout, size, laid_out_as_before ? before : nullptr, written);
-        std::string head = catalog_head(output->header(), catalog.source_locale.tag());
-        std::string tail = catalog_tail(layout->record_ends.size());
-        std::vector<HashedPart> parts = pieces->file_parts(head, tail);
+        std::vector<HashedPart> parts = pieces->file_parts(catalog_head(output->header(), catalog.source_locale.tag()),
+                                                           catalog_tail(layout->record_ends.size()));
         std::size_t exact = 0;
         for (const HashedPart& part : parts)
             exact += part.size;
-        output->add_file(
-            "Localizable.xcstrings",
-            [head = std::move(head), tail = std::move(tail), pieces](const TextSink& sink) {
-                sink(head);
-                for (const std::shared_ptr<const std::string>& piece : pieces->pieces)
-                    sink(*piece);
-                sink(tail);
-            },
-            exact, std::move(parts));
+        output->add_file("Localizable.xcstrings",
+                         catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size, pieces),
+                         exact, std::move(parts));
     }
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);

@@ -9,7 +9,10 @@
 #include <tsl/ordered_map.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <numeric>
+#include <span>
 #include <unordered_set>
 
 namespace tarvelin {
@@ -68,16 +71,32 @@ using EntryPositions =
     tsl::ordered_map<HashedId, std::size_t, HashedIdHash, std::equal_to<>,
                      std::allocator<std::pair<HashedId, std::size_t>>, std::vector<std::pair<HashedId, std::size_t>>>;
 
-/// The entry that a message of a foreign source goes to: as its value, or as an attribute if `grouped`.
-struct Placement {
-    HashedId entry;
-    bool grouped = false;
+/// Which entry each of a locale's messages goes to, and each entry's messages in order, with the warnings of the keys
+/// that grouping renamed. It depends on the locale's keys, whether each message has a value, and the ids given them
+/// alone, which a build after an edit keeps: the next such build takes it as it is, rather than group every message
+/// again, some 47 MB for a locale of 300,000 keys.
+struct FluentGrouping {
+    /// By message.
+    std::vector<std::uint32_t> entry_of;
+    /// The `e`th entry's messages end at `entry_ends[e]` in `members`, which lists them entry by entry.
+    std::vector<std::uint32_t> entry_ends;
+    std::vector<std::uint32_t> members;
+    /// Null where it renamed none.
+    EntryPrints::RunWarnings renamed;
+
+    std::size_t entry_count() const { return entry_ends.size(); }
+    std::span<const std::uint32_t> members_of(std::size_t entry) const {
+        const std::size_t begin = entry == 0 ? 0 : entry_ends[entry - 1];
+        return std::span(members).subspan(begin, entry_ends[entry] - begin);
+    }
 };
 
-/// What the writer printed of a locale's messages, a piece a run of entries. A build after an edit takes the pieces of
-/// the runs whose messages it did not touch: printing every message again was most of this writer's part of that build.
+/// What the writer printed of a locale's messages, a piece a run of entries, and how it grouped them. A build after an
+/// edit takes the pieces of the runs whose messages it did not touch: printing every message again was most of this
+/// writer's part of that build.
 struct PrintedRuns {
     std::vector<std::shared_ptr<const std::string>> pieces;
+    std::shared_ptr<const FluentGrouping> grouping;
 };
 
 class FileWriter {
@@ -106,10 +125,8 @@ public:
         std::vector<std::string> pieces{head()};
         print_in_runs(list_terms(), pieces);
         // Grouping warns of the keys it renames, after the terms' warnings and before the messages'.
-        std::vector<std::size_t> entry_of;
-        const std::vector<FluentEntry> entries =
-            foreign_ids_ ? group_messages_for_fluent(entry_of) : list_messages(entry_of);
-        const std::vector<std::shared_ptr<const std::string>> messages = print_messages(entries, entry_of);
+        const std::shared_ptr<const FluentGrouping> grouping = group_messages();
+        const std::vector<std::shared_ptr<const std::string>> messages = print_messages(grouping);
         return printed_file(std::move(path), std::move(pieces), messages);
     }
 
@@ -133,57 +150,121 @@ private:
         return entries;
     }
 
-    /// Each message an entry of its own, as `entry_of` tells by the message's place.
-    std::vector<FluentEntry> list_messages(std::vector<std::size_t>& entry_of) const {
-        std::vector<FluentEntry> entries;
-        entries.reserve(resource_.messages.size());
-        for (const auto& [id, message] : resource_.messages) {
-            entry_of.push_back(entries.size());
-            fill_entry(entries.emplace_back(FluentEntry{.id = id}), message, value_of(message));
-        }
-        return entries;
+    /// The printing of the build before that this one repeats where no edit touched it; null where there is none.
+    const PrintedRuns* printed_before() const {
+        return before_ && edits_ && before_->type == &typeid(PrintedRuns)
+                   ? static_cast<const PrintedRuns*>(before_->items.get())
+                   : nullptr;
+    }
+
+    /// The grouping of the build before, which an edit's build keeps, or else the messages grouped anew.
+    std::shared_ptr<const FluentGrouping> group_messages() const {
+        const PrintedRuns* before = printed_before();
+        std::shared_ptr<const FluentGrouping> grouping =
+            before && before->grouping && before->grouping->entry_of.size() == resource_.messages.size()
+                ? before->grouping
+                : (foreign_ids_ ? group_messages_for_fluent() : list_messages());
+        if (grouping->renamed && kept_)
+            diagnostics_.add_shared(grouping->renamed);
+        else if (grouping->renamed)
+            diagnostics_.raised.insert(diagnostics_.raised.end(), grouping->renamed->begin(), grouping->renamed->end());
+        return grouping;
+    }
+
+    /// Each message an entry of its own.
+    std::shared_ptr<const FluentGrouping> list_messages() const {
+        auto grouping = std::make_shared<FluentGrouping>();
+        grouping->entry_of.resize(resource_.messages.size());
+        std::iota(grouping->entry_of.begin(), grouping->entry_of.end(), std::uint32_t{0});
+        grouping->members = grouping->entry_of;
+        grouping->entry_ends.resize(resource_.messages.size());
+        std::iota(grouping->entry_ends.begin(), grouping->entry_ends.end(), std::uint32_t{1});
+        return grouping;
     }
 
     /// Each message becomes an entry of its own unless its key is `group.name`, when it is an attribute of the entry
     /// `group`. Where each message goes, and the warnings of keys renamed, are found side by side; only gathering the
-    /// messages of an entry is a pass in order. `entry_of` tells, by the message's place, the entry it went to.
-    std::vector<FluentEntry> group_messages_for_fluent(std::vector<std::size_t>& entry_of) const {
+    /// messages of an entry is a pass in order.
+    std::shared_ptr<const FluentGrouping> group_messages_for_fluent() const {
         const auto& messages = resource_.messages.values_container();
-        std::vector<Placement> placements(messages.size());
-        in_runs(messages.size(), [&](std::size_t i, std::size_t, std::vector<CompilerDiagnostic>& warnings) {
-            const auto& [key, message] = messages[i];
-            const std::string_view group = group_of(message);
-            const std::string_view id = group.empty() ? std::string_view(id_of(key, warnings)) : group;
-            placements[i] = {{id, std::hash<std::string_view>()(id)}, !group.empty()};
-        });
+        std::vector<HashedId> placements(messages.size());
+        std::vector<CompilerDiagnostic> renamed;
+        in_runs(
+            messages.size(),
+            [&](std::size_t i, std::size_t, std::vector<CompilerDiagnostic>& warnings) {
+                const std::string_view id = entry_id(messages[i].first, messages[i].second, &warnings);
+                placements[i] = {id, std::hash<std::string_view>()(id)};
+            },
+            renamed);
 
-        std::vector<FluentEntry> entries;
-        entries.reserve(messages.size());
-        EntryPositions positions;
-        positions.reserve(messages.size());
-        for (std::size_t i = 0; i < messages.size(); ++i) {
+        auto grouping = std::make_shared<FluentGrouping>();
+        if (!renamed.empty())
+            grouping->renamed = std::make_shared<std::vector<CompilerDiagnostic>>(std::move(renamed));
+        grouping->entry_of.reserve(messages.size());
+        std::vector<std::uint32_t> counts;
+        {
+            EntryPositions positions;
+            positions.reserve(messages.size());
+            for (const HashedId& id : placements) {
+                const auto [position, is_new] = positions.try_emplace(id, counts.size());
+                if (is_new)
+                    counts.push_back(0);
+                ++counts[position->second];
+                grouping->entry_of.push_back(static_cast<std::uint32_t>(position->second));
+            }
+        }
+        placements = {};
+        // Each entry's messages in their order, entry by entry.
+        grouping->entry_ends.resize(counts.size());
+        std::inclusive_scan(counts.begin(), counts.end(), grouping->entry_ends.begin());
+        std::exclusive_scan(counts.begin(), counts.end(), counts.begin(), std::uint32_t{0});
+        grouping->members.resize(messages.size());
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            grouping->members[counts[grouping->entry_of[i]]++] = static_cast<std::uint32_t>(i);
+        return grouping;
+    }
+
+    /// The id of the entry that a message goes to: its group's where it is `group.name`, else its key's own. Warns into
+    /// `warnings`, where given, of a key renamed.
+    std::string_view entry_id(const std::string& key, const MessageEntry& message,
+                              std::vector<CompilerDiagnostic>* warnings) const {
+        const std::string_view group = group_of(message);
+        return group.empty() ? std::string_view(id_of(key, warnings)) : group;
+    }
+
+    /// The entry at `index` of `grouping`, which points into the locale and the ids.
+    FluentEntry entry_at(const FluentGrouping& grouping, std::size_t index) const {
+        const auto& messages = resource_.messages.values_container();
+        FluentEntry entry;
+        for (const std::uint32_t i : grouping.members_of(index)) {
             const auto& [key, message] = messages[i];
-            const auto [id, grouped] = placements[i];
-            const auto [position, is_new] = positions.try_emplace(id, entries.size());
-            entry_of.push_back(position->second);
-            FluentEntry& entry = is_new ? entries.emplace_back(FluentEntry{.id = id.text}) : entries[position->second];
-            if (!grouped) {
+            if (!foreign_ids_) {
+                entry.id = key;
                 fill_entry(entry, message, value_of(message));
                 continue;
             }
-            entry.attributes.emplace_back(std::string_view(key).substr(id.text.size() + 1), value_of(message));
+            const std::string_view id = entry_id(key, message, nullptr);
+            if (entry.id.empty())
+                entry.id = id;
+            if (group_of(message).empty()) {
+                fill_entry(entry, message, value_of(message));
+                continue;
+            }
+            entry.attributes.emplace_back(std::string_view(key).substr(id.size() + 1), value_of(message));
             if (!entry.comment && message.comment)
                 entry.comment = &*message.comment;
         }
-        return entries;
+        return entry;
     }
 
-    const std::string& id_of(const std::string& key, std::vector<CompilerDiagnostic>& warnings) const {
+    const std::string& id_of(const std::string& key, std::vector<CompilerDiagnostic>* warnings) const {
         const std::string* id = foreign_ids_->find(key);
         if (!id)
             return key;
+        if (!warnings)
+            return *id;
         if (const std::string wanted = to_fluent_ident(key); wanted != *id) {
-            context_for({.named_key = std::make_unique<const std::string>(*id), .message = &unplaced_}, &warnings)
+            context_for({.named_key = std::make_unique<const std::string>(*id), .message = &unplaced_}, warnings)
                 .warn(WarningCode::DuplicateRustIdentifier, "{0}", describe_rename(key, "Fluent id", wanted, *id));
         }
         return *id;
@@ -198,16 +279,15 @@ private:
         });
     }
 
-    /// The messages' entries printed, a piece a run, as `print_in_runs` prints them; a run that the build before
-    /// printed of as many entries is taken from there unless an edit touched one of its entries, whose messages
-    /// `entry_of` tells.
-    std::vector<std::shared_ptr<const std::string>> print_messages(const std::vector<FluentEntry>& entries,
-                                                                   const std::vector<std::size_t>& entry_of) const {
-        const std::size_t runs = runs_of(entries.size());
-        const PrintedRuns* before = before_ && edits_ && before_->type == &typeid(PrintedRuns) &&
-                                            before_->count == entries.size() && before_->warnings.size() == runs
-                                        ? static_cast<const PrintedRuns*>(before_->items.get())
-                                        : nullptr;
+    /// The messages' entries as `grouping` gathers them, printed a piece a run, as `print_in_runs` prints them; a run
+    /// that the build before printed of as many entries is taken from there unless an edit touched one of its entries.
+    std::vector<std::shared_ptr<const std::string>>
+    print_messages(const std::shared_ptr<const FluentGrouping>& grouping) const {
+        const std::size_t count = grouping->entry_count();
+        const std::vector<std::uint32_t>& entry_of = grouping->entry_of;
+        const std::size_t runs = runs_of(count);
+        const PrintedRuns* before =
+            before_ && before_->count == count && before_->warnings.size() == runs ? printed_before() : nullptr;
         std::vector<char> touched(runs, before == nullptr);
         for (std::size_t at = 0; before && at < edits_->size(); ++at) {
             const std::size_t message = (*edits_)[at];
@@ -228,16 +308,16 @@ private:
             }
             std::string piece;
             const std::size_t begin = run * entries_a_run_;
-            for (std::size_t i = begin; i < std::min(entries.size(), begin + entries_a_run_); ++i)
-                write_entry(piece, entries[i], raised[run]);
+            for (std::size_t i = begin; i < std::min(count, begin + entries_a_run_); ++i)
+                write_entry(piece, entry_at(*grouping, i), raised[run]);
             pieces[run] = std::make_shared<const std::string>(std::move(piece));
         });
         std::vector<EntryPrints::RunWarnings> warnings =
             join_run_warnings(std::move(taken), std::move(raised), kept_ != nullptr, diagnostics_);
         if (kept_)
             *kept_ = {.type = &typeid(PrintedRuns),
-                      .items = std::make_shared<const PrintedRuns>(PrintedRuns{pieces}),
-                      .count = entries.size(),
+                      .items = std::make_shared<const PrintedRuns>(PrintedRuns{pieces, grouping}),
+                      .count = count,
                       .warnings = std::move(warnings)};
         return pieces;
     }
@@ -249,6 +329,12 @@ private:
     /// result is what one pass in order gives.
     template <class Visit>
     void in_runs(std::size_t count, const Visit& visit) const {
+        in_runs(count, visit, diagnostics_.raised);
+    }
+
+    /// The same, the warnings joining `into`.
+    template <class Visit>
+    void in_runs(std::size_t count, const Visit& visit, std::vector<CompilerDiagnostic>& into) const {
         std::vector<std::vector<CompilerDiagnostic>> warnings(runs_of(count));
         parallel_for(warnings.size(), [&](std::size_t run) {
             const std::size_t begin = run * entries_a_run_;
@@ -257,7 +343,7 @@ private:
                 visit(i, run, warnings[run]);
         });
         for (std::vector<CompilerDiagnostic>& run : warnings)
-            std::ranges::move(run, std::back_inserter(diagnostics_.raised));
+            std::ranges::move(run, std::back_inserter(into));
     }
 
     /// The file of `pieces`, then `more`, which it shares with the printing kept for the next build.

@@ -57,9 +57,12 @@ std::vector<std::string> entry_cells(const EntryContext& entry) {
 }
 
 /// The rows of one locale, its entries' in order, packed straight from the entries' cells: a list of them all beside
-/// would be a copy of every cell of every locale at once.
-std::shared_ptr<const PackedTexts> locale_cells(LocaleOutput& locale) {
-    return std::make_shared<const PackedTexts>(locale.print_entries(entry_cells));
+/// would be a copy of every cell of every locale at once. The runs of entries whose prints were taken from the build
+/// before are those it packed in `earlier`, whose cells are shared with it.
+std::shared_ptr<const PackedTexts> locale_cells(LocaleOutput& locale, const PackedTexts* earlier) {
+    std::vector<bool> taken;
+    const PrintedItems<std::vector<std::string>>& cells = locale.print_entries(entry_cells, &taken);
+    return std::make_shared<const PackedTexts>(cells, earlier, taken);
 }
 
 /// The rows in the order their keys first appear, each the cell of the locale that brought it first (for its key and
@@ -228,7 +231,12 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
     TargetOutput output(catalog, target, frame);
 
     cells.resize(output.locales().size());
-    output.for_each_locale([&](LocaleOutput& locale) { cells[locale.index()] = locale_cells(locale); });
+    output.for_each_locale([&](LocaleOutput& locale) {
+        const std::size_t index = locale.index();
+        const PackedTexts* earlier =
+            before && index < before->locale_texts.size() ? before->locale_texts[index].get() : nullptr;
+        cells[index] = locale_cells(locale, earlier);
+    });
 
     // One table for all locales, its rows in the order their keys first appear: those of the build before while
     // every locale has the rows it had.

@@ -92,11 +92,11 @@ void count_state(LocaleStatusSummary& summary, const std::string& key, LocaleIte
 /// `column`, the locale's place in `messages`, it hands only the statuses of the keys that `affected` tells, and counts
 /// the others as they are there.
 template <class Set>
-LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleItems& source_items,
+LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleItemIndex& source_items,
                                      const MessageStatuses& messages, const Set& set,
                                      std::optional<std::size_t> column = std::nullopt,
                                      const std::function<bool(const std::string& key)>& affected = {}) {
-    const LocaleItems items = flatten_locale_items(target.messages);
+    const LocaleItemIndex items(target.messages);
     const DuplicateSpans duplicates(target);
     LocaleStatusSummary summary = start_summary(target, messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i) {
@@ -108,7 +108,7 @@ LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleI
         LocaleItemStatus status;
         status.locale = summary.locale;
         status.duplicate_spans = duplicates.of(message.key);
-        if (const FlattenedSourceItem* item = find_value(items.items, message.key)) {
+        if (const std::optional<FlattenedSourceItem> item = items.find(message.key)) {
             status.pattern_hash = hash_pattern(*item->pattern);
             status.span = *item->span;
             status.state = classify(message, *item->pattern, status.pattern_hash);
@@ -116,12 +116,12 @@ LocaleStatusSummary summarize_target(const LocaleResource& target, const LocaleI
         count_state(summary, message.key, status.state);
         set(i, std::move(status));
     }
-    for (const auto& [key, item] : items.items) {
-        if (!source_items.items.contains(key)) {
+    items.for_each([&](std::string_view key, const FlattenedSourceItem& item) {
+        if (!source_items.contains(key)) {
             summary.extra_keys.push_back({*item.span, std::string(key), summary.locale,
                                           preview_pattern(*item.pattern, target.format), hash_pattern(*item.pattern)});
         }
-    }
+    });
     summary.counts.untranslated = summary.untranslated_keys.size();
     summary.counts.missing = summary.missing_keys.size();
     summary.counts.extra = summary.extra_keys.size();
@@ -230,9 +230,10 @@ ProjectStatusSummary compute_project_status_with_protected(const ProjectCatalog&
     const LocaleResource& source = catalog.source_resource() ? *catalog.source_resource() : no_source;
     const std::vector<const LocaleResource*> targets = target_resources(catalog);
 
-    const LocaleItems source_items = flatten_locale_items(source.messages);
     ProjectStatusSummary project{.source_locale = catalog.source_locale.tag()};
-    project.messages = MessageStatuses(list_messages(source, source_items, targets.size(), matcher));
+    project.messages =
+        MessageStatuses(list_messages(source, flatten_locale_items(source.messages), targets.size(), matcher));
+    const LocaleItemIndex source_items(source.messages);
     project.locales.resize(1 + targets.size());
     project.locales.front() = summarize_source(source, project.messages);
     // Each locale's thread fills its own slot of every message; no run is shared yet.
@@ -273,7 +274,7 @@ ProjectStatusSummary compute_project_status_after(const ProjectCatalog& catalog,
     ProjectStatusSummary project{
         .source_locale = before.source_locale, .locales = before.locales, .messages = before.messages};
     if (!columns.empty()) {
-        const LocaleItems source_items = flatten_locale_items(source->messages);
+        const LocaleItemIndex source_items(source->messages);
         // By column, the statuses computed again, with their messages' places.
         std::vector<std::vector<std::pair<std::size_t, LocaleItemStatus>>> fresh(columns.size());
         parallel_for(columns.size(), [&](std::size_t i) {

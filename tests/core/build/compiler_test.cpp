@@ -1,5 +1,7 @@
 #include "core/build/compiler.h"
 
+#include "base/wide_hash.h"
+
 #include "core/build/outputs.h"
 #include "support/flipping_link.h"
 #include "support/results.h"
@@ -289,6 +291,41 @@ TEST_F(Build, AWholeBuildReadiedForAnEditOfALocaleKeepsWhatThatEditTakes) {
         // The PO writer's frame lists each locale; the Fluent writer lists none.
         EXPECT_EQ(!last.readied.empty() && listed_german(last.readied[0]), !changed_since);
     }
+}
+
+// A file of every locale that an edit's build prints where it goes, from pieces held and pieces printed again, gives
+// the bytes whose digest its parts tell: what tells later whether the output is still as written. Through a first edit,
+// which hashes every piece, and edits after it that take the sizes and hashes of the pieces they left alone.
+TEST_F(Build, AnEditsFilesOfEveryLocaleGiveTheBytesTheirPartsTell) {
+    configure({{"catalog", TargetFormat::AppleXcstrings, "out/catalog"}, {"table", TargetFormat::Csv, "out/table"}});
+    const std::string filler(400, 'x');
+    const auto locale = [&](std::string_view tag, int edited) {
+        std::string text;
+        for (int i = 0; i < 3000; ++i)
+            text += fmt::format("m{0} = {1} {0} {2} {3}\n", i, i == edited ? "Edited" : "Text", tag, filler);
+        return text;
+    };
+    folder.write("l10n/locales/en.ftl", locale("en", -1));
+    LastBuild last;
+    std::size_t checked = 0;
+    const TargetMade check = [&](const ProjectBoundary&, const TargetConfig& target, const BuildReport&, std::size_t,
+                                 TargetCompileResult& result) {
+        for (const CompiledFile& file : result.files) {
+            if (file.parts.empty())
+                continue;
+            DigestCheck digest(TextDigest::of_parts(file.parts));
+            file.print([&](std::string_view piece) { digest.add(piece); });
+            EXPECT_TRUE(digest.matches()) << target.id;
+            ++checked;
+        }
+    };
+    for (const int edited : {-1, 1500, 2990, 0, 1500}) {
+        folder.write("l10n/locales/de.ftl", locale("de", edited));
+        CompiledProject built = must(compile_project_after(folder / "l10n", {}, {}, last, check));
+        last.report = std::make_shared<const BuildReport>(std::move(built.report));
+    }
+    // The table's parts in every build, the catalog's in each edit's.
+    EXPECT_EQ(checked, 5 + 4);
 }
 
 // A staged output put in place may hold the file it replaced open, to let it go later; a link put in its place since
