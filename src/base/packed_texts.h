@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <ranges>
 #include <span>
@@ -90,21 +91,26 @@ public:
     }
 
 private:
-    /// The texts of one run, one after another.
+    /// The texts of one run, one after another, after where each ends, in one block, as a run is kept for long: beside
+    /// texts of some fifty bytes on average, as a table's cells and a String Catalog's records are, an end of eight
+    /// bytes and a block of its own for the ends were an eighth of what the run held.
     class Run {
     public:
         explicit Run(std::span<const std::string_view> texts);
 
-        std::size_t size() const { return ends_.size(); }
-        std::size_t bytes() const { return ends_.empty() ? 0 : ends_.back(); }
+        std::size_t size() const { return size_; }
+        std::size_t bytes() const { return size_ == 0 ? 0 : ends()[size_ - 1]; }
         std::string_view text(std::size_t index) const {
-            const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-            return {bytes_.get() + begin, ends_[index] - begin};
+            const std::uint32_t begin = index == 0 ? 0 : ends()[index - 1];
+            return {reinterpret_cast<const char*>(block_.get()) + begin_of_texts() + begin, ends()[index] - begin};
         }
 
     private:
-        std::unique_ptr<char[]> bytes_;
-        std::vector<std::size_t> ends_;
+        const std::uint32_t* ends() const { return reinterpret_cast<const std::uint32_t*>(block_.get()); }
+        std::size_t begin_of_texts() const { return size_ * sizeof(std::uint32_t); }
+
+        std::unique_ptr<std::byte[]> block_;
+        std::size_t size_ = 0;
     };
 
     /// Whether this list has a whole run of `count` texts at `run`.
