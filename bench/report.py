@@ -400,8 +400,12 @@ for _prefix, _sizes in (("targets/", (10_000, 40_000)), ("targets/files/", (10_0
             ("program", _sync, "failures of that writer", counter_at_most("other_writer_failures", 0, "", "none")),
         ]
         if _keys == 10_000:
-            EXTRA_ROWS.append(("program", _sync, "memory once synced and idle",
-                               memory_at_most("idle_memory_bytes", 350, "VmRSS after 10 s")))
+            EXTRA_ROWS += [
+                ("program", _sync, "memory once synced and idle",
+                 memory_at_most("idle_memory_bytes", 350, "VmRSS after 10 s")),
+                ("program", f"{_prefix}one_edit/keys:10000", "memory idle after the edits",
+                 memory_at_most("idle_memory_bytes", 350, "VmRSS 10 s after the edits on disk")),
+            ]
         elif 10_000 in _sizes:
             EXTRA_ROWS += [
                 ("program", _sync, "CPU against 10,000 keys",

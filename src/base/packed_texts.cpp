@@ -1,20 +1,28 @@
 #include "base/packed_texts.h"
 
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 namespace tarvelin {
 
-PackedTexts::Run::Run(std::span<const std::string_view> texts) : ends_(texts.size()) {
+PackedTexts::Run::Run(std::span<const std::string_view> texts) : size_(texts.size()) {
     std::size_t bytes = 0;
     for (const std::string_view text : texts)
         bytes += text.size();
-    // Left as it is: every byte is copied over.
-    bytes_.reset(new char[bytes]);
+    // A run is a thousand printed entries: four gigabytes of them would have run out of memory long before.
+    if (bytes > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("a run of packed texts longer than 4 GiB");
+    // Left as it is: every byte is written.
+    block_.reset(new std::byte[begin_of_texts() + bytes]);
+    auto* const ends = reinterpret_cast<std::uint32_t*>(block_.get());
+    char* const out = reinterpret_cast<char*>(block_.get()) + begin_of_texts();
     std::size_t end = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        std::memcpy(bytes_.get() + end, texts[i].data(), texts[i].size());
+        if (!texts[i].empty())
+            std::memcpy(out + end, texts[i].data(), texts[i].size());
         end += texts[i].size();
-        ends_[i] = end;
+        ends[i] = static_cast<std::uint32_t>(end);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <ranges>
 #include <span>
@@ -32,7 +33,8 @@ public:
 
     /// The same, where `taken` marks, by run of `kRun` texts, the runs whose texts are those that `before` holds there:
     /// those runs are shared with it rather than packed again: packing them all again after each edit of a large
-    /// project was a share of the build's longest writer.
+    /// project was a share of the build's longest writer. A run not taken whose texts are still those of `before`, as
+    /// every run of a locale printed again to ready it for an edit is, is shared too, rather than held twice.
     template <class Texts>
     requires std::same_as<std::ranges::range_value_t<Texts>, std::string> &&
         std::ranges::random_access_range<const Texts>
@@ -42,13 +44,14 @@ public:
         parallel_for(runs_.size(), [&](std::size_t run) {
             const std::size_t begin = run * kRun;
             const std::size_t count = std::min(kRun, size - begin);
-            if (before && run < taken.size() && taken[run] && before->holds_run(run, count)) {
-                runs_[run] = before->runs_[run];
-                return;
-            }
             std::vector<std::string_view> views(count);
             for (std::size_t i = 0; i < count; ++i)
                 views[i] = texts[begin + i];
+            if (before && before->holds_run(run, count) &&
+                ((run < taken.size() && taken[run]) || before->runs_[run]->holds(views))) {
+                runs_[run] = before->runs_[run];
+                return;
+            }
             runs_[run] = std::make_shared<const Run>(views);
         });
         number_runs();
@@ -100,21 +103,36 @@ public:
     }
 
 private:
-    /// The texts of one run, one after another.
+    /// The texts of one run, one after another, after where each ends, in one block, as a run is kept for long: beside
+    /// texts of some fifty bytes on average, as a table's cells and a String Catalog's records are, an end of eight
+    /// bytes and a block of its own for the ends were an eighth of what the run held.
     class Run {
     public:
         explicit Run(std::span<const std::string_view> texts);
 
-        std::size_t size() const { return ends_.size(); }
-        std::size_t bytes() const { return ends_.empty() ? 0 : ends_.back(); }
+        std::size_t size() const { return size_; }
+        std::size_t bytes() const { return size_ == 0 ? 0 : ends()[size_ - 1]; }
+        /// Whether its texts are `texts`.
+        bool holds(std::span<const std::string_view> texts) const {
+            if (texts.size() != size_)
+                return false;
+            for (std::size_t i = 0; i < size_; ++i) {
+                if (text(i) != texts[i])
+                    return false;
+            }
+            return true;
+        }
         std::string_view text(std::size_t index) const {
-            const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-            return {bytes_.get() + begin, ends_[index] - begin};
+            const std::uint32_t begin = index == 0 ? 0 : ends()[index - 1];
+            return {reinterpret_cast<const char*>(block_.get()) + begin_of_texts() + begin, ends()[index] - begin};
         }
 
     private:
-        std::unique_ptr<char[]> bytes_;
-        std::vector<std::size_t> ends_;
+        const std::uint32_t* ends() const { return reinterpret_cast<const std::uint32_t*>(block_.get()); }
+        std::size_t begin_of_texts() const { return size_ * sizeof(std::uint32_t); }
+
+        std::unique_ptr<std::byte[]> block_;
+        std::size_t size_ = 0;
     };
 
     /// Whether this list has a whole run of `count` texts at `run`.

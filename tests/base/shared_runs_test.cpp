@@ -125,9 +125,9 @@ TEST(PackedTexts, GiveEveryTextBackAtEverySizeAroundARunsEnd) {
     }
 }
 
-// Packed again after its second run changed, a list shares the runs marked taken with the list before, and packs the
-// others, a last run of another length too.
-TEST(PackedTexts, ShareWithTheListBeforeOnlyTheWholeRunsTaken) {
+// Packed again after its second run changed, a list shares with the list before the runs marked taken and those
+// whose texts stayed, and packs the others, a last run of another length too.
+TEST(PackedTexts, ShareWithTheListBeforeTheWholeRunsTakenOrUnchanged) {
     constexpr std::size_t kRun = PackedTexts::kRun;
     const std::vector<std::string> first = numbered_texts(3 * kRun + 5);
     std::vector<std::string> second = first;
@@ -143,6 +143,18 @@ TEST(PackedTexts, ShareWithTheListBeforeOnlyTheWholeRunsTaken) {
     EXPECT_FALSE(after.shares_text(before, kRun));
     EXPECT_FALSE(after.shares_text(before, 3 * kRun));
     EXPECT_FALSE(PackedTexts(first).shares_text(before, 0));
+
+    // None marked taken: those whose texts stayed are shared all the same, an empty text changed is not.
+    const PackedTexts unmarked(second, &before, {});
+    EXPECT_EQ(texts_of(unmarked), second);
+    EXPECT_TRUE(unmarked.shares_text(before, 0));
+    EXPECT_TRUE(unmarked.shares_text(before, 2 * kRun));
+    EXPECT_FALSE(unmarked.shares_text(before, kRun));
+    std::vector<std::string> filled = first;
+    ASSERT_EQ(filled[3], "");
+    filled[3] = "x";
+    EXPECT_FALSE(PackedTexts(filled, &before, {}).shares_text(before, 0));
+    EXPECT_EQ(texts_of(PackedTexts(filled, &before, {}))[3], "x");
 }
 
 // Packed by groups, a run holds the texts of a run of groups, as many as they have: shared the same way, every text is
