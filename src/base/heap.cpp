@@ -83,6 +83,9 @@ void return_free_memory(const std::function<void()>& let_go) {
     // below does not do: what is let go goes back with the usual thresholds, and each of the pool's threads, where a
     // build's buffers are taken, frees a block large enough for its arena's end to be handed back.
     use_usual_thresholds();
+    // Nor is the room kept at an arena's end for the next parse, which an idle window does not need: a megabyte for
+    // each thread that ever took a block, and the trim below hands back no thread's end.
+    mallopt(M_TOP_PAD, 0);
     if (let_go)
         let_go();
     drop_kept_tables();
@@ -93,6 +96,7 @@ void return_free_memory(const std::function<void()>& let_go) {
         std::free(block);
     });
     malloc_trim(0);
+    mallopt(M_TOP_PAD, kKeptAtTheEnd);
 }
 
 void reserve_arena_room() {
