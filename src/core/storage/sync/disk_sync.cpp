@@ -744,6 +744,18 @@ Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& proj
     TRY(keep_locale_row_fingerprints(database, project.id, locale));
     TRY_ASSIGN(const std::vector<StoredSourceFile> files,
                load_source_file_stamps(database, project.id, std::string(locale)));
+    // An edit of one file of many has the sync look up which other files share its keys, through the key lists of
+    // every file of the locale, which a sync of every locale never reads, and the stamps of every locale's files,
+    // which a sync that other connections wrote beside keeps for none: the first edit read them, some 30 ms at 40,000
+    // keys in files of 100 messages. A locale of one file needs no lists.
+    if (files.size() > 1) {
+        KeptFileRows rows = KeptFileRows::take(database, project.id);
+        TRY_ASSIGN(const std::vector<std::string> locales, rows.locales());
+        for (const std::string& each : locales)
+            TRY(rows.stamps(each));
+        TRY(rows.with_lists(std::string(locale)));
+        rows.keep();
+    }
     // Two files would take the room that the parses of the files being edited keep; a name of the flat file's form
     // within the folder is spelt apart from the path the discovery gives.
     if (files.size() != 1 || !files.front().disk_hash || files.front().rel_path.starts_with("./"))

@@ -50,8 +50,9 @@ Result<SyncReport> sync_project_from_disk(TranslationStore& store, const Project
 
 /// Keeps what the next edit of a locale of one file needs to parse and store only what it changes, as a sync of that
 /// edit keeps it for the one after: the fingerprints of its rows and the parse of its file, where the file is as stored
-/// and the rows hold that parse. For the locale that the window shows, once a sync has stored it: the first edit after
-/// opening a project otherwise parses and compares the whole file.
+/// and the rows hold that parse; for a locale of many files, the key lists of its files and the stamps of every
+/// locale's files, kept for the next sync on this connection (`KeptFileRows`). For the locale that the window shows,
+/// once a sync has stored it: the first edit after opening a project otherwise parses and compares the whole file.
 Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& project, const ProjectBoundary& boundary,
                               std::string_view locale);
 

@@ -598,6 +598,40 @@ TEST_F(EditSync, WhatIsKeptForTheShownLocaleSparesTheFirstEditReadingAndParsingI
     EXPECT_EQ(documents(store), documents(fresh));
 }
 
+TEST_F(EditSync, WhatIsKeptForTheShownLocaleOfManyFilesSparesTheFirstEditReadingEveryFilesKeys) {
+    // Fifty files of eight keys in each locale: which other files share the edited file's keys is told from the key
+    // lists of every file of the locale.
+    for (int part = 0; part < 50; ++part) {
+        std::string source;
+        std::string target;
+        for (int key = 0; key < 8; ++key) {
+            source += fmt::format("k{}_{} = Text {}\n", part, key, key);
+            target += fmt::format("k{}_{} = Texte {}\n", part, key, key);
+        }
+        write(fmt::format("en/part-{:02}.ftl", part), source);
+        write(fmt::format("fr/part-{:02}.ftl", part), target);
+    }
+    const TarvelinConfig config = load();
+    sync(config);
+    must(keep_locale_for_edit(store.database(), project(), boundary(), "fr"));
+    const std::vector<Path> written{root / "l10n/fr/part-07.ftl"};
+    for (const std::string_view text : {"Autre", "Encore"}) {
+        const std::uint64_t read_before = store.database().rows_read();
+        write("fr/part-07.ftl", fmt::format("k7_0 = Texte 0\nk7_1 = {} 1\nk7_2 = Texte 2\nk7_3 = Texte 3\n"
+                                            "k7_4 = Texte 4\nk7_5 = Texte 5\nk7_6 = Texte 6\nk7_7 = Texte 7\n",
+                                            text));
+        must(sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents, {}, written));
+        // Fewer rows than the locale has files, the first edit as the second.
+        EXPECT_LT(store.database().rows_read() - read_before, 50U) << text;
+        must(keep_locale_for_edit(store.database(), project(), boundary(), "fr"));
+    }
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    EXPECT_EQ(entries(store), entries(fresh));
+    EXPECT_EQ(source_files(store), source_files(fresh));
+    EXPECT_EQ(documents(store), documents(fresh));
+}
+
 TEST_F(EditSync, ATargetWhoseTransactionFailedAfterTheSourcesIsRefreshedWhole) {
     const auto edit_and_sync = [&](TranslationStore& into, const TarvelinConfig& config) {
         write("en/main.ftl", "a = Apple\nb = Banana\n");
