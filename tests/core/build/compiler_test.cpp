@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -307,7 +308,8 @@ TEST_F(Build, AnEditsFilesOfEveryLocaleGiveTheBytesTheirPartsTell) {
     };
     folder.write("l10n/locales/en.ftl", locale("en", -1));
     LastBuild last;
-    std::size_t checked = 0;
+    // Each target is made, and checked, on a thread of its own.
+    std::atomic<std::size_t> checked = 0;
     const TargetMade check = [&](const ProjectBoundary&, const TargetConfig& target, const BuildReport&, std::size_t,
                                  TargetCompileResult& result) {
         for (const CompiledFile& file : result.files) {
