@@ -536,7 +536,8 @@ Result<ProjectCatalog> KeptCatalog::parsed_copy(const ProjectBoundary& boundary)
     ProjectCatalog copy{.source_locale = catalog.source_locale,
                         .locales = std::vector<LocaleResource>(catalog.locales.size()),
                         .diagnostics = catalog.diagnostics,
-                        .source_format = catalog.source_format};
+                        .source_format = catalog.source_format,
+                        .loaded_at = catalog.loaded_at};
     std::vector<std::optional<TarvelinError>> failures(catalog.locales.size());
     parallel_for(catalog.locales.size(), [&](std::size_t i) {
         copy.locales[i] = catalog.locales[i];

@@ -1,5 +1,6 @@
 #include "core/emitters/fluent.h"
 
+#include "base/clock.h"
 #include "base/parallel.h"
 #include "core/emitters/comments.h"
 #include "core/emitters/fluent_printer.h"
@@ -101,9 +102,10 @@ struct PrintedRuns {
 
 class FileWriter {
 public:
-    FileWriter(const LocaleResource& resource, const TargetConfig& target, const FluentIds* foreign_ids,
-               LocaleWarnings& diagnostics, bool for_reading, std::size_t entries_a_run)
-        : resource_(resource),
+    FileWriter(std::string_view header, const LocaleResource& resource, const TargetConfig& target,
+               const FluentIds* foreign_ids, LocaleWarnings& diagnostics, bool for_reading, std::size_t entries_a_run)
+        : header_(header),
+          resource_(resource),
           target_(target),
           foreign_ids_(foreign_ids),
           diagnostics_(diagnostics),
@@ -132,7 +134,7 @@ public:
 
 private:
     std::string head() const {
-        std::string head = "### " + generated_header() + "\n\n";
+        std::string head = "### " + std::string(header_) + "\n\n";
         if (target_.include_comments) {
             for (const std::string& comment : resource_.resource_comments) {
                 append_line_comment(head, "###", comment, CommentLines::Verbatim);
@@ -393,6 +395,7 @@ private:
         return {entry, target_, resource_, warnings};
     }
 
+    std::string_view header_;
     const LocaleResource& resource_;
     const TargetConfig& target_;
     const FluentIds* foreign_ids_;
@@ -448,7 +451,9 @@ std::string serialize_locale_ftl(const LocaleResource& resource, const TargetCon
                                  bool for_reading, std::size_t entries_a_run) {
     // Nothing is kept for a next build, so every warning is among those raised.
     LocaleWarnings warnings;
-    CompiledFile file = FileWriter(resource, target, foreign_ids, warnings, for_reading, entries_a_run).write({});
+    CompiledFile file =
+        FileWriter(generated_header(now_seconds()), resource, target, foreign_ids, warnings, for_reading, entries_a_run)
+            .write({});
     std::ranges::move(warnings.raised, std::back_inserter(diagnostics));
     file.print_whole();
     return std::move(file.contents);
@@ -470,6 +475,7 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
         return TargetCompileResult{target.id, target.format};
 
     const std::size_t count = catalog.locales.size();
+    const std::string header = generated_header(catalog);
     std::vector<std::optional<CompiledFile>> files(count);
     std::vector<LocaleWarnings> warnings(count);
     // A build after an edit keeps what it prints of the locales it writes, and takes what the build before printed of
@@ -482,7 +488,7 @@ TargetCompileResult emit_fluent(const ProjectCatalog& catalog, const TargetConfi
         if (!only.written.empty() && !only.written[i])
             return;
         const LocaleResource& resource = catalog.locales[i];
-        FileWriter writer(resource, target, ids.get(), warnings[i], true, kPrintRun);
+        FileWriter writer(header, resource, target, ids.get(), warnings[i], true, kPrintRun);
         if (const std::vector<std::size_t>* edits = takes ? edits_of(only.edits, i) : nullptr;
             edits && only.prints->locales[i].size() == 1)
             writer.take_from(&only.prints->locales[i].front(), edits);

@@ -55,7 +55,7 @@ private:
 } // namespace
 
 TargetCompileResult emit_rust_keys(const ProjectCatalog& catalog, const TargetConfig& target) {
-    std::string text = "// " + generated_header() + "\n#![allow(dead_code)]\n\n";
+    std::string text = "// " + generated_header(catalog) + "\n#![allow(dead_code)]\n\n";
     ConstantNames names(target);
     if (const LocaleResource* source = catalog.source_resource()) {
         for (const auto& [id, message] : source->messages) {

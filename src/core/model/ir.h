@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "base/ordered_map.h"
 #include "base/paths.h"
 #include "core/model/attributes.h"
@@ -94,6 +95,9 @@ struct ProjectCatalog {
     /// What loading found: syntax errors, duplicate keys, bundle problems.
     std::vector<CompilerDiagnostic> diagnostics{};
     SourceFormat source_format = SourceFormat::Mf2;
+    /// When it was loaded, in seconds since the epoch: every output built from it says it was generated then, so that
+    /// the files of one build agree however long the build takes, and two targets that write one file give it alike.
+    std::int64_t loaded_at = now_seconds();
 };
 
 } // namespace tarvelin
