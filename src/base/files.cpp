@@ -280,24 +280,36 @@ Result<std::string> read_open_file(const FileDescriptor& file, const Path& shown
     return read_all(file, shown);
 }
 
+bool read_in_pieces(const FileDescriptor& file, const std::function<bool(std::string_view piece)>& take) {
+    if (!file)
+        return false;
+    constexpr std::size_t kPiece = 256 * 1024;
+    thread_local const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    for (off_t at = 0;;) {
+        const ssize_t count = ::pread(file.get(), buffer.get(), kPiece, at);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count == 0;
+        if (!take(std::string_view(buffer.get(), static_cast<std::size_t>(count))))
+            return false;
+        at += count;
+    }
+}
+
 bool holds_bytes(const FileDescriptor& file, std::string_view bytes) {
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::uint64_t>(status.st_size) != bytes.size())
         return false;
-    constexpr std::size_t kPiece = 256 * 1024;
-    thread_local const std::unique_ptr<char[]> buffer(new char[kPiece]);
-    for (std::size_t at = 0;;) {
-        const ssize_t count = ::pread(file.get(), buffer.get(), kPiece, static_cast<off_t>(at));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return count == 0 && at == bytes.size();
-        const auto got = static_cast<std::size_t>(count);
-        if (got > bytes.size() - at || std::memcmp(buffer.get(), bytes.data() + at, got) != 0)
+    std::size_t at = 0;
+    const bool read = read_in_pieces(file, [&](std::string_view piece) {
+        if (piece.size() > bytes.size() - at || std::memcmp(piece.data(), bytes.data() + at, piece.size()) != 0)
             return false;
-        at += got;
-    }
+        at += piece.size();
+        return true;
+    });
+    return read && at == bytes.size();
 }
 
 void give_back_read_buffer(std::string&& text) {

@@ -25,6 +25,9 @@ Result<std::string> read_file(const Path& path);
 void give_back_read_buffer(std::string&& text);
 /// The whole of a file already open, from its start. Errors name `shown`.
 Result<std::string> read_open_file(const FileDescriptor& file, const Path& shown);
+/// Reads a file already open from its start a piece at a time, into one buffer of the thread's, and hands each piece to
+/// `take`, which stops the reading by giving false: whether the file was read and taken to its end.
+bool read_in_pieces(const FileDescriptor& file, const std::function<bool(std::string_view piece)>& take);
 /// Whether a regular file already open holds `bytes` and nothing more, read from its start a piece at a time: what
 /// `read_open_file` and a comparison would tell, without a buffer of the file's size. False where it cannot be read.
 bool holds_bytes(const FileDescriptor& file, std::string_view bytes);

@@ -67,7 +67,6 @@ public:
     /// The same, where `taken` marks, by run of `kRun` groups, the runs whose groups are those that `before`, packed
     /// so, holds there: those runs are shared with it. A table's cells, a few texts an entry, were packed again whole
     /// after each edit, some 44 MB for a locale of 300,000 keys.
-
     template <class Groups>
     requires std::same_as<std::ranges::range_value_t<Groups>, std::vector<std::string>> &&
         std::ranges::random_access_range<const Groups>

@@ -9,10 +9,8 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -173,21 +171,13 @@ Result<bool> check_final_paths(const CompiledProject& project, const std::vector
 bool file_gives(const Path& path, const TextDigest& digest) {
     // Never waiting on what replaced the file since its look, such as a pipe.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file)
-        return false;
-    constexpr std::size_t kPiece = 256 * 1024;
-    thread_local const std::unique_ptr<char[]> buffer(new char[kPiece]);
     DigestCheck check(digest);
-    while (true) {
-        const ssize_t read = ::read(file.get(), buffer.get(), kPiece);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read < 0)
-            return false;
-        if (read == 0)
-            return check.matches();
-        check.add(std::string_view(buffer.get(), static_cast<std::size_t>(read)));
-    }
+    return read_in_pieces(file,
+                          [&](std::string_view piece) {
+                              check.add(piece);
+                              return true;
+                          }) &&
+           check.matches();
 }
 
 } // namespace
