@@ -153,6 +153,20 @@ std::string_view EntryContext::trimmed_comment() const {
 }
 
 void EntryContext::report(const SpanInfo& span, WarningCode code, std::string message) const {
+    // A warning is told once for an entry and place: each variant of a plural, and each unit a writer makes of one,
+    // raised the same again, some ten thousand times in a large project. An entry's warnings follow one another, and
+    // the last few are enough to look through, lest a message with many warnings of its own cost their square.
+    constexpr std::size_t kLookedBack = 32;
+    const auto from = diagnostics_->size() > kLookedBack ? diagnostics_->end() - kLookedBack : diagnostics_->begin();
+    for (auto earlier = diagnostics_->end(); earlier != from;) {
+        --earlier;
+        if (earlier->message_id != key() || earlier->locale != locale().tag() || earlier->target_id != target_->id)
+            break;
+        if (earlier->code == code && earlier->line == span.line && earlier->column == span.column &&
+            earlier->message == message && earlier->file.has_value() == span.file.has_value() &&
+            (!span.file || *earlier->file == *span.file))
+            return;
+    }
     // Filled in its place: made step by step, the warning was moved whole at each step, and a large locale raises
     // thousands of them.
     CompilerDiagnostic& warning = diagnostics_->emplace_back(CompilerDiagnostic::warning(code, std::move(message)));

@@ -173,17 +173,28 @@ public:
     void add_file(std::filesystem::path path, TextPrinter print, std::size_t size);
     /// A file of `head`, then `text(item)` of each of `items` in turn, then `tail`, printed where it goes: `items` is a
     /// printing that this locale holds, which the file shares. A large locale's file is then never whole in memory
-    /// beside the entries' prints that make it, in a build that writes each target as it is made.
+    /// beside the entries' prints that make it, in a build that writes each target as it is made. An item's text may
+    /// come in pieces, a range of texts.
     template <class Items, class Text = std::identity>
     void add_file(std::filesystem::path path, std::string head, const Items& items, std::string tail, Text text = {}) {
+        const auto for_each_piece = [text](const auto& item, const auto& visit) {
+            if constexpr (std::is_convertible_v<decltype(text(item)), std::string_view>) {
+                visit(std::string_view(text(item)));
+            } else {
+                for (const std::string_view piece : text(item)) {
+                    if (!piece.empty())
+                        visit(piece);
+                }
+            }
+        };
         std::size_t size = head.size() + tail.size();
         for (const auto& item : items)
-            size += std::string_view(text(item)).size();
+            for_each_piece(item, [&](std::string_view piece) { size += piece.size(); });
         TextPrinter print = [head = std::move(head), items = shared(items), tail = std::move(tail),
-                             text](const TextSink& sink) {
+                             for_each_piece](const TextSink& sink) {
             sink(head);
             for (const auto& item : *items)
-                sink(text(item));
+                for_each_piece(item, sink);
             sink(tail);
         };
         add_file(std::move(path), std::move(print), size);

@@ -4,12 +4,16 @@
 #include "core/emitters/xml_file.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -21,7 +25,14 @@ using namespace std::string_view_literals;
 /// elements and attributes as strings and lists first was most of writing the file.
 class Markup {
 public:
-    explicit Markup(std::string& out) : out_(out) {}
+    /// Where a markup leaves out a text that it shares with others, to be written there in its place.
+    struct Gap {
+        std::size_t at = std::string::npos;
+        std::string_view text;
+    };
+
+    /// With `gap`, a shared text is left out and its place kept there, once.
+    explicit Markup(std::string& out, Gap* gap = nullptr) : out_(out), gap_(gap) {}
 
     /// `<name` on a line of its own, `depth` levels in; its attributes follow, then `close` or `close_empty`.
     Markup& open(std::size_t depth, std::string_view name) {
@@ -79,6 +90,14 @@ public:
     void text(std::string_view text) { append_xml_text(out_, text); }
     /// Markup printed before.
     void raw(std::string_view markup) { out_ += markup; }
+    /// Markup printed before that lasts as long as what is printed here: left out where a gap is kept for it.
+    void shared(std::string_view markup) {
+        if (gap_ && gap_->at == std::string::npos) {
+            *gap_ = {out_.size(), markup};
+            return;
+        }
+        raw(markup);
+    }
     /// `<name>text</name>` on a line of its own.
     void text_element(std::size_t depth, std::string_view name, std::string_view content) {
         open(depth, name).close();
@@ -88,6 +107,7 @@ public:
 
 private:
     std::string& out_;
+    Gap* gap_;
 };
 
 /// A message, or one variant of it, ready to be laid out in either version.
@@ -139,7 +159,7 @@ void write_segment_text(Markup& markup, std::size_t depth, std::string_view elem
 /// A unit's source: what the source alone decides, its codes numbered first.
 void write_source(Markup& markup, std::size_t depth, const Unit& unit, WriteCode write_code) {
     if (unit.printed_source)
-        markup.raw(*unit.printed_source);
+        markup.shared(*unit.printed_source);
     else
         write_segment_text(markup, depth, "source", std::nullopt, unit.content, unit.content.source(), write_code);
 }
@@ -277,12 +297,31 @@ struct TextBlock {
     std::unique_ptr<char[]> bytes;
     std::size_t capacity;
     std::size_t used = 0;
+    /// The blocks of the shared sources that its entries print in their gaps, which hold no entries themselves.
+    std::vector<std::shared_ptr<const TextBlock>> kept;
 };
+
+/// Where a text of `size` bytes goes: at the end of `current`, or of a new block that becomes `current`, or for a text
+/// larger than a block, of a block of its own, which the thread does not keep. The text is not yet counted as used.
+TextBlock& room_for(std::size_t size, std::shared_ptr<TextBlock>& current, std::shared_ptr<TextBlock>& own) {
+    constexpr std::size_t kBlockSize = 256 * 1024;
+    if (size > kBlockSize)
+        return *(own = std::make_shared<TextBlock>(size));
+    if (!current || current->capacity - current->used < size)
+        current = std::make_shared<TextBlock>(kBlockSize);
+    return *current;
+}
 
 /// The markup of one entry, with the ids it asked for: whether another entry took one of them first is known only
 /// once every entry is printed.
 struct PrintedEntry {
-    std::string_view markup() const { return {block->bytes.get() + begin, markup_size}; }
+    /// The markup, in the pieces before, in and after its gap.
+    std::array<std::string_view, 3> markup() const {
+        const std::string_view own(block->bytes.get() + begin, markup_size);
+        if (!gap_text)
+            return {own, {}, {}};
+        return {own.substr(0, gap_at), std::string_view(gap_text, gap_size), own.substr(gap_at)};
+    }
     /// Calls `visit` with each id asked for, in order.
     template <class Visit>
     void for_each_id(const Visit& visit) const {
@@ -294,11 +333,16 @@ struct PrintedEntry {
         }
     }
 
-    /// Holds the markup, then each id after a line feed, which no id holds.
+    /// Holds the markup but for its gap, then each id after a line feed, which no id holds.
     std::shared_ptr<const TextBlock> block;
     std::size_t begin = 0;
     std::size_t markup_size = 0;
     std::size_t ids_size = 0;
+    /// The shared source printed in the gap, which the block keeps, and where the gap is in the markup; none where the
+    /// markup has no gap. Each locale's print had a copy of it, a third of the blocks' bytes.
+    const char* gap_text = nullptr;
+    std::uint32_t gap_size = 0;
+    std::uint32_t gap_at = 0;
 };
 
 /// The sources of a target's translated units, collected and printed once for every locale that translates them: each
@@ -310,7 +354,9 @@ class SharedSources {
 public:
     struct Source {
         InlineUnit unit;
-        std::string markup;
+        /// Kept in the thread's block of shared sources, which each entry that prints it keeps.
+        std::shared_ptr<const TextBlock> markup_block;
+        std::string_view markup;
         std::string id;
     };
 
@@ -330,11 +376,24 @@ public:
         if (state != kEmpty || !slot.state.compare_exchange_strong(state, kKeeping, std::memory_order_acquire))
             return nullptr;
         slot.source = std::make_unique<Source>();
-        append_unit_id(slot.source->id, key);
-        slot.source->unit.start(source, muted);
-        Markup markup(slot.source->markup);
-        const Unit unit{{}, std::nullopt, std::nullopt, slot.source->unit};
+        Source& kept = *slot.source;
+        append_unit_id(kept.id, key);
+        kept.unit.start(source, muted);
+        // Printed where it is kept for good, in blocks that hold no entries: a block of entries keeps the blocks of
+        // the sources its entries print, and never the other way round.
+        thread_local std::string printed;
+        thread_local std::shared_ptr<TextBlock> sources_block;
+        printed.clear();
+        Markup markup(printed);
+        const Unit unit{{}, std::nullopt, std::nullopt, kept.unit};
         write_source(markup, layout_.unit_depth + layout_.source_depth, unit, layout_.write_code);
+        std::shared_ptr<TextBlock> own;
+        TextBlock& block = room_for(printed.size(), sources_block, own);
+        char* const at = block.bytes.get() + block.used;
+        std::memcpy(at, printed.data(), printed.size());
+        block.used += printed.size();
+        kept.markup_block = own ? own : sources_block;
+        kept.markup = std::string_view(at, printed.size());
         slot.state.store(kKept, std::memory_order_release);
         return slot.source.get();
     }
@@ -381,7 +440,7 @@ public:
           sources_(sources),
           given_ids_(given_ids),
           scratch_(printing_scratch()),
-          markup_(scratch_.markup) {
+          markup_(scratch_.markup, &gap_) {
         scratch_.markup.clear();
         scratch_.ids.clear();
     }
@@ -407,7 +466,7 @@ public:
                     content.add_target(shaping.pattern(), shaping);
                     layout_.write_unit(markup_, depth, {id, std::nullopt, note, content, shared->markup},
                                        locale_.is_source());
-                    return finish();
+                    return finish(shared->markup_block);
                 }
             }
             write_unit(depth, nmtoken(shaping.key()), std::nullopt, note, shaping, shaping.pattern(),
@@ -445,22 +504,33 @@ private:
         layout_.write_unit(markup_, depth, {id, name, note, content}, locale_.is_source());
     }
 
-    PrintedEntry finish() {
-        const std::string& markup = scratch_.markup;
+    /// With `gap_block`, the block of the shared source that the markup's gap was left for.
+    PrintedEntry finish(const std::shared_ptr<const TextBlock>& gap_block = nullptr) {
+        std::string& markup = scratch_.markup;
         const std::string& ids = scratch_.ids;
+        constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::max();
+        const bool has_gap = gap_.at != std::string::npos;
+        // A gap that its numbers cannot hold is filled, as is a gap with no block to keep.
+        if (has_gap && (!gap_block || gap_.at > kMost || gap_.text.size() > kMost)) {
+            markup.insert(gap_.at, gap_.text);
+            gap_ = {};
+        }
         const std::size_t size = markup.size() + ids.size();
-        // A text larger than a block gets one of its own, which the thread does not keep.
         std::shared_ptr<TextBlock> own;
-        if (size > kBlockSize)
-            own = std::make_shared<TextBlock>(size);
-        else if (!scratch_.block || scratch_.block->capacity - scratch_.block->used < size)
-            scratch_.block = std::make_shared<TextBlock>(kBlockSize);
-        TextBlock* const block = own ? own.get() : scratch_.block.get();
-        char* const at = block->bytes.get() + block->used;
+        TextBlock& block = room_for(size, scratch_.block, own);
+        char* const at = block.bytes.get() + block.used;
         std::memcpy(at, markup.data(), markup.size());
         std::memcpy(at + markup.size(), ids.data(), ids.size());
-        PrintedEntry printed{own ? own : scratch_.block, block->used, markup.size(), ids.size()};
-        block->used += size;
+        PrintedEntry printed{own ? own : scratch_.block, block.used, markup.size(), ids.size()};
+        block.used += size;
+        if (gap_.at != std::string::npos) {
+            printed.gap_text = gap_.text.data();
+            printed.gap_size = static_cast<std::uint32_t>(gap_.text.size());
+            printed.gap_at = static_cast<std::uint32_t>(gap_.at);
+            // The entries of a locale print the sources in the keys' order, so most share the block kept last.
+            if (block.kept.empty() || block.kept.back() != gap_block)
+                block.kept.push_back(gap_block);
+        }
         // A message of megabytes leaves no buffer of its size behind on the thread.
         if (scratch_.markup.capacity() > kKeptScratch)
             std::string().swap(scratch_.markup);
@@ -490,7 +560,6 @@ private:
     }
 
     static constexpr std::size_t kKeptScratch = 64 * 1024;
-    static constexpr std::size_t kBlockSize = 256 * 1024;
 
     const LocaleOutput& locale_;
     const Layout& layout_;
@@ -498,6 +567,7 @@ private:
     SharedSources& sources_;
     const std::vector<std::string>* given_ids_;
     PrintingScratch& scratch_;
+    Markup::Gap gap_;
     Markup markup_;
     std::size_t asked_ = 0;
 };

@@ -544,6 +544,27 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
     }
 }
 
+TEST(EveryWriter, TellsAWarningOnceForAnEntryAndPlace) {
+    // Every variant holds the call, Arabic has six forms, and the last variant adds a call of its own.
+    const std::string plural = "n = .input {$n :number} .match $n one {{{$n} a}} * {{{$n} b {$d :datetime}}}\n";
+    const ProjectCatalog catalogs[] = {awkward_catalog(SourceFormat::Mf2), awkward_catalog(SourceFormat::Fluent),
+                                       catalog_of(SourceFormat::Mf2, {{"en", plural}, {"ar", plural}})};
+    for (const FormatInfo& format : target_formats()) {
+        for (const ProjectCatalog& catalog : catalogs) {
+            const auto result = compile_target(catalog, target_of(format.format));
+            if (!result)
+                continue;
+            const std::vector<CompilerDiagnostic> told(result->diagnostics.begin(), result->diagnostics.end());
+            for (auto warning = told.begin(); warning != told.end(); ++warning)
+                EXPECT_EQ(std::find(told.begin(), warning, *warning), warning)
+                    << format.name << ": " << warning->message;
+        }
+    }
+    EXPECT_THAT(compile(catalogs[2], TargetFormat::XliffV1).warnings(WarningCode::LossyFunctionCall, "ar"),
+                ElementsAre("function ':number' in 'n' is emitted as an opaque XLIFF <ph> placeholder",
+                            "function ':datetime' in 'n' is emitted as an opaque XLIFF <ph> placeholder"));
+}
+
 TEST(PluralBranches, AnEmptyFormIsWarnedOfWhereTheConsumerDropsTheMessage) {
     const ProjectCatalog catalog =
         catalog_of(SourceFormat::Mf2, {{"en", "m = .input {$n :number} .match $n one {{}} * {{{$n} files}}\n"
