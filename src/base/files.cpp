@@ -300,6 +300,10 @@ bool holds_bytes(const FileDescriptor& file, std::string_view bytes) {
     }
 }
 
+bool file_holds(const Path& path, std::string_view bytes) {
+    return holds_bytes(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), bytes);
+}
+
 void give_back_read_buffer(std::string&& text) {
     if (text.capacity() < kBufferKeptAtLeast)
         return;

@@ -1,6 +1,7 @@
 #include "gui/studio/source_document.h"
 
 #include "base/files.h"
+#include "base/heap.h"
 #include "base/line_merge.h"
 #include "base/log.h"
 #include "base/parallel.h"
@@ -22,12 +23,23 @@ constexpr int kWritesAtMost = 4;
 /// The buffers of the copies of the text let go that are kept for the next: one in the save under way, one in the
 /// last own write, and one spare.
 constexpr std::size_t kSpareCopies = 2;
+/// A buffer this much larger than its text is kept for it all the same.
+constexpr std::size_t kRoomAlways = 64 * 1024;
 
 /// Frees a text no longer needed on the pool: unmapping megabytes on the UI thread waits for the background threads'
 /// page faults.
 void let_go_text(std::string&& text) {
     if (!text.empty())
         background::let_go(std::make_shared<const std::string>(std::move(text)));
+}
+
+/// Makes `text` hold `value` in its own buffer where that has room, else in a new one with room to grow, the one
+/// outgrown, or far larger than needed, freed on the pool: a text of megabytes that grows by a keystroke moves whole
+/// otherwise, and the edit then holds it twice.
+void assign_in_place(std::string& text, std::string_view value) {
+    if (text.capacity() < value.size() || text.capacity() / 2 > value.size() + kRoomAlways)
+        let_go_text(std::exchange(text, {}));
+    assign_with_room(text, value);
 }
 
 } // namespace
@@ -83,7 +95,8 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
             path, tf("editor-read-error", {{"path", display_path(path)}, {"error", seen.error().full_text()}}),
             std::nullopt, false};
     }
-    show(editor_file_->text);
+    assign_in_place(editor_text_, editor_file_->text);
+    ++loads_;
     return *editor_file_;
 }
 
@@ -120,7 +133,7 @@ std::shared_ptr<const std::string> SourceDocument::shared_copy(std::string_view 
         }
     }
     // Within its capacity, the buffer's pages are already mapped.
-    buffer.assign(text);
+    assign_in_place(buffer, text);
     return {new std::string(std::move(buffer)), [spare = spare_copies_](const std::string* copy) {
                 // Made mutable by `new` above: only the holders saw it as const.
                 std::string kept = std::move(*const_cast<std::string*>(copy));
@@ -151,7 +164,7 @@ SourceDocument::~SourceDocument() {
 void SourceDocument::take_typed(std::string_view text) {
     if (!behind_base_) {
         // Assigned rather than copied: the buffer of the text before serves again.
-        editor_text_.assign(text);
+        assign_in_place(editor_text_, text);
         return;
     }
     if (*behind_base_ == text)
@@ -166,6 +179,10 @@ void SourceDocument::take_typed(std::string_view text) {
 std::optional<SourceDocument::SaveWork> SourceDocument::work_to_save(bool copy_seen) {
     if (editor_file_->text == editor_text_)
         return std::nullopt;
+    // An own write too old to tell a reported change by gives its copy's buffer to this save's, rather than hold it
+    // beside a fresh one: let go here, not on the pool, so that it is among the spare ones before the copy is made.
+    if (last_own_write_ && clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
+        last_own_write_.reset();
     // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread.
     return SaveWork{editor_file_->path, boundary_,
                     copy_seen ? editor_file_->text : std::exchange(editor_file_->text, {}), editor_file_->look,
@@ -336,7 +353,7 @@ Result<MergedWrite> write_merged(const Path& path, const std::optional<ProjectBo
 
 } // namespace
 
-Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(const SaveWork& work) {
+Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work) {
     const Path& path = work.path;
     // Someone else may have written the file since it was read or written here: their text is what the editor's
     // edits are made over, so that neither is lost.
@@ -368,7 +385,10 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(const SaveWork&
     done.wrote = true;
     const std::string_view written = made.remade ? std::string_view(*made.remade) : to_write;
     done.merged = written != *done.text;
-    done.file = std::string(written);
+    // In the buffer of what the file held before, which it replaces: a fresh one of megabytes at each keystroke would
+    // be held beside it until the save is done.
+    done.file = std::move(work.seen);
+    assign_in_place(done.file, written);
     return done;
 }
 
@@ -380,8 +400,8 @@ bool SourceDocument::is_own_write(const Path& path) const {
     const std::shared_ptr<const std::string> written = own_write_to_compare(path);
     if (!written)
         return false;
-    const Result<std::string> now_on_disk = read_file(path);
-    return now_on_disk && *now_on_disk == *written;
+    // A piece at a time: a file of megabytes read whole is as large a buffer again, at each change reported.
+    return file_holds(path, *written);
 }
 
 std::shared_ptr<const std::string> SourceDocument::own_write_to_compare(const Path& path) const {

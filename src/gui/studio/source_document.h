@@ -128,8 +128,9 @@ public:
         bool wrote = false;
     };
     /// Writes `work.text` if the file still holds what was seen of it; otherwise makes it over what the file holds
-    /// now, and writes that unless it is what the file holds.
-    static Result<SaveDone> write_over_seen(const SaveWork& work);
+    /// now, and writes that unless it is what the file holds. A write takes the buffer of `work.seen` for `file`; a
+    /// failure leaves it as it was.
+    static Result<SaveDone> write_over_seen(SaveWork& work);
 
 private:
     struct Saving;
