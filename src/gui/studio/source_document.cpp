@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -67,11 +68,11 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
     conflicts_ = 0;
     // What was typed and could not be saved is kept, made over the file's new text.
     const bool typed_unsaved = editor_file_ && editor_file_->readable && same_path(editor_file_->path, path) &&
-                               editor_text_ != editor_file_->text;
+                               *editor_text_ != editor_file_->text;
     if (typed_unsaved && !seen)
         return *editor_file_;
     if (typed_unsaved) {
-        LineMerge merged = merge_lines(editor_file_->text, editor_text_, seen->bytes);
+        LineMerge merged = merge_lines(editor_file_->text, *editor_text_, seen->bytes);
         conflicts_ = merged.conflicts;
         editor_file_->text = std::move(seen->bytes);
         editor_file_->look = seen->look;
@@ -95,13 +96,13 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
             path, tf("editor-read-error", {{"path", display_path(path)}, {"error", seen.error().full_text()}}),
             std::nullopt, false};
     }
-    assign_in_place(editor_text_, editor_file_->text);
+    assign_in_place(writable_editor_text(), editor_file_->text);
     ++loads_;
     return *editor_file_;
 }
 
 void SourceDocument::show(std::string text) {
-    let_go_text(std::exchange(editor_text_, std::move(text)));
+    editor_text_ = with_spare_buffers(std::move(text));
     ++loads_;
 }
 
@@ -120,21 +121,39 @@ struct SourceDocument::SpareCopies {
     std::vector<std::string> buffers;
 };
 
-SourceDocument::SourceDocument(Clock clock)
-    : clock_(std::move(clock)), spare_copies_(std::make_shared<SpareCopies>()) {}
+SourceDocument::SourceDocument(Clock clock) : clock_(std::move(clock)), spare_copies_(std::make_shared<SpareCopies>()) {
+    editor_text_ = with_spare_buffers({});
+}
+
+std::string SourceDocument::spare_buffer() const {
+    const std::lock_guard lock(spare_copies_->mutex);
+    if (spare_copies_->buffers.empty())
+        return {};
+    std::string buffer = std::move(spare_copies_->buffers.back());
+    spare_copies_->buffers.pop_back();
+    return buffer;
+}
 
 std::shared_ptr<const std::string> SourceDocument::shared_copy(std::string_view text) const {
-    std::string buffer;
-    {
-        const std::lock_guard lock(spare_copies_->mutex);
-        if (!spare_copies_->buffers.empty()) {
-            buffer = std::move(spare_copies_->buffers.back());
-            spare_copies_->buffers.pop_back();
-        }
-    }
+    std::string buffer = spare_buffer();
     // Within its capacity, the buffer's pages are already mapped.
     assign_in_place(buffer, text);
-    return {new std::string(std::move(buffer)), [spare = spare_copies_](const std::string* copy) {
+    return with_spare_buffers(std::move(buffer));
+}
+
+std::string& SourceDocument::writable_editor_text() {
+    if (editor_text_.use_count() > 1) {
+        editor_text_ = with_spare_buffers(spare_buffer());
+    } else {
+        // Whoever held it last let go with a release: what it read of the text comes before the writes here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    // Made mutable by `new` in `with_spare_buffers`: only the holders saw it as const.
+    return const_cast<std::string&>(*editor_text_);
+}
+
+std::shared_ptr<const std::string> SourceDocument::with_spare_buffers(std::string text) const {
+    return {new std::string(std::move(text)), [spare = spare_copies_](const std::string* copy) {
                 // Made mutable by `new` above: only the holders saw it as const.
                 std::string kept = std::move(*const_cast<std::string*>(copy));
                 delete copy;
@@ -162,31 +181,32 @@ SourceDocument::~SourceDocument() {
 }
 
 void SourceDocument::take_typed(std::string_view text) {
+    // An own write too old to tell a reported change by lets go of the text it shares with the editor, which is then
+    // written in place rather than copied.
+    if (last_own_write_ && clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
+        last_own_write_.reset();
     if (!behind_base_) {
-        // Assigned rather than copied: the buffer of the text before serves again.
-        assign_in_place(editor_text_, text);
+        // Assigned rather than copied: the buffer of the text before serves again, unless a save still holds it.
+        assign_in_place(writable_editor_text(), text);
         return;
     }
     if (*behind_base_ == text)
         return;
     // The editor still shows a text before the one it has to take: its edits since are made over that one.
-    LineMerge merged = merge_lines(*behind_base_, text, editor_text_);
+    LineMerge merged = merge_lines(*behind_base_, text, *editor_text_);
     conflicts_ += merged.conflicts;
     behind_base_->assign(text);
     show(std::move(merged.text));
 }
 
 std::optional<SourceDocument::SaveWork> SourceDocument::work_to_save(bool copy_seen) {
-    if (editor_file_->text == editor_text_)
+    if (editor_file_->text == *editor_text_)
         return std::nullopt;
-    // An own write too old to tell a reported change by gives its copy's buffer to this save's, rather than hold it
-    // beside a fresh one: let go here, not on the pool, so that it is among the spare ones before the copy is made.
-    if (last_own_write_ && clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
-        last_own_write_.reset();
-    // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread.
+    // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread: the save
+    // shares the editor's text, which the next keystroke copies only if the save still holds it.
     return SaveWork{editor_file_->path, boundary_,
                     copy_seen ? editor_file_->text : std::exchange(editor_file_->text, {}), editor_file_->look,
-                    shared_copy(editor_text_)};
+                    editor_text_};
 }
 
 Result<bool> SourceDocument::save(std::string_view text) {
@@ -287,17 +307,16 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
                  conflicts_);
         // Keys typed since the text this save was given are made over what the file now holds.
         std::string text;
-        if (editor_text_ != *done->text) {
-            LineMerge merged = merge_lines(*done->text, editor_text_, editor_file_->text);
+        if (editor_text_ != done->text && *editor_text_ != *done->text) {
+            LineMerge merged = merge_lines(*done->text, *editor_text_, editor_file_->text);
             conflicts_ += merged.conflicts;
             text = std::move(merged.text);
         } else {
             text = editor_file_->text;
         }
-        // What the editor shows, which its edits until it takes the new text are measured against: moved, not copied,
-        // since the new text replaces it.
+        // What the editor shows, which its edits until it takes the new text are measured against.
         if (!behind_base_)
-            behind_base_ = std::move(editor_text_);
+            behind_base_ = *editor_text_;
         show(std::move(text));
     }
     save_error_.reset();
@@ -434,7 +453,7 @@ void SourceDocument::clear() {
     ++revision_;
     ++loads_;
     editor_file_.reset();
-    editor_text_.clear();
+    editor_text_ = with_spare_buffers({});
     behind_base_.reset();
     save_error_.reset();
 }
