@@ -218,6 +218,8 @@ private:
 constexpr std::size_t kBufferKeptAtLeast = 1 << 20;
 /// A buffer more than twice the size that a read needs would hold memory for nothing.
 constexpr std::size_t kBufferLargerAtMost = 2;
+/// The share of a large file's size that its buffer has room beyond it.
+constexpr std::size_t kRoomShare = 16;
 
 struct KeptBuffer {
     std::mutex mutex;
@@ -252,6 +254,10 @@ Result<std::string> read_all(const FileDescriptor& file, const Path& shown) {
     // One byte more than expected, so that the usual case ends without growing the buffer.
     const std::size_t expected = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : 1;
     std::string bytes = take_read_buffer(expected);
+    // A large file's fresh buffer has room for the file to grow a little, so that it serves the next read of the file
+    // once given back, as after each keystroke's save. The room is never written, so it costs no pages.
+    if (bytes.capacity() < expected && expected >= kBufferKeptAtLeast)
+        bytes.reserve(expected + expected / kRoomShare);
     bytes.resize(expected);
     for (std::size_t filled = 0;;) {
         if (filled == bytes.size())
@@ -310,6 +316,10 @@ bool holds_bytes(const FileDescriptor& file, std::string_view bytes) {
         return true;
     });
     return read && at == bytes.size();
+}
+
+bool file_holds(const Path& path, std::string_view bytes) {
+    return holds_bytes(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), bytes);
 }
 
 void give_back_read_buffer(std::string&& text) {

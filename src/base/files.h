@@ -31,6 +31,8 @@ bool read_in_pieces(const FileDescriptor& file, const std::function<bool(std::st
 /// Whether a regular file already open holds `bytes` and nothing more, read from its start a piece at a time: what
 /// `read_open_file` and a comparison would tell, without a buffer of the file's size. False where it cannot be read.
 bool holds_bytes(const FileDescriptor& file, std::string_view bytes);
+/// The same for the file at `path`, opened for it.
+bool file_holds(const Path& path, std::string_view bytes);
 /// Like `read_file`, and an `Io` error if the bytes are not UTF-8.
 Result<std::string> read_text_file(const Path& path);
 

@@ -139,6 +139,18 @@ void reserve_printed_text(std::string& text, std::size_t size) {
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+void assign_with_room(std::string& text, std::string_view value) {
+    // A sixteenth: a text of a large project's locale grows by tens of kilobytes before it moves.
+    constexpr std::size_t kRoomShare = 16;
+    constexpr std::size_t kRoomAtLeast = 4096;
+    if (text.capacity() < value.size()) {
+        // Emptied first, so that reserving copies nothing.
+        text.clear();
+        text.reserve(value.size() + value.size() / kRoomShare + kRoomAtLeast);
+    }
+    text.assign(value);
+}
+
 namespace {
 
 // The sanitizers look inside the allocator's blocks only: a table in pages of its own would hide the blocks it points

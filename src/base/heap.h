@@ -4,6 +4,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -31,6 +32,11 @@ void recycle_freed_buffers();
 /// Reserves room for `size` bytes in `text`, which is printed once and then let go, in the system's large pages where
 /// it allows them: for a text of a hundred megabytes, the kernel's fresh small pages cost as much as printing it.
 void reserve_printed_text(std::string& text, std::size_t size);
+
+/// Makes `text` hold `value` with room beyond it, when it has too little, for the text to grow by some keystrokes
+/// without moving: a text of megabytes that outgrows its block by a byte is copied whole into fresh pages, which the
+/// edit that moved it holds beside the old ones. The room is never written, so it costs no pages.
+void assign_with_room(std::string& text, std::string_view value);
 
 /// A block for a table of `bytes` that is filled once and then kept, aligned for any item: from the system's large
 /// pages as far as whole ones fit in it, where the system allows them, and from the allocator below a few of them.

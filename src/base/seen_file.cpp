@@ -52,7 +52,7 @@ Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, cons
         return FileSince{FileSince::Kind::Same, {{}, now}};
     // Most often the file holds what this program wrote there a keystroke before: told a piece at a time, as reading a
     // file of megabytes whole into a buffer of its size took about as long as writing it.
-    if (holds_bytes(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), bytes))
+    if (file_holds(path, bytes))
         return FileSince{FileSince::Kind::Same, {{}, now}};
     return compared(now, read_file(path), path, bytes);
 }

@@ -1,5 +1,6 @@
 #include "core/build/locale_splice.h"
 
+#include "base/files.h"
 #include "core/parser/splice_window.h"
 
 #include <algorithm>
@@ -164,6 +165,9 @@ std::optional<SplicedLocale> splice_locale(ParsedLocale before, std::vector<Sour
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (!changed[i])
             sources[i].text = std::move(resource.sources[i].text);
+        else
+            // About the size of the file's next read, as the sync's after the next keystroke: its pages serve again.
+            give_back_read_buffer(std::move(resource.sources[i].text));
     }
     resource.sources = std::move(sources);
     SplicedLocale spliced{.resource = std::move(resource),

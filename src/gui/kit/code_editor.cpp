@@ -2,6 +2,7 @@
 
 #include "gui/kit/exact_text.h"
 
+#include "base/heap.h"
 #include "base/line_merge.h"
 #include "base/utf8.h"
 
@@ -258,7 +259,7 @@ void CodeEditor::follow_value(std::string_view value) {
                                                     change->new_text.size() - change->same_head - change->same_tail));
         }
         setUndoRedoEnabled(true);
-        bytes_.assign(value);
+        assign_with_room(bytes_, value);
         follow_line_starts(mark + shared.head, mark + old_text.size() - shared.tail,
                            mark + new_text.size() - shared.tail);
         tokens_.reset();
@@ -381,7 +382,8 @@ void CodeEditor::follow_edit(int position, int added) {
 }
 
 void CodeEditor::take_bytes(std::string_view value) {
-    bytes_.assign(value);
+    // With room for the keystrokes to come: a text of megabytes that outgrows its buffer by a byte moves whole.
+    assign_with_room(bytes_, value);
     line_starts_.assign(1, byte_order_mark_ ? kByteOrderMark.size() : 0);
     for (std::size_t at = bytes_.find('\n'); at != std::string::npos; at = bytes_.find('\n', at + 1))
         line_starts_.push_back(at + 1);

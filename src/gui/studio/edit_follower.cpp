@@ -173,8 +173,9 @@ EditFollower::BatchRead EditFollower::read_batch(const BatchRequest& request) {
     std::vector<ProjectKey> needed;
     bool editor_needed = request.overflowed;
     for (const BatchRequest::Change& change : request.changes) {
-        const Result<std::string> now = change.own_write ? read_file(change.path) : Result<std::string>();
-        const bool own = change.own_write && now && *now == *change.own_write;
+        // Compared a piece at a time: the window's own write of a large file, read whole, held it once more beside
+        // the edit's sync and compile.
+        const bool own = change.own_write && file_holds(change.path, *change.own_write);
         read.own.push_back(own);
         if (own)
             continue;

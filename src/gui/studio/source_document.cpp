@@ -1,6 +1,7 @@
 #include "gui/studio/source_document.h"
 
 #include "base/files.h"
+#include "base/heap.h"
 #include "base/line_merge.h"
 #include "base/log.h"
 #include "base/parallel.h"
@@ -10,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -22,12 +24,23 @@ constexpr int kWritesAtMost = 4;
 /// The buffers of the copies of the text let go that are kept for the next: one in the save under way, one in the
 /// last own write, and one spare.
 constexpr std::size_t kSpareCopies = 2;
+/// A buffer this much larger than its text is kept for it all the same.
+constexpr std::size_t kRoomAlways = 64 * 1024;
 
 /// Frees a text no longer needed on the pool: unmapping megabytes on the UI thread waits for the background threads'
 /// page faults.
 void let_go_text(std::string&& text) {
     if (!text.empty())
         background::let_go(std::make_shared<const std::string>(std::move(text)));
+}
+
+/// Makes `text` hold `value` in its own buffer where that has room, else in a new one with room to grow, the one
+/// outgrown, or far larger than needed, freed on the pool: a text of megabytes that grows by a keystroke moves whole
+/// otherwise, and the edit then holds it twice.
+void assign_in_place(std::string& text, std::string_view value) {
+    if (text.capacity() < value.size() || text.capacity() / 2 > value.size() + kRoomAlways)
+        let_go_text(std::exchange(text, {}));
+    assign_with_room(text, value);
 }
 
 } // namespace
@@ -55,11 +68,11 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
     conflicts_ = 0;
     // What was typed and could not be saved is kept, made over the file's new text.
     const bool typed_unsaved = editor_file_ && editor_file_->readable && same_path(editor_file_->path, path) &&
-                               editor_text_ != editor_file_->text;
+                               *editor_text_ != editor_file_->text;
     if (typed_unsaved && !seen)
         return *editor_file_;
     if (typed_unsaved) {
-        LineMerge merged = merge_lines(editor_file_->text, editor_text_, seen->bytes);
+        LineMerge merged = merge_lines(editor_file_->text, *editor_text_, seen->bytes);
         conflicts_ = merged.conflicts;
         editor_file_->text = std::move(seen->bytes);
         editor_file_->look = seen->look;
@@ -83,12 +96,13 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
             path, tf("editor-read-error", {{"path", display_path(path)}, {"error", seen.error().full_text()}}),
             std::nullopt, false};
     }
-    show(editor_file_->text);
+    assign_in_place(writable_editor_text(), editor_file_->text);
+    ++loads_;
     return *editor_file_;
 }
 
 void SourceDocument::show(std::string text) {
-    let_go_text(std::exchange(editor_text_, std::move(text)));
+    editor_text_ = with_spare_buffers(std::move(text));
     ++loads_;
 }
 
@@ -107,21 +121,39 @@ struct SourceDocument::SpareCopies {
     std::vector<std::string> buffers;
 };
 
-SourceDocument::SourceDocument(Clock clock)
-    : clock_(std::move(clock)), spare_copies_(std::make_shared<SpareCopies>()) {}
+SourceDocument::SourceDocument(Clock clock) : clock_(std::move(clock)), spare_copies_(std::make_shared<SpareCopies>()) {
+    editor_text_ = with_spare_buffers({});
+}
+
+std::string SourceDocument::spare_buffer() const {
+    const std::lock_guard lock(spare_copies_->mutex);
+    if (spare_copies_->buffers.empty())
+        return {};
+    std::string buffer = std::move(spare_copies_->buffers.back());
+    spare_copies_->buffers.pop_back();
+    return buffer;
+}
 
 std::shared_ptr<const std::string> SourceDocument::shared_copy(std::string_view text) const {
-    std::string buffer;
-    {
-        const std::lock_guard lock(spare_copies_->mutex);
-        if (!spare_copies_->buffers.empty()) {
-            buffer = std::move(spare_copies_->buffers.back());
-            spare_copies_->buffers.pop_back();
-        }
-    }
+    std::string buffer = spare_buffer();
     // Within its capacity, the buffer's pages are already mapped.
-    buffer.assign(text);
-    return {new std::string(std::move(buffer)), [spare = spare_copies_](const std::string* copy) {
+    assign_in_place(buffer, text);
+    return with_spare_buffers(std::move(buffer));
+}
+
+std::string& SourceDocument::writable_editor_text() {
+    if (editor_text_.use_count() > 1) {
+        editor_text_ = with_spare_buffers(spare_buffer());
+    } else {
+        // Whoever held it last let go with a release: what it read of the text comes before the writes here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    // Made mutable by `new` in `with_spare_buffers`: only the holders saw it as const.
+    return const_cast<std::string&>(*editor_text_);
+}
+
+std::shared_ptr<const std::string> SourceDocument::with_spare_buffers(std::string text) const {
+    return {new std::string(std::move(text)), [spare = spare_copies_](const std::string* copy) {
                 // Made mutable by `new` above: only the holders saw it as const.
                 std::string kept = std::move(*const_cast<std::string*>(copy));
                 delete copy;
@@ -149,27 +181,32 @@ SourceDocument::~SourceDocument() {
 }
 
 void SourceDocument::take_typed(std::string_view text) {
+    // An own write too old to tell a reported change by lets go of the text it shares with the editor, which is then
+    // written in place rather than copied.
+    if (last_own_write_ && clock_() - last_own_write_->at_millis >= kOwnWriteWindowMillis)
+        last_own_write_.reset();
     if (!behind_base_) {
-        // Assigned rather than copied: the buffer of the text before serves again.
-        editor_text_.assign(text);
+        // Assigned rather than copied: the buffer of the text before serves again, unless a save still holds it.
+        assign_in_place(writable_editor_text(), text);
         return;
     }
     if (*behind_base_ == text)
         return;
     // The editor still shows a text before the one it has to take: its edits since are made over that one.
-    LineMerge merged = merge_lines(*behind_base_, text, editor_text_);
+    LineMerge merged = merge_lines(*behind_base_, text, *editor_text_);
     conflicts_ += merged.conflicts;
     behind_base_->assign(text);
     show(std::move(merged.text));
 }
 
 std::optional<SourceDocument::SaveWork> SourceDocument::work_to_save(bool copy_seen) {
-    if (editor_file_->text == editor_text_)
+    if (editor_file_->text == *editor_text_)
         return std::nullopt;
-    // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread.
+    // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread: the save
+    // shares the editor's text, which the next keystroke copies only if the save still holds it.
     return SaveWork{editor_file_->path, boundary_,
                     copy_seen ? editor_file_->text : std::exchange(editor_file_->text, {}), editor_file_->look,
-                    shared_copy(editor_text_)};
+                    editor_text_};
 }
 
 Result<bool> SourceDocument::save(std::string_view text) {
@@ -270,17 +307,16 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
                  conflicts_);
         // Keys typed since the text this save was given are made over what the file now holds.
         std::string text;
-        if (editor_text_ != *done->text) {
-            LineMerge merged = merge_lines(*done->text, editor_text_, editor_file_->text);
+        if (editor_text_ != done->text && *editor_text_ != *done->text) {
+            LineMerge merged = merge_lines(*done->text, *editor_text_, editor_file_->text);
             conflicts_ += merged.conflicts;
             text = std::move(merged.text);
         } else {
             text = editor_file_->text;
         }
-        // What the editor shows, which its edits until it takes the new text are measured against: moved, not copied,
-        // since the new text replaces it.
+        // What the editor shows, which its edits until it takes the new text are measured against.
         if (!behind_base_)
-            behind_base_ = std::move(editor_text_);
+            behind_base_ = *editor_text_;
         show(std::move(text));
     }
     save_error_.reset();
@@ -336,7 +372,7 @@ Result<MergedWrite> write_merged(const Path& path, const std::optional<ProjectBo
 
 } // namespace
 
-Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(const SaveWork& work) {
+Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work) {
     const Path& path = work.path;
     // Someone else may have written the file since it was read or written here: their text is what the editor's
     // edits are made over, so that neither is lost.
@@ -368,7 +404,10 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(const SaveWork&
     done.wrote = true;
     const std::string_view written = made.remade ? std::string_view(*made.remade) : to_write;
     done.merged = written != *done.text;
-    done.file = std::string(written);
+    // In the buffer of what the file held before, which it replaces: a fresh one of megabytes at each keystroke would
+    // be held beside it until the save is done.
+    done.file = std::move(work.seen);
+    assign_in_place(done.file, written);
     return done;
 }
 
@@ -380,8 +419,8 @@ bool SourceDocument::is_own_write(const Path& path) const {
     const std::shared_ptr<const std::string> written = own_write_to_compare(path);
     if (!written)
         return false;
-    const Result<std::string> now_on_disk = read_file(path);
-    return now_on_disk && *now_on_disk == *written;
+    // A piece at a time: a file of megabytes read whole is as large a buffer again, at each change reported.
+    return file_holds(path, *written);
 }
 
 std::shared_ptr<const std::string> SourceDocument::own_write_to_compare(const Path& path) const {
@@ -414,7 +453,7 @@ void SourceDocument::clear() {
     ++revision_;
     ++loads_;
     editor_file_.reset();
-    editor_text_.clear();
+    editor_text_ = with_spare_buffers({});
     behind_base_.reset();
     save_error_.reset();
 }

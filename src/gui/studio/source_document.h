@@ -66,7 +66,7 @@ public:
     /// editor's text with someone else's. Otherwise the editor keeps the user's text.
     std::uint64_t loads() const { return loads_; }
     /// The text the editor holds, or has to take.
-    const std::string& editor_text() const { return editor_text_; }
+    const std::string& editor_text() const { return *editor_text_; }
     /// The editor now shows `editor_text`.
     void taken();
 
@@ -128,8 +128,9 @@ public:
         bool wrote = false;
     };
     /// Writes `work.text` if the file still holds what was seen of it; otherwise makes it over what the file holds
-    /// now, and writes that unless it is what the file holds.
-    static Result<SaveDone> write_over_seen(const SaveWork& work);
+    /// now, and writes that unless it is what the file holds. A write takes the buffer of `work.seen` for `file`; a
+    /// failure leaves it as it was.
+    static Result<SaveDone> write_over_seen(SaveWork& work);
 
 private:
     struct Saving;
@@ -137,6 +138,13 @@ private:
     /// fresh copy of megabytes at each keystroke maps its pages afresh, and each page fault waits on the process's
     /// memory map while the pool's threads fault in theirs.
     std::shared_ptr<const std::string> shared_copy(std::string_view text) const;
+    /// One of the buffers of the copies let go, or none.
+    std::string spare_buffer() const;
+    /// `text`, shared, its buffer given back to the spare ones once no one holds it.
+    std::shared_ptr<const std::string> with_spare_buffers(std::string text) const;
+    /// The editor's text to write in place: its own buffer unless a save or an own write still holds it, else a spare
+    /// one, whose bytes are then left to the caller to set.
+    std::string& writable_editor_text();
     /// Takes `write` as the last own write.
     void remember_own_write(OwnWrite write);
     /// Copies the editor's text into the last own write before the editor's file changes, if the write shares it.
@@ -158,7 +166,9 @@ private:
     Clock clock_;
     std::optional<EditorFile> editor_file_;
     std::optional<ProjectBoundary> boundary_;
-    std::string editor_text_;
+    /// Shared with the save that writes it and the last own write, never empty. Written only on the UI thread, and
+    /// only while no one else holds it.
+    std::shared_ptr<const std::string> editor_text_;
     /// While the editor has yet to take `editor_text_`: the editor's text as it last told it, which its edits since
     /// are measured against. Otherwise the editor shows `editor_text_`.
     std::optional<std::string> behind_base_;

@@ -358,6 +358,34 @@ TEST_F(Document, AnOwnWriteIsOneTheFileStillHolds) {
     EXPECT_FALSE(document.is_own_write(file));
 }
 
+TEST_F(Document, KeysTypedWhileASaveIsUnderWayLeaveWhatItWritesAlone) {
+    // The save shares the editor's text: a keystroke of the same length must not be written into it meanwhile.
+    const std::string before(1 << 20, 'a');
+    const Path file = dir.write("app/main.ftl", "k = " + before + "\n");
+    document.load(file);
+    std::vector<std::string> written;
+    document.on_saved([&](const Path&, const Result<bool>& saved) {
+        EXPECT_TRUE(saved && *saved);
+        written.push_back(dir.read("app/main.ftl"));
+    });
+    const std::string first = "k = " + std::string(1 << 20, 'b') + "\n";
+    const std::string second = "k = " + std::string(1 << 20, 'c') + "\n";
+    EXPECT_TRUE(document.save_soon(first));
+    EXPECT_TRUE(document.save_soon(second));
+    document.finish_saving();
+    ASSERT_EQ(written.size(), 2U);
+    EXPECT_TRUE(written[0] == first) << "the first save wrote what was typed when it started";
+    EXPECT_TRUE(written[1] == second);
+
+    // Once no save holds it, the next keystroke is written over the text in place, and saved as typed.
+    now += 600;
+    const std::string third = "k = " + std::string(1 << 20, 'd') + "\n";
+    EXPECT_TRUE(document.save_soon(third));
+    document.finish_saving();
+    EXPECT_TRUE(dir.read("app/main.ftl") == third);
+    EXPECT_TRUE(document.editor_text() == third);
+}
+
 TEST_F(Document, ASaveTakesWhatAnotherProgramWroteSinceAndMakesTheEditsOverIt) {
     // Written in place, and replaced through a rename, as editors and checkouts do.
     for (const bool renamed : {false, true}) {
