@@ -11,7 +11,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -142,12 +141,10 @@ std::shared_ptr<const std::string> SourceDocument::shared_copy(std::string_view 
 }
 
 std::string& SourceDocument::writable_editor_text() {
-    if (editor_text_.use_count() > 1) {
-        editor_text_ = with_spare_buffers(spare_buffer());
-    } else {
-        // Whoever held it last let go with a release: what it read of the text comes before the writes here.
-        std::atomic_thread_fence(std::memory_order_acquire);
-    }
+    // Let go here, the text comes back as the newest of the spare buffers once nobody holds it: at once when no save or
+    // own write does any longer, and then their letting go, the count's last step, comes before the writes here.
+    editor_text_.reset();
+    editor_text_ = with_spare_buffers(spare_buffer());
     // Made mutable by `new` in `with_spare_buffers`: only the holders saw it as const.
     return const_cast<std::string&>(*editor_text_);
 }
@@ -157,11 +154,13 @@ std::shared_ptr<const std::string> SourceDocument::with_spare_buffers(std::strin
                 // Made mutable by `new` above: only the holders saw it as const.
                 std::string kept = std::move(*const_cast<std::string*>(copy));
                 delete copy;
+                // The newest is kept, last: the size of the text now, and the one the editor takes back to write in.
                 const std::lock_guard lock(spare->mutex);
-                if (spare->buffers.size() < kSpareCopies)
-                    spare->buffers.push_back(std::move(kept));
-                else
-                    background::let_go(std::make_shared<const std::string>(std::move(kept)));
+                if (spare->buffers.size() == kSpareCopies) {
+                    background::let_go(std::make_shared<const std::string>(std::move(spare->buffers.front())));
+                    spare->buffers.erase(spare->buffers.begin());
+                }
+                spare->buffers.push_back(std::move(kept));
             }};
 }
 
