@@ -246,8 +246,12 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         const Path& path = paths[number];
         if (file.on_disk)
             continue;
-        Result<StagedFile> beside = file.print ? boundary.stage(path, file.print, Durability::Cached, file.parts)
-                                               : boundary.stage(path, file.contents, Durability::Cached);
+        // A file of every locale, printed from the parts its writer keeps, is written while the build puts the edited
+        // locales' own files in place: at 100,000 keys its few hundred megabytes took three times as long as those.
+        Result<StagedFile> beside = !file.print ? boundary.stage(path, file.contents, Durability::Cached)
+                                    : !file.parts.empty()
+                                        ? boundary.stage_in_background(path, file.print, Durability::Cached, file.parts)
+                                        : boundary.stage(path, file.print, Durability::Cached);
         if (!beside)
             return;
         files.push_back({index, number, std::move(*beside)});
