@@ -106,6 +106,8 @@ public:
     Result<std::string> read();
     /// The digest of the contents written, taken as they were written.
     const TextDigest& digest() const { return digest_; }
+    /// Whether it was staged in the background, and no step has waited for its write yet.
+    bool writing() const { return writing_.valid(); }
 
 private:
     friend class ProjectBoundary;
