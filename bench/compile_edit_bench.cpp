@@ -14,9 +14,10 @@ namespace {
 
 /// One text of `de` changed, back and forth, each change compiled and written after the build before it. With the
 /// second argument 1, each edit comes after a quiet spell, the build before kept as digests only, as in the window;
-/// the third is the messages a file, 0 for one file a locale.
+/// the third is the messages a file, 0 for one file a locale; the fourth the locales, the source among them.
 void compile_after_edit(benchmark::State& state) {
     const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)),
+                               .locales = static_cast<std::size_t>(state.range(3)),
                                .targets = kTenTargets,
                                .messages_per_file = static_cast<std::size_t>(state.range(2))};
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "compile_edit_bench");
@@ -100,9 +101,12 @@ BENCHMARK(first_compile_after_opening)
     ->UseRealTime();
 
 BENCHMARK(compile_after_edit)
-    ->ArgNames({"keys", "after_quiet", "messages_a_file"})
-    ->ArgsProduct({{10'000, 40'000, 100'000}, {0, 1}, {0}})
-    ->Args({40'000, 1, 100})
+    ->ArgNames({"keys", "after_quiet", "messages_a_file", "locales"})
+    ->ArgsProduct({{10'000, 40'000, 100'000}, {0, 1}, {0}, {20}})
+    ->Args({40'000, 1, 100, 20})
+    // One locale beside the source, as large as a large app's: each of its files of 300,000 keys some 20 MB.
+    ->Args({300'000, 1, 0, 2})
+    ->Args({300'000, 1, 100, 2})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

@@ -429,7 +429,7 @@ for _prefix in ("", "targets/", "targets/files/"):
 # The build of the first edit after opening, readied for the window's locale once the first sync is done, against that
 # of a later edit; and not readied, as before.
 for _keys in (10_000, 40_000):
-    _later = f"compile_after_edit/keys:{_keys}/after_quiet:0/messages_a_file:0"
+    _later = f"compile_after_edit/keys:{_keys}/after_quiet:0/messages_a_file:0/locales:20"
     for _readied in (1, 0):
         EXTRA_ROWS.append(("compile_edit", f"first_compile_after_opening/keys:{_keys}/readied:{_readied}",
                            "against a later edit's build",

@@ -19,7 +19,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <future>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 namespace tarvelin {
@@ -415,6 +417,22 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& p
     return StagedFile(held.base->opened, held.below, std::move(temporary), path, TextDigest{hash.finish()});
 }
 
+Result<StagedFile> ProjectBoundary::stage_in_background(const Path& path, TextPrinter print, Durability durability,
+                                                        std::span<const HashedPart> parts) const {
+    TRY_ASSIGN(WritableFolder held, writable_folder(path));
+    auto folder = std::make_shared<const FileDescriptor>(std::move(held.opened));
+    std::future<Result<Path>> writing;
+    try {
+        writing = std::async(std::launch::async, [folder, name = held.below.filename(), print, durability, path] {
+            return write_beside_at(folder->get(), name, print, durability, path);
+        });
+    } catch (const std::system_error&) {
+        // With no thread to spare, it is written here, as any other file is.
+        return stage(path, print, durability, parts);
+    }
+    return StagedFile(held.base->opened, held.below, std::move(writing), path, TextDigest::of_parts(parts));
+}
+
 Result<FileDescriptor> ProjectBoundary::open_parent_folder(const Path& path, bool create) const {
     // The file is judged where it leads, and its folder opened, for the name itself: a link there is what a new file
     // must not replace, and what a removal removes.
@@ -523,13 +541,23 @@ StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below,
       digest_(std::move(digest)),
       pending_(true) {}
 
+StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, std::future<Result<Path>> writing,
+                       Path shown, TextDigest digest)
+    : folder_(std::move(folder)),
+      below_(std::move(below)),
+      shown_(std::move(shown)),
+      digest_(std::move(digest)),
+      writing_(std::move(writing)) {}
+
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : folder_(std::move(other.folder_)),
       below_(std::move(other.below_)),
       temporary_(std::move(other.temporary_)),
       shown_(std::move(other.shown_)),
       digest_(std::move(other.digest_)),
-      pending_(std::exchange(other.pending_, false)) {}
+      pending_(std::exchange(other.pending_, false)),
+      writing_(std::move(other.writing_)),
+      failed_(std::exchange(other.failed_, std::nullopt)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     if (this != &other) {
@@ -540,6 +568,8 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         shown_ = std::move(other.shown_);
         digest_ = std::move(other.digest_);
         pending_ = std::exchange(other.pending_, false);
+        writing_ = std::move(other.writing_);
+        failed_ = std::exchange(other.failed_, std::nullopt);
     }
     return *this;
 }
@@ -548,7 +578,24 @@ StagedFile::~StagedFile() {
     remove();
 }
 
+Result<> StagedFile::written() {
+    if (writing_.valid()) {
+        Result<Path> temporary = writing_.get();
+        if (temporary) {
+            temporary_ = std::move(*temporary);
+            pending_ = true;
+        } else {
+            failed_ = std::move(temporary.error());
+        }
+    }
+    if (failed_)
+        return fail(*failed_);
+    return {};
+}
+
 void StagedFile::remove() {
+    // A write still under way ends first, so that its temporary goes too.
+    (void)written();
     if (!std::exchange(pending_, false))
         return;
     if (const Result<FileDescriptor> opened =
@@ -557,6 +604,7 @@ void StagedFile::remove() {
 }
 
 Result<> StagedFile::commit(FileDescriptor* replaced) {
+    TRY(written());
     if (!pending_)
         return fail(TarvelinError::io(shown_, "was put in place already"));
     TRY_ASSIGN(const FileDescriptor opened,
@@ -568,7 +616,8 @@ Result<> StagedFile::commit(FileDescriptor* replaced) {
     return renamed;
 }
 
-Result<std::string> StagedFile::read() const {
+Result<std::string> StagedFile::read() {
+    TRY(written());
     TRY_ASSIGN(const FileDescriptor opened,
                open_folder_beneath_at(folder_->get(), below_.parent_path(), false, shown_));
     return read_file_at(opened.get(), temporary_, shown_);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,13 +103,20 @@ public:
     /// freeing a file of many megabytes is most of the time its replacement takes, and waits then until it is closed.
     Result<> commit(FileDescriptor* replaced = nullptr);
     /// The contents written.
-    Result<std::string> read() const;
+    Result<std::string> read();
     /// The digest of the contents written, taken as they were written.
     const TextDigest& digest() const { return digest_; }
+    /// Whether it was staged in the background, and no step has waited for its write yet.
+    bool writing() const { return writing_.valid(); }
 
 private:
     friend class ProjectBoundary;
     StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown, TextDigest digest);
+    /// One still being written, whose `writing` gives its temporary's name.
+    StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, std::future<Result<Path>> writing, Path shown,
+               TextDigest digest);
+    /// Waits for a write still under way, and tells how it ended.
+    Result<> written();
     void remove();
 
     /// The boundary's folder, the file's path below it, and the temporary's name beside the file.
@@ -118,6 +126,8 @@ private:
     Path shown_;
     TextDigest digest_{};
     bool pending_ = false;
+    std::future<Result<Path>> writing_{};
+    std::optional<TarvelinError> failed_{};
 };
 
 /// The folders a project reads its sources from and writes its outputs to: its own folder, and those outside it that
@@ -171,6 +181,12 @@ public:
     /// Where `print` gives `parts` whose hashes are known (`CompiledFile::parts`), the digest is made of theirs.
     Result<StagedFile> stage(const Path& path, const TextPrinter& print, Durability durability,
                              std::span<const HashedPart> parts = {}) const;
+    /// `stage` for a file printed from `parts`, as a file of every locale is after an edit, some hundreds of megabytes
+    /// in a large project: its folder is opened now, and the file is written on a thread of its own, so that the
+    /// build's other files need not wait for it to be put in place. Its `commit`, `read` and end wait for that write,
+    /// whose failure `commit` gives.
+    Result<StagedFile> stage_in_background(const Path& path, TextPrinter print, Durability durability,
+                                           std::span<const HashedPart> parts) const;
     /// Creates a whole new file as judged, making the folders it needs; `std::errc::file_exists` when anything has
     /// its name.
     Result<> create_new(const Path& path, std::string_view contents) const;

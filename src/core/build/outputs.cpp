@@ -236,8 +236,12 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         const Path& path = paths[number];
         if (file.on_disk)
             continue;
-        Result<StagedFile> beside = file.print ? boundary.stage(path, file.print, Durability::Cached, file.parts)
-                                               : boundary.stage(path, file.contents, Durability::Cached);
+        // A file of every locale, printed from the parts its writer keeps, is written while the build puts the edited
+        // locales' own files in place: at 100,000 keys its few hundred megabytes took three times as long as those.
+        Result<StagedFile> beside = !file.print ? boundary.stage(path, file.contents, Durability::Cached)
+                                    : !file.parts.empty()
+                                        ? boundary.stage_in_background(path, file.print, Durability::Cached, file.parts)
+                                        : boundary.stage(path, file.print, Durability::Cached);
         if (!beside)
             return;
         files.push_back({index, number, std::move(*beside)});
@@ -290,6 +294,10 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
         if (output.staged || !output.on_disk)
             due.push_back(&output);
     }
+    // Those still being written come last: the files ready start to be put in place first, whichever threads are
+    // free, rather than wait behind a step that waits for a file of every locale.
+    std::ranges::stable_partition(due,
+                                  [](const Output* output) { return !output->staged || !output->staged->writing(); });
     std::vector<Result<>> replaced(due.size());
     // The files replaced are let go once every output is in place.
     std::vector<FileDescriptor> earlier(due.size());

@@ -10,6 +10,13 @@ namespace tarvelin {
 
 using std::chrono::milliseconds;
 
+namespace {
+
+/// How long after the last key an edit is compiled: typing goes on meanwhile without a build for every key.
+constexpr milliseconds kCompileDelay(250);
+
+} // namespace
+
 EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigator& navigator,
                            CompileScheduler& compiles, DbSyncQueue& syncs, ProjectLifecycle& lifecycle,
                            const ProjectHolds& holds, Notifier& notifier)
@@ -40,6 +47,7 @@ void EditFollower::on_source_edited(std::string_view text) {
     if (!navigator_.editor_matches_active_document())
         return;
     saving_for_ = state_.workspace.active_project()->key;
+    typed_at_ = std::chrono::steady_clock::now();
     // The keystroke never waits on the disk: the file is written in the background, and `after_saved` goes on.
     (void)document_.save_soon(text);
 }
@@ -73,7 +81,11 @@ void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
     }
     project->phase = LoadedProject::Phase::Building;
     state_.notify_status_changed();
-    compiles_.schedule_compile(key, milliseconds(250));
+    // The wait counts from the last key typed, not from the end of its save, which the outputs of a large file waited
+    // for too. The compile still starts only once the file is saved, and a later key's save, if one is under way, asks
+    // for it again when done.
+    const auto since_typed = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - typed_at_);
+    compiles_.schedule_compile(key, std::clamp(kCompileDelay - since_typed, milliseconds(0), kCompileDelay));
     // The watcher leaves the window's own writes to it; any other change it reports has a sync of its own.
     syncs_.schedule_db_sync_of_written(key, path);
 }

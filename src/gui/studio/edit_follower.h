@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+
 namespace tarvelin {
 
 /// What follows an edit, in the editor or outside: saving, reloading, and asking for syncs and compiles.
@@ -95,6 +97,8 @@ private:
     std::optional<Path> read_after_save_;
     /// The project whose file the editor's saves write.
     ProjectKey saving_for_{};
+    /// When the last key was typed, which the compile after its save waits from.
+    std::chrono::steady_clock::time_point typed_at_{};
 };
 
 } // namespace tarvelin

@@ -67,6 +67,14 @@ const std::vector<std::pair<std::string, Writer>> kWriters{
          TRY_ASSIGN(StagedFile staged, b.stage(p, "x = 1\n", Durability::Cached));
          return staged.commit();
      }},
+    {"stage in background",
+     [](const ProjectBoundary& b, const Path& p) -> Result<> {
+         const std::vector<HashedPart> parts{{6, wide_hash("x = 1\n")}};
+         TRY_ASSIGN(StagedFile staged,
+                    b.stage_in_background(
+                        p, [](const TextSink& sink) { sink("x = 1\n"); }, Durability::Cached, parts));
+         return staged.commit();
+     }},
     {"create", [](const ProjectBoundary& b, const Path& p) { return b.create_new(p, "x = 1\n"); }},
     {"remove", [](const ProjectBoundary& b, const Path& p) { return b.remove(p); }},
 };
@@ -129,6 +137,28 @@ TEST_F(Writers, NoSourceIsReadThroughALinkOutOrFromAnotherNameOfTheProgramsFiles
     EXPECT_THAT(error_text(boundary().read_text(project / "a/store.ftl")), HasSubstr("kept out"));
     const std::vector<Path> paths{project / "a/store.ftl", project / "locales/en.ftl"};
     EXPECT_FALSE(boundary().read_texts(paths));
+}
+
+TEST_F(Writers, AFileStagedInTheBackgroundIsReadAsWrittenAndLeavesNothingBesideItsPlaceUncommitted) {
+    const Path path = project / "out-here/all.xcstrings";
+    const std::vector<HashedPart> parts{{3, wide_hash("one")}, {3, wide_hash("two")}};
+    const TextPrinter print = [](const TextSink& sink) {
+        sink("one");
+        sink("two");
+    };
+    {
+        Result<StagedFile> staged = boundary().stage_in_background(path, print, Durability::Cached, parts);
+        ASSERT_TRUE(staged);
+        EXPECT_EQ(staged->digest(), TextDigest::of_parts(parts));
+        EXPECT_EQ(must(staged->read()), "onetwo");
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::is_empty(project / "out-here"));
+    {
+        // Let go while its write may still be under way.
+        ASSERT_TRUE(boundary().stage_in_background(path, print, Durability::Cached, parts));
+    }
+    EXPECT_TRUE(fs::is_empty(project / "out-here"));
 }
 
 TEST_F(Writers, ALinkThatAppearsAfterTheBoundaryWasMadeIsNotFollowed) {
