@@ -76,6 +76,11 @@ void tune_heap() {
     // Fewer arenas would lower the peak of a first sync further, but a sync of an unchanged large project then took
     // three times as long, its allocations sharing an arena that the first sync had cut into small pieces.
     use_usual_thresholds();
+    // Small blocks freed are merged with their free neighbours at once, rather than kept apart, each for the next block
+    // of its size: those next blocks are often the ones a build or a sync keeps, which then went wherever a parse of
+    // a file had freed one, a few on each page. Ten seconds after a first sync of 2,000 files, a fifth of the arenas'
+    // resident pages held less than a kilobyte of blocks each. The blocks that the threads' own caches hold are few.
+    mallopt(M_MXFAST, 0);
 }
 
 void return_free_memory(const std::function<void()>& let_go) {

@@ -3,6 +3,7 @@
 #include "base/json_string.h"
 #include "base/utf8.h"
 
+#include <concepts>
 #include <iterator>
 #include <utility>
 
@@ -53,6 +54,15 @@ template <class Value>
 void append_value(std::string& json, const std::optional<Value>& value) {
     if (value)
         append_value(json, *value);
+    else
+        json += "null";
+}
+
+/// Not an overload that a string would convert to.
+template <std::same_as<KeptName> Name>
+void append_value(std::string& json, const Name& name) {
+    if (name)
+        append_value(json, std::string_view(*name));
     else
         json += "null";
 }
@@ -117,7 +127,7 @@ CompilerDiagnostic CompilerDiagnostic::with_message_id(std::string_view id) && {
 }
 
 CompilerDiagnostic CompilerDiagnostic::with_span(SpanInfo span) && {
-    file = span.file.to_optional();
+    file = span.file;
     line = span.line;
     column = span.column;
     return std::move(*this);

@@ -60,8 +60,10 @@ struct CompilerDiagnostic {
     std::optional<std::string> target_id{};
     std::optional<TargetFormat> target_format{};
     std::optional<std::string> locale{};
-    std::optional<std::string> message_id{};
-    std::optional<std::string> file{};
+    /// The key and the file, kept once for the whole program: a build of a large project holds a warning for many of
+    /// its entries in every target and locale, each naming its key and file.
+    KeptName message_id{};
+    FileName file{};
     std::optional<std::size_t> line{};
     std::optional<std::size_t> column{};
     std::string message{};

@@ -6,7 +6,7 @@
 
 namespace tarvelin {
 
-const std::string& FileName::kept(std::string_view name) {
+const std::string& KeptName::kept(std::string_view name) {
     // Never destroyed: spans may outlive every static, and the set's nodes never move, so the names' addresses hold.
     static std::mutex& mutex = *new std::mutex;
     static StringSet& names = *new StringSet;

@@ -63,7 +63,9 @@ struct StatusTotals {
     }
 };
 
-Json optional_json(const std::optional<std::string>& text) {
+/// For an optional string or a kept name.
+template <class Text>
+Json optional_json(const Text& text) {
     return text ? Json(*text) : Json();
 }
 

@@ -55,7 +55,7 @@ struct ShownDiagnostic {
         : code(short_code(diagnostic.code)),
           message(shown_text(diagnostic.message, TextShape::Prose)),
           location(diagnostic_location(diagnostic, root)) {
-        const auto line = [](const std::optional<std::string>& text) {
+        const auto line = [](const auto& text) -> std::optional<std::string> {
             return text ? std::optional(shown_text(*text)) : std::nullopt;
         };
         target = line(diagnostic.target_id);

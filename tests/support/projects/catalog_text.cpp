@@ -107,8 +107,8 @@ std::string diagnostic_text(const CompilerDiagnostic& diagnostic) {
         "  {} {} target {} {} locale {} message {} at {}:{}:{} {:?}\n", severity_name(diagnostic.severity),
         code_name(diagnostic.code), optional_text(diagnostic.target_id),
         diagnostic.target_format ? static_cast<int>(*diagnostic.target_format) : -1, optional_text(diagnostic.locale),
-        optional_text(diagnostic.message_id), optional_text(diagnostic.file), optional_text(diagnostic.line),
-        optional_text(diagnostic.column), diagnostic.message);
+        optional_text(diagnostic.message_id.to_optional()), optional_text(diagnostic.file.to_optional()),
+        optional_text(diagnostic.line), optional_text(diagnostic.column), diagnostic.message);
 }
 
 std::string locale_text(const LocaleResource& resource) {
