@@ -504,22 +504,28 @@ TEST_F(TreeActions, ALanguageWhoseStoredDocumentIsDamagedFailsAloneAndSaysWhy) {
     // Syncing the keys of a project mirrors it into the store first, and removing a key reads its German document.
     const auto sync_keys = [&](const std::string& project) {
         notes.clear();
-        // The palette offers the command only while a project may take it, which the compile after a change of its
-        // files defers for a moment: it is asked for again until it shows.
-        for (int attempt = 0; attempt < 40 && !gui->has("project-action-modal.project.1"); ++attempt) {
+        // The palette offers the command only while a project may take it, and the modal a project only once the
+        // compile after a change of its files, which comes a moment later, has counted its keys: the modal is opened
+        // again until both show.
+        constexpr std::string_view kConfirm = "project-action-modal.sync-keys.confirm";
+        for (int attempt = 0; attempt < 40 && !gui->has(kConfirm); ++attempt) {
+            if (gui->has("project-action-modal.close"))
+                gui->click("project-action-modal.close");
             gui->press("Ctrl+Shift+P");
             gui->type("sync missing");
             gui->press("Return");
-            (void)gui->wait_until([&] { return gui->has("project-action-modal.project.1"); },
-                                  std::chrono::milliseconds(500));
+            if (!gui->wait_until([&] { return gui->has("project-action-modal.project.1"); },
+                                 std::chrono::milliseconds(500)))
+                continue;
+            const std::vector<std::string> rows = gui->ids("project-action-modal.project.");
+            const auto row =
+                std::ranges::find_if(rows, [&](const std::string& id) { return gui->text(id).starts_with(project); });
+            ASSERT_NE(row, rows.end());
+            gui->click(*row);
+            (void)gui->wait_until([&] { return gui->has(kConfirm); }, std::chrono::milliseconds(500));
         }
-        const std::vector<std::string> rows = gui->ids("project-action-modal.project.");
-        const auto row =
-            std::ranges::find_if(rows, [&](const std::string& id) { return gui->text(id).starts_with(project); });
-        ASSERT_NE(row, rows.end());
-        gui->click(*row);
-        EXPECT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.sync-keys.confirm"); }));
-        gui->click("project-action-modal.sync-keys.confirm");
+        ASSERT_TRUE(gui->has(kConfirm));
+        gui->click(kConfirm);
         EXPECT_TRUE(gui->wait_until([&] { return !notes.empty(); }));
     };
     sync_keys("a");
