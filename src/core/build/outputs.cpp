@@ -296,8 +296,8 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
     }
     // Those still being written come last: the files ready start to be put in place first, whichever threads are
     // free, rather than wait behind a step that waits for a file of every locale.
-    std::ranges::stable_partition(due,
-                                  [](const Output* output) { return !output->staged || !output->staged->writing(); });
+    std::stable_partition(due.begin(), due.end(),
+                          [](const Output* output) { return !output->staged || !output->staged->writing(); });
     std::vector<Result<>> replaced(due.size());
     // The files replaced are let go once every output is in place.
     std::vector<FileDescriptor> earlier(due.size());
