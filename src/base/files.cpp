@@ -1,6 +1,7 @@
 #include "base/files.h"
 
 #include "base/file_descriptor.h"
+#include "base/heap.h"
 #include "base/utf8.h"
 
 #include <fmt/format.h>
@@ -218,8 +219,6 @@ private:
 constexpr std::size_t kBufferKeptAtLeast = 1 << 20;
 /// A buffer more than twice the size that a read needs would hold memory for nothing.
 constexpr std::size_t kBufferLargerAtMost = 2;
-/// The share of a large file's size that its buffer has room beyond it.
-constexpr std::size_t kRoomShare = 16;
 
 struct KeptBuffer {
     std::mutex mutex;
@@ -257,7 +256,7 @@ Result<std::string> read_all(const FileDescriptor& file, const Path& shown) {
     // A large file's fresh buffer has room for the file to grow a little, so that it serves the next read of the file
     // once given back, as after each keystroke's save. The room is never written, so it costs no pages.
     if (bytes.capacity() < expected && expected >= kBufferKeptAtLeast)
-        bytes.reserve(expected + expected / kRoomShare);
+        bytes.reserve(expected + room_to_grow(expected));
     bytes.resize(expected);
     for (std::size_t filled = 0;;) {
         if (filled == bytes.size())

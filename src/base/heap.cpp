@@ -145,13 +145,11 @@ void reserve_printed_text(std::string& text, std::size_t size) {
 }
 
 void assign_with_room(std::string& text, std::string_view value) {
-    // A sixteenth: a text of a large project's locale grows by tens of kilobytes before it moves.
-    constexpr std::size_t kRoomShare = 16;
     constexpr std::size_t kRoomAtLeast = 4096;
     if (text.capacity() < value.size()) {
         // Emptied first, so that reserving copies nothing.
         text.clear();
-        text.reserve(value.size() + value.size() / kRoomShare + kRoomAtLeast);
+        text.reserve(value.size() + room_to_grow(value.size()) + kRoomAtLeast);
     }
     text.assign(value);
 }

@@ -33,6 +33,12 @@ void recycle_freed_buffers();
 /// it allows them: for a text of a hundred megabytes, the kernel's fresh small pages cost as much as printing it.
 void reserve_printed_text(std::string& text, std::size_t size);
 
+/// The room beyond its `size` bytes that a large text keeps where it grows by some keystrokes before it is read or
+/// saved again: a sixteenth, tens of kilobytes for a large project's locale.
+constexpr std::size_t room_to_grow(std::size_t size) {
+    return size / 16;
+}
+
 /// Makes `text` hold `value` with room beyond it, when it has too little, for the text to grow by some keystrokes
 /// without moving: a text of megabytes that outgrows its block by a byte is copied whole into fresh pages, which the
 /// edit that moved it holds beside the old ones. The room is never written, so it costs no pages.

@@ -18,6 +18,10 @@ namespace tarvelin {
 using CompileJob = std::function<Result<CompileOutcome>(const Path& config_path, std::span<const OutsideFolder> allowed,
                                                         std::stop_token stop)>;
 
+/// How long after the last change of a burst, such as the keys of a word, the project is compiled: typing goes on
+/// meanwhile without a build for every key.
+constexpr std::chrono::milliseconds kEditCompileDelay(250);
+
 /// The totals of a batch build, for its notification.
 struct BatchOutcome {
     std::size_t projects = 0;

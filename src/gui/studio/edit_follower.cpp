@@ -3,19 +3,13 @@
 #include "base/files.h"
 #include "base/seen_file.h"
 #include "gui/i18n/i18n.h"
+#include "gui/studio/compile_scheduler.h"
 
 #include <algorithm>
 
 namespace tarvelin {
 
 using std::chrono::milliseconds;
-
-namespace {
-
-/// How long after the last key an edit is compiled: typing goes on meanwhile without a build for every key.
-constexpr milliseconds kCompileDelay(250);
-
-} // namespace
 
 EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigator& navigator,
                            CompileScheduler& compiles, DbSyncQueue& syncs, ProjectLifecycle& lifecycle,
@@ -85,7 +79,7 @@ void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
     // for too. The compile still starts only once the file is saved, and a later key's save, if one is under way, asks
     // for it again when done.
     const auto since_typed = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - typed_at_);
-    compiles_.schedule_compile(key, std::clamp(kCompileDelay - since_typed, milliseconds(0), kCompileDelay));
+    compiles_.schedule_compile(key, std::clamp(kEditCompileDelay - since_typed, milliseconds(0), kEditCompileDelay));
     // The watcher leaves the window's own writes to it; any other change it reports has a sync of its own.
     syncs_.schedule_db_sync_of_written(key, path);
 }

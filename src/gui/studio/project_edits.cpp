@@ -8,6 +8,7 @@
 #include "gui/i18n/i18n.h"
 #include "gui/model/project_files.h"
 #include "gui/model/target_removal.h"
+#include "gui/studio/compile_scheduler.h"
 #include "gui/studio/do_not_translate.h"
 
 #include <ranges>
@@ -203,7 +204,7 @@ ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigD
             seed_language(key, project, *config, locale);
         }
     }
-    after_change(key, milliseconds(250));
+    after_change(key, kEditCompileDelay);
     if (const LoadedProject* reloaded = state_.project(key);
         reloaded && reloaded->config_loaded && !seeded_locales.empty())
         emit language_added(key, seeded_locales.back());
