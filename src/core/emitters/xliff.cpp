@@ -7,10 +7,10 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -61,7 +61,10 @@ public:
     /// The value `prefix` and the number.
     Markup& attribute(std::string_view name, std::string_view prefix, std::size_t number) {
         out_.append(" "sv).append(name).append("=\""sv).append(prefix);
-        fmt::format_to(std::back_inserter(out_), "{}", number);
+        // Straight into a buffer: formatting through an inserter put the digits in one call each.
+        std::array<char, std::numeric_limits<std::size_t>::digits10 + 1> digits{};
+        const auto written = std::to_chars(digits.begin(), digits.end(), number);
+        out_.append(digits.data(), written.ptr);
         out_ += '"';
         return *this;
     }
