@@ -158,8 +158,8 @@ public:
     /// Leaves the file in place when this goes.
     void keep() { created_ = false; }
 
-    /// Creates the file, with the owner and mode of `model` if there is one.
-    bool write(const TextPrinter& print, const struct stat* model, Durability durability) {
+    /// Creates the file, with the owner and mode of `model` if there is one, adding what it writes to `hash` if given.
+    bool write(const TextPrinter& print, const struct stat* model, Durability durability, WideHasher* hash = nullptr) {
         // O_EXCL never follows a link that somebody planted under this predictable name.
         FileDescriptor file(::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                      model ? 0600 : 0666));
@@ -178,7 +178,11 @@ public:
             write_out.emplace(file.get());
         // The pieces that come after a failed write are let go unwritten.
         bool written = true;
+        // Hashed a chunk at a time rather than a piece at a time, as the pieces of a locale's file are some tens of
+        // bytes each: that took three times as long.
         const auto put = [&](std::string_view bytes) {
+            if (hash)
+                hash->add(bytes);
             written = written && write_all(file.get(), bytes);
             if (written && write_out)
                 write_out->written(bytes.size());
@@ -475,10 +479,10 @@ Result<Path> write_beside_at(int folder, const Path& name, std::string_view cont
 }
 
 Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& print, Durability durability,
-                             const Path& shown) {
+                             const Path& shown, WideHasher* hash) {
     TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
     TemporaryFile temporary(folder, name);
-    if (!temporary.write(print, existing ? &*existing : nullptr, durability))
+    if (!temporary.write(print, existing ? &*existing : nullptr, durability, hash))
         return fail(TarvelinError::io_from_errno(shown));
     temporary.keep();
     return temporary.name();

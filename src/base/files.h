@@ -4,6 +4,7 @@
 #include "base/file_status.h"
 #include "base/paths.h"
 #include "base/result.h"
+#include "base/wide_hash.h"
 
 #include <functional>
 #include <optional>
@@ -88,9 +89,9 @@ Result<> replace_file_at(int folder, const Path& name, std::string_view contents
 Result<Path> write_beside_at(int folder, const Path& name, std::string_view contents, Durability durability,
                              const Path& shown);
 
-/// `write_beside_at` for a text that `print` gives piece by piece.
+/// `write_beside_at` for a text that `print` gives piece by piece. With `hash`, what is written is added to it.
 Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& print, Durability durability,
-                             const Path& shown);
+                             const Path& shown, WideHasher* hash = nullptr);
 
 /// The second half: renames the temporary over `name`, refusing a link at `name` as `replace_file_at` does. With
 /// `replaced`, the file it replaced is left open there, as for `replace_file`.

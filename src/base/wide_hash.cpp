@@ -40,10 +40,14 @@ std::uint64_t settle(std::uint64_t state) {
 
 /// Takes the whole runs of 32 bytes from `at` into the lanes; gives where they end.
 const char* take_runs(std::array<std::uint64_t, 4>& lanes, const char* at, const char* end) {
+    // Worked on in a copy of their own: the bytes read may alias `lanes` for all the compiler knows, so it stored and
+    // loaded each lane at every step, at a third of the speed.
+    std::array<std::uint64_t, 4> held = lanes;
     for (; end - at >= 32; at += 32) {
         for (int lane = 0; lane < 4; ++lane)
-            lanes[lane] = round(lanes[lane], word_at(at + 8 * lane));
+            held[lane] = round(held[lane], word_at(at + 8 * lane));
     }
+    lanes = held;
     return at;
 }
 

@@ -407,13 +407,8 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& p
     }
     // Hashed as it is written: what the build records of an output it wrote, to tell later whether it is still so.
     WideHasher hash;
-    const TextPrinter hashed = [&](const TextSink& sink) {
-        print([&](std::string_view piece) {
-            hash.add(piece);
-            sink(piece);
-        });
-    };
-    TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), hashed, durability, path));
+    TRY_ASSIGN(Path temporary,
+               write_beside_at(held.opened.get(), held.below.filename(), print, durability, path, &hash));
     return StagedFile(held.base->opened, held.below, std::move(temporary), path, TextDigest{hash.finish()});
 }
 

@@ -7,10 +7,10 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -61,7 +61,10 @@ public:
     /// The value `prefix` and the number.
     Markup& attribute(std::string_view name, std::string_view prefix, std::size_t number) {
         out_.append(" "sv).append(name).append("=\""sv).append(prefix);
-        fmt::format_to(std::back_inserter(out_), "{}", number);
+        // Straight into a buffer: formatting through an inserter put the digits in one call each.
+        std::array<char, std::numeric_limits<std::size_t>::digits10 + 1> digits{};
+        const auto written = std::to_chars(digits.begin(), digits.end(), number);
+        out_.append(digits.data(), written.ptr);
         out_ += '"';
         return *this;
     }
@@ -117,7 +120,7 @@ struct Unit {
     std::optional<std::string_view> name;
     std::optional<std::string_view> note;
     const InlineUnit& content;
-    /// The source element as it was printed for another locale, where it was.
+    /// What the unit shares with the other locales (`Layout::write_shared`) as it was printed for one, where it was.
     std::optional<std::string_view> printed_source = std::nullopt;
 };
 
@@ -133,12 +136,12 @@ struct Layout {
     std::string_view select_prefix;
     /// The elements open around the units.
     std::size_t unit_depth;
-    /// The elements open around a unit's source, within the unit.
-    std::size_t source_depth;
-    WriteCode write_code;
     void (*start_document)(XmlWriter& xml, const TargetOutput& output, const LocaleOutput& locale);
     void (*write_note)(Markup& markup, std::size_t depth, std::string_view note);
     void (*write_unit)(Markup& markup, std::size_t depth, const Unit& unit, bool source_only);
+    /// What a translated unit of `depth` shares with every locale that translates it, printed where it starts: in 1.2
+    /// its opening tag and its source, in 2.x its source alone, after the notes and data that the target decides.
+    void (*write_shared)(Markup& markup, std::size_t depth, const Unit& unit);
 };
 
 void write_segment_text(Markup& markup, std::size_t depth, std::string_view element,
@@ -158,10 +161,7 @@ void write_segment_text(Markup& markup, std::size_t depth, std::string_view elem
 
 /// A unit's source: what the source alone decides, its codes numbered first.
 void write_source(Markup& markup, std::size_t depth, const Unit& unit, WriteCode write_code) {
-    if (unit.printed_source)
-        markup.shared(*unit.printed_source);
-    else
-        write_segment_text(markup, depth, "source", std::nullopt, unit.content, unit.content.source(), write_code);
+    write_segment_text(markup, depth, "source", std::nullopt, unit.content, unit.content.source(), write_code);
 }
 
 void start_v1_document(XmlWriter& xml, const TargetOutput& output, const LocaleOutput& locale) {
@@ -186,12 +186,20 @@ void write_v1_code(Markup& markup, const InlineUnit& content, const InlineCode& 
     markup.end_inline("ph");
 }
 
-void write_v1_trans_unit(Markup& markup, std::size_t depth, const Unit& unit, bool source_only) {
+/// The opening tag and the source, which follow each other.
+void write_v1_shared(Markup& markup, std::size_t depth, const Unit& unit) {
     markup.open(depth, "trans-unit").attribute("id", unit.id);
     if (unit.name)
         markup.attribute("resname", *unit.name);
     markup.close();
     write_source(markup, depth + 1, unit, write_v1_code);
+}
+
+void write_v1_trans_unit(Markup& markup, std::size_t depth, const Unit& unit, bool source_only) {
+    if (unit.printed_source)
+        markup.shared(*unit.printed_source);
+    else
+        write_v1_shared(markup, depth, unit);
     if (const InlineSegment* target = unit.content.target())
         write_segment_text(markup, depth + 1, "target", "translated", unit.content, *target, write_v1_code);
     else if (!source_only)
@@ -253,17 +261,25 @@ void write_v2_unit(Markup& markup, std::size_t depth, const Unit& unit, bool sou
     if (!source_only)
         markup.attribute("state", content.target() ? "translated" : "initial");
     markup.close();
-    write_source(markup, depth + 2, unit, write_v2_code);
+    if (unit.printed_source)
+        markup.shared(*unit.printed_source);
+    else
+        write_source(markup, depth + 2, unit, write_v2_code);
     if (const InlineSegment* target = content.target())
         write_segment_text(markup, depth + 2, "target", std::nullopt, content, *target, write_v2_code);
     markup.end(depth + 1, "segment");
     markup.end(depth, "unit");
 }
 
-constexpr Layout kV1{"resname",         "restype",     "x-select-",        3, 1, write_v1_code,
-                     start_v1_document, write_v1_note, write_v1_trans_unit};
-constexpr Layout kV2{"name",         "type",       "tarvelin:select-", 2, 2, write_v2_code, start_v2_document,
-                     write_v2_notes, write_v2_unit};
+/// The source, within the unit's segment.
+void write_v2_shared(Markup& markup, std::size_t depth, const Unit& unit) {
+    write_source(markup, depth + 2, unit, write_v2_code);
+}
+
+constexpr Layout kV1{"resname",         "restype",     "x-select-",         3,
+                     start_v1_document, write_v1_note, write_v1_trans_unit, write_v1_shared};
+constexpr Layout kV2{"name",         "type",        "tarvelin:select-", 2, start_v2_document,
+                     write_v2_notes, write_v2_unit, write_v2_shared};
 
 /// The source text to show beside a translation's branch: what the source shows for the same key.
 PatternView matching_source(const Pattern& source, const Branch& branch) {
@@ -349,7 +365,7 @@ struct PrintedEntry {
 /// locale's document collected and printed every source again, a fifth of writing it. A unit's source is decided by
 /// the source alone, its codes numbered first. Only what a select does not split is kept; whichever locale meets a
 /// source first keeps it, and one that meets it while another is keeping it collects its own. The unit's id, the same
-/// in every locale, is kept with it.
+/// in every locale, is kept with it, and printed with the source where the layout opens the unit just before it.
 class SharedSources {
 public:
     struct Source {
@@ -385,8 +401,8 @@ public:
         thread_local std::shared_ptr<TextBlock> sources_block;
         printed.clear();
         Markup markup(printed);
-        const Unit unit{{}, std::nullopt, std::nullopt, kept.unit};
-        write_source(markup, layout_.unit_depth + layout_.source_depth, unit, layout_.write_code);
+        const Unit unit{kept.id, std::nullopt, std::nullopt, kept.unit};
+        layout_.write_shared(markup, layout_.unit_depth, unit);
         std::shared_ptr<TextBlock> own;
         TextBlock& block = room_for(printed.size(), sources_block, own);
         char* const at = block.bytes.get() + block.used;
@@ -464,8 +480,9 @@ public:
                     InlineUnit& content = scratch_.unit;
                     content.start_as(shared->unit);
                     content.add_target(shaping.pattern(), shaping);
-                    layout_.write_unit(markup_, depth, {id, std::nullopt, note, content, shared->markup},
-                                       locale_.is_source());
+                    // What is kept holds the id asked for, which an entry printed again with ids given lacks.
+                    const auto printed = given_ids_ ? std::nullopt : std::optional(shared->markup);
+                    layout_.write_unit(markup_, depth, {id, std::nullopt, note, content, printed}, locale_.is_source());
                     return finish(shared->markup_block);
                 }
             }

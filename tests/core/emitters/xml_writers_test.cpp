@@ -132,6 +132,26 @@ TEST(Xliff, Version2KeepsOriginalDataApart) {
     EXPECT_THAT(result.text("en.xlf"), AllOf(Not(HasSubstr("state")), Not(HasSubstr("trgLang"))));
 }
 
+TEST(Xliff, EitherVersionRenamesATranslatedUnitWhoseIdAVariantTookWithItsOwnSourceAndTarget) {
+    // The variant `other` of `a` asks for the id that the message `a.other` asks for; the message comes second.
+    const auto catalog = catalog_of(SourceFormat::Mf2, {{"en", "a = .input {$n :number} .match $n * {{A}}\n"
+                                                               "a.other = Source text\n"},
+                                                        {"fr", "a = .input {$n :number} .match $n * {{a}}\n"
+                                                               "a.other = Texte cible\n"}});
+    for (const auto& [format, unit] :
+         {std::pair(TargetFormat::XliffV1, "trans-unit"), std::pair(TargetFormat::XliffV2, "unit")}) {
+        SCOPED_TRACE(unit);
+        const std::string text = compile(catalog, format).text("fr.xlf");
+        const std::string renamed = fmt::format(R"(<{} id="a.other_2">)", unit);
+        const std::size_t begin = text.find(renamed);
+        ASSERT_NE(begin, std::string::npos);
+        EXPECT_EQ(text.find(fmt::format(R"(<{} id="a.other")", unit), begin), std::string::npos);
+        const std::string_view renamed_unit =
+            std::string_view(text).substr(begin, text.find(fmt::format("</{}>", unit), begin) - begin);
+        EXPECT_THAT(renamed_unit, AllOf(HasSubstr("<source>Source text</source>"), HasSubstr("Texte cible</target>")));
+    }
+}
+
 TEST(Xliff, Version2NumbersOneCodeASegmentByPlaceholderAndData) {
     const auto catalog =
         catalog_of(SourceFormat::Mf2, {{"en", "same = {$n} x\nformatted = {$n :number}\n"
