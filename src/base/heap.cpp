@@ -104,7 +104,7 @@ std::size_t arenas_left_by_their_threads() {
     for (auto task = std::filesystem::directory_iterator("/proc/self/task", error);
          !error && task != std::filesystem::directory_iterator(); task.increment(error))
         ++threads;
-    // The program's own arena and the main thread's.
+    // The program's own arena is the main thread's; each other thread may hold one of the others.
     return arenas > threads ? arenas - threads : 0;
 }
 
