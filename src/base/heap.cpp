@@ -10,10 +10,17 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <latch>
 #include <mutex>
 #include <new>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -67,6 +74,65 @@ void use_usual_thresholds() {
     mallopt(M_TOP_PAD, kKeptAtTheEnd);
 }
 
+/// Frees a block large enough for the free room at the end of the calling thread's arena to be handed back, as far as
+/// the allocator's settings allow: the trim hands back no thread's end.
+void hand_back_arena_end() {
+    void* block = std::malloc(kMappedFrom / 2);
+    // Kept, lest the compiler drop the block unused.
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+}
+
+/// At least how many arenas no thread holds. Each thread that took a block holds one, the main thread the program's
+/// own, and an arena whose threads have all ended waits, with what it held free at its end, for the next thread
+/// that starts.
+std::size_t arenas_left_by_their_threads() {
+    char* info = nullptr;
+    std::size_t size = 0;
+    FILE* stream = ::open_memstream(&info, &size);
+    if (!stream)
+        return 0;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    std::size_t arenas = 0;
+    const std::string_view text(info, size);
+    for (std::size_t at = text.find("<heap nr="); at != std::string_view::npos; at = text.find("<heap nr=", at + 1))
+        ++arenas;
+    std::free(info);
+    std::error_code error;
+    std::size_t threads = 0;
+    for (auto task = std::filesystem::directory_iterator("/proc/self/task", error);
+         !error && task != std::filesystem::directory_iterator(); task.increment(error))
+        ++threads;
+    // The program's own arena is the main thread's; each other thread may hold one of the others.
+    return arenas > threads ? arenas - threads : 0;
+}
+
+/// Hands back the free room at the end of the arenas that ended threads left: the threads of a compile, a write or a
+/// sync that ended while freed buffers were recycled left theirs as they were, some megabytes each. A thread that
+/// starts takes such an arena, the one left last first, so as many threads at once take one each.
+void hand_back_left_arenas() {
+    std::size_t count = arenas_left_by_their_threads();
+    if (count == 0)
+        return;
+    std::latch all_taken(static_cast<std::ptrdiff_t>(count));
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    try {
+        for (; count > 0; --count) {
+            threads.emplace_back([&all_taken] {
+                hand_back_arena_end();
+                all_taken.arrive_and_wait();
+            });
+        }
+    } catch (const std::system_error&) {
+        // With no thread to spare, those started hand back theirs.
+        all_taken.count_down(static_cast<std::ptrdiff_t>(count));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 } // namespace
 
 void tune_heap() {
@@ -86,7 +152,8 @@ void tune_heap() {
 void return_free_memory(const std::function<void()>& let_go) {
     // The free room at the end of a thread's arena goes back only as something is freed in that arena, which the trim
     // below does not do: what is let go goes back with the usual thresholds, and each of the pool's threads, where a
-    // build's buffers are taken, frees a block large enough for its arena's end to be handed back.
+    // build's buffers are taken, this thread and one started for each arena that ended threads left free a block
+    // large enough for its arena's end to be handed back.
     use_usual_thresholds();
     // Nor is the room kept at an arena's end for the next parse, which an idle window does not need: a megabyte for
     // each thread that ever took a block, and the trim below hands back no thread's end.
@@ -94,12 +161,9 @@ void return_free_memory(const std::function<void()>& let_go) {
     if (let_go)
         let_go();
     drop_kept_tables();
-    on_each_pool_thread([] {
-        void* block = std::malloc(kMappedFrom / 2);
-        // Kept, lest the compiler drop the block unused.
-        asm volatile("" : : "r"(block) : "memory");
-        std::free(block);
-    });
+    on_each_pool_thread(hand_back_arena_end);
+    hand_back_arena_end();
+    hand_back_left_arenas();
     malloc_trim(0);
     mallopt(M_TOP_PAD, kKeptAtTheEnd);
 }

@@ -4,8 +4,14 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +46,50 @@ TEST(Heap, LargeBuffersAreRecycledUntilTheFreeMemoryIsHandedBack) {
     return_free_memory([&] { let_go = true; });
     EXPECT_TRUE(let_go);
     EXPECT_GE(mapped_for(kLarge), kLarge);
+}
+
+/// The most memory that any arena of the threads holds from the system, as the allocator itself accounts it.
+std::size_t largest_thread_arena() {
+    char* info = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&info, &size);
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const std::string text(info, size);
+    std::free(info);
+    // Each arena's account, the program's own first, ends with what it holds now.
+    const std::regex held(R"re(<heap nr="(\d+)">[^]*?<system type="current" size="(\d+)"/>)re");
+    std::size_t largest = 0;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), held); match != std::sregex_iterator(); ++match) {
+        if ((*match)[1] != "0")
+            largest = std::max<std::size_t>(largest, std::stoull((*match)[2]));
+    }
+    return largest;
+}
+
+// A thread that ends while freed buffers are recycled leaves its arena with the room that it freed at the arena's end,
+// which waits for the next thread to start: handing the free memory back returns that room too.
+TEST(Heap, TheRoomThatAnEndedThreadFreedGoesBackWithTheFreeMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocator takes no settings";
+#endif
+    constexpr std::size_t kBlock = 1 << 20;
+    constexpr std::size_t kBlocks = 16;
+    tune_heap();
+    return_free_memory();
+    recycle_freed_buffers();
+    std::thread([] {
+        std::vector<void*> blocks;
+        for (std::size_t i = 0; i < kBlocks; ++i) {
+            blocks.push_back(std::malloc(kBlock));
+            std::memset(blocks.back(), 1, kBlock);
+        }
+        for (void* block : blocks)
+            std::free(block);
+    }).join();
+    ASSERT_GE(largest_thread_arena(), kBlocks * kBlock);
+    return_free_memory();
+    EXPECT_LT(largest_thread_arena(), kBlocks * kBlock / 4);
 }
 
 // Tables on both sides of a large page, and of several, keep every item, and freeing one leaves the others whole.

@@ -59,6 +59,18 @@ QObject* deliverer() {
     return instance;
 }
 
+/// The one thread that hands the free pages back. Never destroyed, like the queues; the application waits for it as
+/// it ends, as for the work's pool.
+QThreadPool& trim_pool() {
+    static QThreadPool& pool = []() -> QThreadPool& {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        qAddPostRoutine([] { trim_pool().waitForDone(); });
+        return *made;
+    }();
+    return pool;
+}
+
 /// On the UI thread, as the last work of a spell ends: the free pages go back once no work has come for a while.
 void trim_when_quiet() {
     static Debouncer* const quiet = new Debouncer(kQuietBeforeTrim, [] {
@@ -68,11 +80,15 @@ void trim_when_quiet() {
                 return;
             worked_since_trim = false;
         }
-        // Not background work itself, which would start the wait again. The last builds' parsed catalogs go first,
-        // some hundreds of megabytes in a large project, which its next build parses again in a few milliseconds a
-        // locale. The store's kept documents follow, but those of the last edits.
-        background::pool().start([] {
+        // Not background work itself, which would start the wait again, nor on its pool, whose idle threads are ended
+        // first: each holds the free room at the end of its share of the heap, which the trim hands back only once no
+        // thread holds it. After an edit's compile, save and sync they held some 15 MB until the pool let them go,
+        // 30 s later. The last builds' parsed catalogs go first, some hundreds of megabytes in a large project, which
+        // its next build parses again in a few milliseconds a locale. The store's kept documents follow, but those of
+        // the last edits.
+        trim_pool().start([] {
             return_free_memory([] {
+                background::pool().waitForDone();
                 keep_last_builds_compact();
                 keep_recent_stored_docs();
                 keep_recent_doc_digests();
