@@ -99,6 +99,24 @@ void replace(Map& map, Replacements<typename Map::mapped_type>& replaced) {
         (map.begin() + static_cast<std::ptrdiff_t>(index)).value() = std::move(entry);
 }
 
+/// Moves the lines of the entries that a parse of `window`'s lifted piece gave to where they are in the file. Only
+/// entries are moved: a parse with diagnostics or duplicate keys is never spliced.
+template <class Map>
+void move_down(Map& map, const SpliceWindow& window) {
+    for (auto entry = map.begin(); entry != map.end(); ++entry) {
+        if (std::optional<std::size_t>& line = entry.value().span.line)
+            *line += window.lines_lifted();
+    }
+}
+
+ParsedSourceFile parse_window(const SourceParser& parser, const SpliceWindow& window, std::string_view text,
+                              bool edited, const SourceFile& file, const std::string& locale) {
+    ParsedSourceFile parsed = parser.parse_file(window.lifted_piece(text, edited), file.path, locale);
+    move_down(parsed.messages, window);
+    move_down(parsed.terms, window);
+    return parsed;
+}
+
 } // namespace
 
 std::optional<SplicedLocale> splice_locale(ParsedLocale before, std::vector<SourceFile>& sources,
@@ -141,8 +159,8 @@ std::optional<SplicedLocale> splice_locale(ParsedLocale before, std::vector<Sour
             }))
             return std::nullopt;
         const ParsedSourceFile was =
-            parser.parse_file(window->piece(text_before, false), sources[i].path, resource.locale.tag());
-        ParsedSourceFile now = parser.parse_file(window->piece(text, true), sources[i].path, resource.locale.tag());
+            parse_window(parser, *window, text_before, false, sources[i], resource.locale.tag());
+        ParsedSourceFile now = parse_window(parser, *window, text, true, sources[i], resource.locale.tag());
         // An error may swallow what follows it, so that where it ends depends on more than its own lines. What the
         // pieces around the change hold shows that nothing flowed into them from elsewhere.
         if (!was.diagnostics.empty() || !now.diagnostics.empty() || !was.duplicate_keys.empty() ||
