@@ -159,7 +159,8 @@ public:
     void keep() { created_ = false; }
 
     /// Creates the file, with the owner and mode of `model` if there is one.
-    bool write(const TextPrinter& print, const struct stat* model, Durability durability) {
+    bool write(const TextPrinter& print, const struct stat* model, Durability durability,
+               const TextSink* written_out = nullptr) {
         // O_EXCL never follows a link that somebody planted under this predictable name.
         FileDescriptor file(::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                      model ? 0600 : 0666));
@@ -182,6 +183,8 @@ public:
             written = written && write_all(file.get(), bytes);
             if (written && write_out)
                 write_out->written(bytes.size());
+            if (written && written_out)
+                (*written_out)(bytes);
         };
         // A file printed where it is written comes an entry at a time: its pieces are gathered into chunks, lest a
         // locale of a hundred thousand entries take as many calls.
@@ -475,10 +478,10 @@ Result<Path> write_beside_at(int folder, const Path& name, std::string_view cont
 }
 
 Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& print, Durability durability,
-                             const Path& shown) {
+                             const Path& shown, const TextSink* written) {
     TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
     TemporaryFile temporary(folder, name);
-    if (!temporary.write(print, existing ? &*existing : nullptr, durability))
+    if (!temporary.write(print, existing ? &*existing : nullptr, durability, written))
         return fail(TarvelinError::io_from_errno(shown));
     temporary.keep();
     return temporary.name();

@@ -88,9 +88,10 @@ Result<> replace_file_at(int folder, const Path& name, std::string_view contents
 Result<Path> write_beside_at(int folder, const Path& name, std::string_view contents, Durability durability,
                              const Path& shown);
 
-/// `write_beside_at` for a text that `print` gives piece by piece.
+/// `write_beside_at` for a text that `print` gives piece by piece. `written`, if given, is called with the bytes as
+/// they are written, in order, in pieces of up to some hundred kilobytes however small those `print` gives.
 Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& print, Durability durability,
-                             const Path& shown);
+                             const Path& shown, const TextSink* written = nullptr);
 
 /// The second half: renames the temporary over `name`, refusing a link at `name` as `replace_file_at` does. With
 /// `replaced`, the file it replaced is left open there, as for `replace_file`.

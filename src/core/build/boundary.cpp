@@ -405,15 +405,13 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& p
         TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), print, durability, path));
         return StagedFile(held.base->opened, held.below, std::move(temporary), path, TextDigest::of_parts(parts));
     }
-    // Hashed as it is written: what the build records of an output it wrote, to tell later whether it is still so.
+    // Hashed as it is written: what the build records of an output it wrote, to tell later whether it is still so. Its
+    // chunks are hashed rather than the pieces printed, an entry's few dozen bytes each, which took some three times
+    // as long.
     WideHasher hash;
-    const TextPrinter hashed = [&](const TextSink& sink) {
-        print([&](std::string_view piece) {
-            hash.add(piece);
-            sink(piece);
-        });
-    };
-    TRY_ASSIGN(Path temporary, write_beside_at(held.opened.get(), held.below.filename(), hashed, durability, path));
+    const TextSink hashed = [&](std::string_view bytes) { hash.add(bytes); };
+    TRY_ASSIGN(Path temporary,
+               write_beside_at(held.opened.get(), held.below.filename(), print, durability, path, &hashed));
     return StagedFile(held.base->opened, held.below, std::move(temporary), path, TextDigest{hash.finish()});
 }
 
