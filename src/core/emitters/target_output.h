@@ -59,6 +59,13 @@ static_assert(PackedTexts::kRun == kPrintRun, "a run of prints taken from the bu
 template <class T>
 using PrintedItems = SharedRuns<T, kPrintRun>;
 
+/// Whether no two of `count` items' hashes are the same, where `hash_of(i, hashes)` adds those of the `i`th to
+/// `hashes`: items that are distinct by some text of theirs, as nearly always, are then told so, and some that are not
+/// too, by its hashes. They are taken run by run side by side, then compared in shares, each sorted on a core of its
+/// own: one thread putting the hashes of a locale of 300,000 entries into a table took a fifth of an edit's build.
+bool hashes_distinct(std::size_t count,
+                     const std::function<void(std::size_t index, std::vector<std::size_t>& hashes)>& hash_of);
+
 /// A message in the source language and in the language being written; either may be missing, never both.
 struct EntryPair {
     const FlattenedEntry* source;
