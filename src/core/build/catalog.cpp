@@ -20,6 +20,29 @@
 namespace tarvelin {
 namespace {
 
+/// The bytes of a source file hashed at once by `file_digest`: a few megabytes of a large locale's file each.
+constexpr std::size_t kHashedAtOnce = 1024 * 1024;
+
+/// What tells a load whether a source file changed since the load before: SHA-256 of the file's size and of the
+/// SHA-256 of each piece of `kHashedAtOnce` bytes, the pieces hashed side by side. Hashed in one, a locale's file of
+/// 20 MB took half of an edit's read of it, before which no target can start.
+std::optional<Digest> file_digest(std::string_view text) {
+    const std::size_t pieces = (text.size() + kHashedAtOnce - 1) / kHashedAtOnce;
+    std::vector<std::optional<Digest>> hashed(pieces);
+    parallel_for(pieces, [&](std::size_t piece) {
+        hashed[piece] = Sha256().add(text.substr(piece * kHashedAtOnce, kHashedAtOnce)).finish();
+    });
+    Sha256 whole;
+    const std::uint64_t size = text.size();
+    whole.add(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+    for (const std::optional<Digest>& digest : hashed) {
+        if (!digest)
+            return std::nullopt;
+        whole.add(std::string_view(reinterpret_cast<const char*>(digest->data()), digest->size()));
+    }
+    return whole.finish();
+}
+
 template <class Item>
 void move_to_end(std::vector<Item>& to, std::vector<Item>&& from) {
     std::ranges::move(from, std::back_inserter(to));
@@ -196,7 +219,7 @@ Result<std::vector<std::pair<SourceFile, FileLook>>> read_sources(const ProjectB
         }
         // Hashed while the text is checked: the digest of an edited file is on the way from the edit to its outputs.
         std::optional<Digest> digest;
-        const auto hash = [&](std::string_view bytes) { digest = Sha256().add(bytes).finish(); };
+        const auto hash = [&](std::string_view bytes) { digest = file_digest(bytes); };
         TRY_ASSIGN(std::string text, hashed ? boundary.read_text(path, hash) : boundary.read_text(path));
         files.emplace_back(SourceFile{path, std::move(text)}, FileLook{look, digest});
     }
@@ -267,7 +290,7 @@ std::optional<LocaleDigest> files_digest(const LocaleResource& resource, const s
         const FileLook* look = looks ? &(*looks)[i] : nullptr;
         std::optional<Digest> bytes = Digest{};
         if (hashed)
-            bytes = look && look->digest ? look->digest : Sha256().add(file.text).finish();
+            bytes = look && look->digest ? look->digest : file_digest(file.text);
         if (!bytes)
             return std::nullopt;
         digest.files.emplace_back(file.path, *bytes);
@@ -456,7 +479,7 @@ void KeptCatalog::settle_digests() {
         }
         const LocaleResource& resource = catalog.locales[i];
         for (std::size_t file = 0; file < resource.sources.size(); ++file) {
-            const std::optional<Digest> bytes = Sha256().add(resource.sources[file].text).finish();
+            const std::optional<Digest> bytes = file_digest(resource.sources[file].text);
             if (!bytes) {
                 digest.reset();
                 return;
@@ -523,7 +546,7 @@ Result<bool> KeptCatalog::parse_kept_locale(std::size_t index, const ProjectBoun
     TRY_ASSIGN(std::vector<std::string> texts, boundary.read_texts(paths));
     LocaleResource read(resource.locale, resource.format);
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (Sha256().add(texts[i]).finish() != digest->files[i].second)
+        if (file_digest(texts[i]) != digest->files[i].second)
             return false;
         read.sources.push_back(SourceFile{std::move(paths[i]), std::move(texts[i])});
     }

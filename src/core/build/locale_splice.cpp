@@ -1,6 +1,7 @@
 #include "core/build/locale_splice.h"
 
 #include "base/files.h"
+#include "base/parallel.h"
 #include "core/parser/splice_window.h"
 
 #include <algorithm>
@@ -17,26 +18,47 @@ const std::optional<std::size_t>& line_of(const KeyedEntry<Entry>& entry) {
     return entry.second.span.line;
 }
 
+/// The entries that `ranges_by_file` looks through at once, side by side: one after another, the 300,000 of a large
+/// locale's file took 4 ms of an edit's load, before which no target can start.
+constexpr std::size_t kLookedAtOnce = 16 * 1024;
+
 /// Each file's entries of one kind. Merged in file order with no key in two files, each file's follow the one
 /// before's; none where they do not, or where a file's do not start on rising lines.
 template <class Map>
 std::optional<std::vector<EntryRange>> ranges_by_file(const Map& map, const std::vector<SourceFile>& files) {
     const auto& entries = map.values_container();
+    // The entries parsed together share their file's name, which makes telling most of the rest by it a comparison of
+    // pointers: found side by side, where the name changes from one entry to the next, and whether each entry starts
+    // below the one before it of the same name.
+    const auto of = [&](std::size_t at) -> const FileName& { return entries[at].second.span.file; };
+    const std::size_t pieces = (entries.size() + kLookedAtOnce - 1) / kLookedAtOnce;
+    std::vector<std::vector<std::size_t>> changes(pieces);
+    std::vector<char> rising(pieces, 1);
+    parallel_for(pieces, [&](std::size_t piece) {
+        for (std::size_t i = piece * kLookedAtOnce; i < std::min(entries.size(), (piece + 1) * kLookedAtOnce); ++i) {
+            const std::optional<std::size_t>& line = line_of(entries[i]);
+            const bool same_file = i > 0 && of(i) == of(i - 1);
+            if (i > 0 && !same_file)
+                changes[piece].push_back(i);
+            const std::size_t above = same_file ? line_of(entries[i - 1]).value_or(0) : 0;
+            if (!line || *line <= above)
+                rising[piece] = 0;
+        }
+    });
+    if (std::ranges::find(rising, 0) != rising.end())
+        return std::nullopt;
+    std::vector<std::size_t> ends;
+    for (const std::vector<std::size_t>& piece : changes)
+        ends.insert(ends.end(), piece.begin(), piece.end());
+    ends.push_back(entries.size());
     std::vector<EntryRange> ranges;
     ranges.reserve(files.size());
     std::size_t index = 0;
+    auto next_end = ends.begin();
     for (const SourceFile& file : files) {
         const std::size_t begin = index;
-        const auto of = [&](std::size_t at) -> const FileName& { return entries[at].second.span.file; };
-        if (index < entries.size() && of(index) && *of(index) == file.path.native()) {
-            // The entries parsed together share their file's name, which makes telling most of the rest by it a
-            // comparison of pointers.
-            while (index < entries.size() && of(index) == of(begin))
-                ++index;
-        }
-        const auto of_file = std::span(entries).subspan(begin, index - begin);
-        if (!lines_rise(of_file, line_of<typename Map::mapped_type>))
-            return std::nullopt;
+        if (index < entries.size() && of(index) && *of(index) == file.path.native())
+            index = *next_end++;
         ranges.push_back({begin, index});
     }
     if (index != entries.size())
@@ -99,6 +121,24 @@ void replace(Map& map, Replacements<typename Map::mapped_type>& replaced) {
         (map.begin() + static_cast<std::ptrdiff_t>(index)).value() = std::move(entry);
 }
 
+/// Moves the lines of the entries that a parse of `window`'s lifted piece gave to where they are in the file. Only
+/// entries are moved: a parse with diagnostics or duplicate keys is never spliced.
+template <class Map>
+void move_down(Map& map, const SpliceWindow& window) {
+    for (auto entry = map.begin(); entry != map.end(); ++entry) {
+        if (std::optional<std::size_t>& line = entry.value().span.line)
+            *line += window.lines_lifted();
+    }
+}
+
+ParsedSourceFile parse_window(const SourceParser& parser, const SpliceWindow& window, std::string_view text,
+                              bool edited, const SourceFile& file, const std::string& locale) {
+    ParsedSourceFile parsed = parser.parse_file(window.lifted_piece(text, edited), file.path, locale);
+    move_down(parsed.messages, window);
+    move_down(parsed.terms, window);
+    return parsed;
+}
+
 } // namespace
 
 std::optional<SplicedLocale> splice_locale(ParsedLocale before, std::vector<SourceFile>& sources,
@@ -141,8 +181,8 @@ std::optional<SplicedLocale> splice_locale(ParsedLocale before, std::vector<Sour
             }))
             return std::nullopt;
         const ParsedSourceFile was =
-            parser.parse_file(window->piece(text_before, false), sources[i].path, resource.locale.tag());
-        ParsedSourceFile now = parser.parse_file(window->piece(text, true), sources[i].path, resource.locale.tag());
+            parse_window(parser, *window, text_before, false, sources[i], resource.locale.tag());
+        ParsedSourceFile now = parse_window(parser, *window, text, true, sources[i], resource.locale.tag());
         // An error may swallow what follows it, so that where it ends depends on more than its own lines. What the
         // pieces around the change hold shows that nothing flowed into them from elsewhere.
         if (!was.diagnostics.empty() || !now.diagnostics.empty() || !was.duplicate_keys.empty() ||

@@ -81,6 +81,8 @@ public:
     }
 
     std::size_t run_count() const { return runs_.size(); }
+    /// The place of the run's first entry.
+    std::size_t begin_of(std::size_t run) const { return run == 0 ? 0 : ends_[run - 1]; }
     const Run& run(std::size_t index) const { return *runs_[index]; }
     /// The run, for another listing to share: neither changes it but through `changed`, which copies it first.
     std::shared_ptr<Run> shared_run(std::size_t index) const { return runs_[index]; }
@@ -89,7 +91,6 @@ public:
     FlattenedEntry& changed(std::size_t index);
 
 private:
-    std::size_t begin_of(std::size_t run) const { return run == 0 ? 0 : ends_[run - 1]; }
     std::size_t run_of(std::size_t index) const;
     /// Gives the run's entries their places, copying it first if it is shared and they had others.
     void place(std::size_t run);

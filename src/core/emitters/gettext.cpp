@@ -251,8 +251,13 @@ TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetC
         const std::string plurals =
             fmt::format("nplurals={}; plural={};", forms.gettext_slots.size(), forms.gettext_formula);
         const std::string data = metadata(locale.tag(), plurals);
-        // Where every message's identity is its own, as nearly always, the messages are written as printed.
-        if (catalog_order(messages).size() == messages.size())
+        // Where every message's identity is its own, as nearly always, the messages are written as printed; where
+        // their hashes do not show it, they are ordered as a catalog holds them.
+        const bool distinct =
+            hashes_distinct(messages.size(), [&](std::size_t index, std::vector<std::size_t>& hashes) {
+                hashes.push_back(std::hash<std::string_view>()(messages[index].identity));
+            });
+        if (distinct || catalog_order(messages).size() == messages.size())
             locale.add_file(locale.tag() + ".po", catalog_head(output.header(), data), messages, "\n", text_of);
         else
             locale.add_file(locale.tag() + ".po", write_catalog(output.header(), data, messages));

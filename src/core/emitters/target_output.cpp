@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -69,25 +70,57 @@ bool lists_as_now(const FlattenedEntry& entry, const MessageEntry& message, cons
            entry.attribute.size() == attribute.size();
 }
 
+/// The runs of `kPrintRun` items that `count` items make.
+std::size_t runs_of(std::size_t count) {
+    return (count + kPrintRun - 1) / kPrintRun;
+}
+
+/// The messages of the `run`th run of `kPrintRun`, whose entries a listing made by `list_and_resolve` holds in its
+/// `run`th run.
+template <class Messages>
+auto messages_of_run(const Messages& messages, std::size_t run) {
+    return std::span(messages).subspan(run * kPrintRun, std::min(kPrintRun, messages.size() - run * kPrintRun));
+}
+
+/// Whether `listed` lists the entries of `messages` as they are now, in order; with `own_text_only`, also none that
+/// takes text from another entry, which may have been edited.
+template <class Messages>
+bool run_lists_as_now(const Messages& messages, const ListedEntries::Run& listed, bool own_text_only) {
+    auto at = listed.begin();
+    for (const auto& [id, message] : messages) {
+        const bool same = visit_message_entries(
+            id, message,
+            [&](const std::string&, const MessageEntry& entry, const Pattern& pattern, std::string_view attribute) {
+                if (at == listed.end() || (own_text_only && at->refers_to_others) ||
+                    !lists_as_now(*at, entry, pattern, attribute))
+                    return false;
+                ++at;
+                return true;
+            });
+        if (!same)
+            return false;
+    }
+    return at == listed.end();
+}
+
 /// The source's listing of the build before `only`, when the source stayed since and the listing lists `resource`, the
 /// source, as it is now with `separator`: the same messages and patterns where they were, in order. A build after an
 /// edit keeps the source, and with it where its messages lie; a copy of it, or the source parsed again, has them
-/// elsewhere.
+/// elsewhere. Its runs are compared side by side: one entry after another, a source of 300,000 entries took a share of
+/// every target's frame.
 std::shared_ptr<const LocaleListing> listing_kept(const LocaleSelection& only, std::size_t source,
                                                   const LocaleResource& resource, std::string_view separator) {
     const std::vector<std::size_t>* edits = edits_of(only.edits, source);
     const LocaleListing* listing = listing_before(only, source, separator);
-    if (!edits || !edits->empty() || !listing)
+    const auto& messages = resource.messages.values_container();
+    const std::size_t runs = runs_of(messages.size());
+    if (!edits || !edits->empty() || !listing || listing->entries.run_count() != runs)
         return nullptr;
-    auto at = listing->entries.begin();
-    const bool lists_each = visit_locale_entries(resource, [&](const std::string&, const MessageEntry& message,
-                                                               const Pattern& pattern, std::string_view attribute) {
-        if (at == listing->entries.end() || !lists_as_now(*at, message, pattern, attribute))
-            return false;
-        ++at;
-        return true;
+    std::vector<char> same(runs);
+    parallel_for(runs, [&](std::size_t run) {
+        same[run] = run_lists_as_now(messages_of_run(messages, run), listing->entries.run(run), false) ? 1 : 0;
     });
-    return lists_each && at == listing->entries.end() ? only.before->listings[source] : nullptr;
+    return std::ranges::find(same, 0) == same.end() ? only.before->listings[source] : nullptr;
 }
 
 /// The messages that a locale has, but in a text that does not parse: each is one error already, and not missing.
@@ -104,15 +137,32 @@ std::unordered_set<std::string_view> broken_messages(const ProjectCatalog& catal
 /// Whether each message of `resource` has an entry in `entries`, its listing, which lists a message's entries side by
 /// side.
 bool lists_every_message(const LocaleResource& resource, const ListedEntries& entries) {
-    std::size_t messages = 0;
-    const MessageEntry* last = nullptr;
-    for (const FlattenedEntry& entry : entries) {
-        if (entry.message != last) {
-            ++messages;
-            last = entry.message;
+    // Counted run by run side by side, each run's first entry against the last one of the runs before.
+    std::vector<std::size_t> messages(entries.run_count());
+    parallel_for(messages.size(), [&](std::size_t run) {
+        const MessageEntry* last = nullptr;
+        for (std::size_t before = run; before > 0 && !last; --before) {
+            if (!entries.run(before - 1).empty())
+                last = entries.run(before - 1).back().message;
         }
-    }
-    return messages == resource.messages.size();
+        for (const FlattenedEntry& entry : entries.run(run)) {
+            if (entry.message != last) {
+                ++messages[run];
+                last = entry.message;
+            }
+        }
+    });
+    return std::accumulate(messages.begin(), messages.end(), std::size_t{0}) == resource.messages.size();
+}
+
+/// Whether some entry has no number yet, looked for run by run side by side.
+bool has_unnumbered(const ListedEntries& entries) {
+    std::vector<char> found(entries.run_count());
+    parallel_for(found.size(), [&](std::size_t run) {
+        found[run] = std::ranges::any_of(entries.run(run),
+                                         [](const FlattenedEntry& entry) { return entry.key_index == kUnnumbered; });
+    });
+    return std::ranges::find(found, 1) != found.end();
 }
 
 Diagnostics warn_missing_locale_messages(const ProjectCatalog& catalog, const LocaleResource& source,
@@ -157,6 +207,26 @@ LocaleTexts texts_kept_from(const TargetCompileResult* before, LocaleMask& only)
             texts[i] = before->locale_texts[i];
     }
     return texts;
+}
+
+bool hashes_distinct(std::size_t count,
+                     const std::function<void(std::size_t index, std::vector<std::size_t>& hashes)>& hash_of) {
+    constexpr std::size_t kShares = 64;
+    std::vector<std::vector<std::size_t>> hashes(runs_of(count));
+    parallel_for(hashes.size(), [&](std::size_t run) {
+        for (std::size_t i = run * kPrintRun; i < std::min(count, (run + 1) * kPrintRun); ++i)
+            hash_of(i, hashes[run]);
+    });
+    std::vector<char> distinct(kShares);
+    parallel_for(kShares, [&](std::size_t share) {
+        std::vector<std::size_t> own;
+        for (const std::vector<std::size_t>& run : hashes)
+            std::ranges::copy_if(run, std::back_inserter(own),
+                                 [&](std::size_t hash) { return hash % kShares == share; });
+        std::ranges::sort(own);
+        distinct[share] = std::ranges::adjacent_find(own) == own.end() ? 1 : 0;
+    });
+    return std::ranges::find(distinct, 0) == distinct.end();
 }
 
 std::string generated_header(std::int64_t at) {
@@ -207,7 +277,7 @@ std::string LocaleOutput::underscored_tag() const {
 void LocaleOutput::visit_in_runs(std::size_t count,
                                  const std::function<void(std::size_t index, const Run& run)>& visit) {
     VisitedWarnings warnings = visit_unless_kept(
-        count, nullptr, {}, [&](std::size_t index, const Run* run) { visit(index, *run); }, nullptr);
+        count, nullptr, {}, [&](std::size_t index, const Run* run) { visit(index, *run); }, nullptr, nullptr);
     for (std::vector<CompilerDiagnostic>& run : warnings.raised)
         std::ranges::move(run, std::back_inserter(diagnostics_.raised));
 }
@@ -215,33 +285,17 @@ void LocaleOutput::visit_in_runs(std::size_t count,
 void LocaleOutput::list_and_resolve(std::string_view separator, const LocaleListing* before,
                                     const std::vector<std::size_t>* edits, bool kept) {
     const auto& messages = resource_->messages.values_container();
-    const std::size_t runs = (messages.size() + kPrintRun - 1) / kPrintRun;
+    const std::size_t runs = runs_of(messages.size());
     if (!edits || !before || before->entries.run_count() != runs || before->run_warnings.size() != runs)
         before = nullptr;
-    const auto messages_of = [&](std::size_t run) {
-        return std::span(messages).subspan(run * kPrintRun, std::min(kPrintRun, messages.size() - run * kPrintRun));
-    };
+    const auto messages_of = [&](std::size_t run) { return messages_of_run(messages, run); };
     // A run is taken where none of its messages was edited, each of its entries lists the same message and pattern as
     // before, and none takes text from another entry, which may have been edited.
     const auto stayed = [&](std::size_t run) {
         const auto first = std::ranges::lower_bound(*edits, run * kPrintRun);
         if (first != edits->end() && *first < run * kPrintRun + messages_of(run).size())
             return false;
-        const ListedEntries::Run& listed = before->entries.run(run);
-        auto at = listed.begin();
-        for (const auto& [id, message] : messages_of(run)) {
-            const bool same = visit_message_entries(
-                id, message,
-                [&](const std::string&, const MessageEntry& entry, const Pattern& pattern, std::string_view attribute) {
-                    if (at == listed.end() || at->refers_to_others || !lists_as_now(*at, entry, pattern, attribute))
-                        return false;
-                    ++at;
-                    return true;
-                });
-            if (!same)
-                return false;
-        }
-        return at == listed.end();
+        return run_lists_as_now(messages_of(run), before->entries.run(run), true);
     };
 
     // Each run's entries are listed and resolved side by side, or shared with the listing before where they stayed.
@@ -286,10 +340,14 @@ const EntryPrints::Printed* LocaleOutput::printed_before(const std::type_info& t
     return *before.type == type && before.count == count ? &before : nullptr;
 }
 
-LocaleOutput::VisitedWarnings LocaleOutput::visit_unless_kept(
-    std::size_t count, const EntryPrints::Printed* before, const std::function<bool(std::size_t index)>& edited,
-    const std::function<void(std::size_t index, const Run* run)>& visit, std::vector<bool>* taken) {
-    const std::size_t runs = (count + kPrintRun - 1) / kPrintRun;
+LocaleOutput::VisitedWarnings
+LocaleOutput::visit_unless_kept(std::size_t count, const EntryPrints::Printed* before,
+                                const std::function<bool(std::size_t index)>& edited,
+                                const std::function<void(std::size_t index, const Run* run)>& visit,
+                                std::vector<bool>* taken, const std::vector<char>* edited_runs) {
+    const std::size_t runs = runs_of(count);
+    if (edited_runs && edited_runs->size() != runs)
+        edited_runs = nullptr;
     VisitedWarnings warnings{.raised = std::vector<std::vector<CompilerDiagnostic>>(runs),
                              .taken = std::vector<EntryPrints::RunWarnings>(runs)};
     const bool kept = before && before->warnings.size() == runs;
@@ -298,11 +356,13 @@ LocaleOutput::VisitedWarnings LocaleOutput::visit_unless_kept(
         const std::size_t begin = run * kPrintRun;
         const std::size_t end = std::min(count, begin + kPrintRun);
         took[run] = kept;
-        for (std::size_t i = begin; took[run] && i < end; ++i)
-            took[run] = !edited(i);
+        if (edited_runs)
+            took[run] = took[run] && !(*edited_runs)[run];
+        else {
+            for (std::size_t i = begin; took[run] && i < end; ++i)
+                took[run] = !edited(i);
+        }
         if (took[run]) {
-            for (std::size_t i = begin; i < end; ++i)
-                visit(i, nullptr);
             warnings.taken[run] = before->warnings[run];
             return;
         }
@@ -342,6 +402,38 @@ bool LocaleOutput::edited(const FlattenedEntry& entry) const {
 bool LocaleOutput::edited(const EntryPair& pair) const {
     // A build that takes prints from the one before keeps the source locale as it was.
     return pair.translation ? edited(*pair.translation) : edited_.empty();
+}
+
+std::vector<HashedPart> LocaleOutput::hashed_parts(std::string_view head, std::size_t count,
+                                                   const std::function<void(std::size_t, const TextSink&)>& pieces_of,
+                                                   std::string_view tail) {
+    // Pieces are gathered before they are hashed: an entry's few dozen bytes at a time took some three times as long.
+    constexpr std::size_t kHashedAtOnce = 64 * 1024;
+    std::vector<HashedPart> parts(2 + runs_of(count));
+    parts.front() = {head.size(), wide_hash(head)};
+    parallel_for(parts.size() - 2, [&](std::size_t run) {
+        WideHasher hash;
+        std::uint64_t size = 0;
+        std::string gathered;
+        gathered.reserve(kHashedAtOnce);
+        for (std::size_t i = run * kPrintRun; i < std::min(count, (run + 1) * kPrintRun); ++i) {
+            pieces_of(i, [&](std::string_view piece) {
+                size += piece.size();
+                if (gathered.size() + piece.size() > kHashedAtOnce) {
+                    hash.add(gathered);
+                    gathered.clear();
+                }
+                if (piece.size() >= kHashedAtOnce)
+                    hash.add(piece);
+                else
+                    gathered.append(piece);
+            });
+        }
+        hash.add(gathered);
+        parts[1 + run] = {size, hash.finish()};
+    });
+    parts.back() = {tail.size(), wide_hash(tail)};
+    return parts;
 }
 
 void LocaleOutput::add_file(std::filesystem::path path, std::string contents) {
@@ -459,17 +551,43 @@ void TargetOutput::take_prints_from(const LocaleSelection& only) {
         const std::optional<std::vector<std::size_t>>* edits = kept ? &(*only.edits)[locale.index_] : nullptr;
         if (!edits || !*edits || only.prints->locales[locale.index_].empty())
             continue;
-        const auto& messages = locale.resource_->messages.values_container();
-        std::unordered_set<const MessageEntry*> changed;
-        for (const std::size_t index : **edits) {
-            if (index < messages.size())
-                changed.insert(&messages[index].second);
-        }
         locale.printed_before_ = &only.prints->locales[locale.index_];
-        locale.edited_.reserve(locale.entries_.size());
-        for (const FlattenedEntry& entry : locale.entries_)
-            locale.edited_.push_back(changed.contains(entry.message));
+        locale.mark_edited(**edits);
     }
+}
+
+void LocaleOutput::mark_edited(const std::vector<std::size_t>& edits) {
+    const auto& messages = resource_->messages.values_container();
+    std::unordered_set<const MessageEntry*> changed;
+    // Where the entries are listed in runs of messages, as `list_and_resolve` lists them, only the runs of the
+    // messages edited are looked through.
+    std::vector<std::size_t> runs;
+    const bool by_runs = entries_.run_count() == runs_of(messages.size());
+    for (const std::size_t index : edits) {
+        if (index >= messages.size())
+            continue;
+        changed.insert(&messages[index].second);
+        if (by_runs && (runs.empty() || runs.back() != index / kPrintRun))
+            runs.push_back(index / kPrintRun);
+    }
+    if (!by_runs) {
+        runs.resize(entries_.run_count());
+        std::iota(runs.begin(), runs.end(), std::size_t{0});
+    }
+    edited_.assign(entries_.size(), false);
+    for (const std::size_t run : runs) {
+        const std::size_t begin = entries_.begin_of(run);
+        for (std::size_t i = 0; i < entries_.run(run).size(); ++i)
+            edited_[begin + i] = changed.contains(entries_.run(run)[i].message);
+    }
+    // By run of `kPrintRun` entries, whether any may differ from the build before: a printing of one item an entry
+    // then takes the others' runs without asking of each entry.
+    edited_runs_.assign(runs_of(entries_.size()), 0);
+    parallel_for(edited_runs_.size(), [&](std::size_t run) {
+        for (std::size_t i = run * kPrintRun;
+             i < std::min(entries_.size(), (run + 1) * kPrintRun) && !edited_runs_[run]; ++i)
+            edited_runs_[run] = edited(entries_[i]) ? 1 : 0;
+    });
 }
 
 void TargetOutput::number_keys(const LocaleSelection& only) {
@@ -509,8 +627,12 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
             const ListedEntries& sources = source_->listed();
             const std::size_t count = locale.entries_.size();
             if (in_order_before && (*in_order_before)[locale.index_] && count == sources.size()) {
-                for (std::size_t i = 0; i < count; ++i)
-                    locale.number(i, i, &sources[i]);
+                // Run by run side by side: each run is changed by its own task alone.
+                parallel_for(locale.entries_.run_count(), [&](std::size_t run) {
+                    const std::size_t begin = locale.entries_.begin_of(run);
+                    for (std::size_t i = begin; i < begin + locale.entries_.run(run).size(); ++i)
+                        locale.number(i, i, &sources[i]);
+                });
                 locale.in_source_order_ = true;
                 return;
             }
@@ -541,6 +663,8 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
     }
 
     for (LocaleOutput& locale : locales_) {
+        if (!has_unnumbered(locale.entries_))
+            continue;
         for (std::size_t i = 0; i < locale.entries_.size(); ++i) {
             if (locale.entries_[i].key_index != kUnnumbered)
                 continue;

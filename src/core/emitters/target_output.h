@@ -59,6 +59,13 @@ static_assert(PackedTexts::kRun == kPrintRun, "a run of prints taken from the bu
 template <class T>
 using PrintedItems = SharedRuns<T, kPrintRun>;
 
+/// Whether no two of `count` items' hashes are the same, where `hash_of(i, hashes)` adds those of the `i`th to
+/// `hashes`: items that are distinct by some text of theirs, as nearly always, are then told so, and some that are not
+/// too, by its hashes. They are taken run by run side by side, then compared in shares, each sorted on a core of its
+/// own: one thread putting the hashes of a locale of 300,000 entries into a table took a fifth of an edit's build.
+bool hashes_distinct(std::size_t count,
+                     const std::function<void(std::size_t index, std::vector<std::size_t>& hashes)>& hash_of);
+
 /// A message in the source language and in the language being written; either may be missing, never both.
 struct EntryPair {
     const FlattenedEntry* source;
@@ -137,6 +144,29 @@ public:
     template <class Print, class Edited>
     const auto& print_unless_kept(std::size_t count, const Print& print, const Edited& edited,
                                   std::vector<bool>* taken = nullptr) {
+        return print_unless_kept_by_runs(count, print, edited, taken, nullptr);
+    }
+
+    /// `print` of each entry, in order, by `print_unless_kept`.
+    template <class Print>
+    const auto& print_entries(const Print& print, std::vector<bool>* taken = nullptr) {
+        return print_unless_kept_by_runs(
+            listed().size(),
+            [&](std::size_t index, const Run& run) { return print(entries()[index].warning_into(run.warnings_)); },
+            [&](std::size_t index) { return edited(listed()[index]); }, taken, taken_ ? nullptr : &edited_runs_);
+    }
+
+    /// Whether the entry of this locale may have changed since the build before, or depends on others that may.
+    bool edited(const FlattenedEntry& entry) const;
+    /// The same of either entry of a pair made of this locale.
+    bool edited(const EntryPair& pair) const;
+
+private:
+    /// `print_unless_kept`, where `edited_runs`, if given, tells by run of `kPrintRun` items whether `edited` may hold
+    /// of any of them, rather than `edited` asked of each.
+    template <class Print, class Edited>
+    const auto& print_unless_kept_by_runs(std::size_t count, const Print& print, const Edited& edited,
+                                          std::vector<bool>* taken, const std::vector<char>* edited_runs) {
         using Items = PrintedItems<std::decay_t<decltype(print(std::size_t{}, std::declval<const Run&>()))>>;
         const EntryPrints::Printed* before = printed_before(typeid(Items), count);
         // The runs taken are shared with the build before, the others printed anew.
@@ -149,25 +179,12 @@ public:
                 if (run)
                     printed.renewed(index) = print(index, *run);
             },
-            taken);
+            taken, edited_runs);
         hold_printed(typeid(Items), std::move(items), count, std::move(warnings));
         return printed;
     }
 
-    /// `print` of each entry, in order, by `print_unless_kept`.
-    template <class Print>
-    const auto& print_entries(const Print& print, std::vector<bool>* taken = nullptr) {
-        return print_unless_kept(
-            listed().size(),
-            [&](std::size_t index, const Run& run) { return print(entries()[index].warning_into(run.warnings_)); },
-            [&](std::size_t index) { return edited(listed()[index]); }, taken);
-    }
-
-    /// Whether the entry of this locale may have changed since the build before, or depends on others that may.
-    bool edited(const FlattenedEntry& entry) const;
-    /// The same of either entry of a pair made of this locale.
-    bool edited(const EntryPair& pair) const;
-
+public:
     void add_file(std::filesystem::path path, std::string contents);
     /// The same, for a file of about `size` bytes printed where it goes (see `CompiledFile::print`).
     void add_file(std::filesystem::path path, TextPrinter print, std::size_t size);
@@ -187,17 +204,22 @@ public:
                 }
             }
         };
-        std::size_t size = head.size() + tail.size();
-        for (const auto& item : items)
-            for_each_piece(item, [&](std::string_view piece) { size += piece.size(); });
-        TextPrinter print = [head = std::move(head), items = shared(items), tail = std::move(tail),
+        std::shared_ptr<const Items> held = shared(items);
+        std::vector<HashedPart> parts = hashed_parts(
+            head, held->size(), [&](std::size_t index, const TextSink& sink) { for_each_piece((*held)[index], sink); },
+            tail);
+        std::size_t size = 0;
+        for (const HashedPart& part : parts)
+            size += part.size;
+        TextPrinter print = [head = std::move(head), items = std::move(held), tail = std::move(tail),
                              for_each_piece](const TextSink& sink) {
             sink(head);
             for (const auto& item : *items)
                 for_each_piece(item, sink);
             sink(tail);
         };
-        add_file(std::move(path), std::move(print), size);
+        files_.push_back(
+            {.path = std::move(path), .print = std::move(print), .print_size = size, .parts = std::move(parts)});
     }
 
     /// The items of a printing that this locale holds, shared, or else a copy of them.
@@ -213,6 +235,12 @@ public:
 private:
     friend class TargetOutput;
 
+    /// The parts of a file of `head`, then `count` items, then `tail`: the head, each run of `kPrintRun` items, the
+    /// tail, where `pieces_of(i, sink)` gives `sink` the pieces of the `i`th item. Hashed run by run side by side, so
+    /// that the thread that writes a large locale's file, which no other can help, need not hash it too.
+    static std::vector<HashedPart> hashed_parts(std::string_view head, std::size_t count,
+                                                const std::function<void(std::size_t, const TextSink&)>& pieces_of,
+                                                std::string_view tail);
     void visit_in_runs(std::size_t count, const std::function<void(std::size_t index, const Run& run)>& visit);
     /// By run, the warnings that printing it raised now, or else those taken with its prints from the build before.
     struct VisitedWarnings {
@@ -221,12 +249,13 @@ private:
     };
     /// The printing of the build before that this locale's next one repeats, when it has `count` items of `type`.
     const EntryPrints::Printed* printed_before(const std::type_info& type, std::size_t count) const;
-    /// Visits each item with a run to print it into, or, where `before` has the item's whole run and `edited` none of
-    /// it, with none, to take its print from there. Gives the runs' warnings, and where asked which runs were taken.
+    /// Visits each item with a run to print it into but where `before` has the item's whole run and `edited` none of
+    /// it (or `edited_runs`, if given, none of the run), whose prints are taken from there. Gives the runs' warnings,
+    /// and where asked which runs were taken.
     VisitedWarnings visit_unless_kept(std::size_t count, const EntryPrints::Printed* before,
                                       const std::function<bool(std::size_t index)>& edited,
                                       const std::function<void(std::size_t index, const Run* run)>& visit,
-                                      std::vector<bool>* taken);
+                                      std::vector<bool>* taken, const std::vector<char>* edited_runs);
     /// Adds the runs' warnings to the locale's, and holds the printing.
     void hold_printed(const std::type_info& type, std::shared_ptr<const void> items, std::size_t count,
                       VisitedWarnings warnings);
@@ -241,6 +270,9 @@ private:
     /// where the result will keep the listing, as `kept` tells.
     void list_and_resolve(std::string_view separator, const LocaleListing* before,
                           const std::vector<std::size_t>* edits, bool kept);
+    /// Marks the entries of the messages of `edits`, by their indexes in the locale's map, as edited since the build
+    /// before, and the runs that hold them or any entry that takes text from others.
+    void mark_edited(const std::vector<std::size_t>& edits);
 
     const LocaleResource* resource_ = nullptr;
     const TargetConfig* target_ = nullptr;
@@ -262,6 +294,8 @@ private:
     /// entry, which of its prints may not be taken.
     const std::vector<EntryPrints::Printed>* printed_before_ = nullptr;
     std::vector<bool> edited_;
+    /// By run of `kPrintRun` entries, whether `edited` holds of any: empty where `edited_` is.
+    std::vector<char> edited_runs_;
     /// This build's printings, in order; kept for the next build when `keeps_printed_`.
     std::vector<EntryPrints::Printed> printed_;
     bool keeps_printed_ = false;

@@ -591,31 +591,9 @@ private:
 
 /// Whether no two ids asked for are the same: told by their hashes, and so sometimes not when they are.
 bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
-    std::vector<std::size_t> hashes;
-    hashes.reserve(printed.size());
-    for (const PrintedEntry& entry : printed)
-        entry.for_each_id([&](std::string_view id) { hashes.push_back(std::hash<std::string_view>()(id)); });
-    // Into a table at most half full, where 0 marks a free slot: sorting them took longer, ten thousand a locale. The
-    // thread keeps one of a locale of some ten thousand entries for its next: it came fresh from the system each time.
-    constexpr std::size_t kKeptSlots = 32 * 1024;
-    thread_local std::vector<std::size_t> kept;
-    std::vector<std::size_t> own;
-    const std::size_t slots = std::bit_ceil(2 * hashes.size() + 1);
-    std::vector<std::size_t>& table = slots <= kKeptSlots ? kept : own;
-    table.assign(slots, 0);
-    const std::size_t mask = table.size() - 1;
-    for (std::size_t hash : hashes) {
-        hash = std::max<std::size_t>(hash, 1);
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            if (table[slot] == hash)
-                return false;
-            if (table[slot] == 0) {
-                table[slot] = hash;
-                break;
-            }
-        }
-    }
-    return true;
+    return hashes_distinct(printed.size(), [&](std::size_t index, std::vector<std::size_t>& hashes) {
+        printed[index].for_each_id([&](std::string_view id) { hashes.push_back(std::hash<std::string_view>()(id)); });
+    });
 }
 
 /// Adds the locale's document, printed where it goes. Its entries are printed side by side, each with the ids it asks
@@ -634,7 +612,8 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
     // Ids are nearly always distinct as asked for. Only when they are not are they made so, in the entries' order,
     // and the entries whose ids changed printed again.
     std::optional<PrintedItems<PrintedEntry>> distinct;
-    if (!asks_distinct_ids(asked)) {
+    const bool distinct_ids = asks_distinct_ids(asked);
+    if (!distinct_ids) {
         PrintedItems<PrintedEntry>& printed = distinct.emplace(asked);
         UsedIdentifiers used_ids;
         const LocaleOutput::Run reprinting = locale.without_warnings();

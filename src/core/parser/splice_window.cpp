@@ -109,6 +109,13 @@ std::string SpliceWindow::piece(std::string_view text, bool edited) const {
     return lead;
 }
 
+std::string SpliceWindow::lifted_piece(std::string_view text, bool edited) const {
+    const std::size_t end = edited ? end_after : end_before;
+    std::string lead(first_line - 1 - lines_lifted(), '\n');
+    lead.append(text.substr(begin, end - begin));
+    return lead;
+}
+
 std::optional<SpliceWindow> find_splice_window(std::string_view before, std::string_view after,
                                                const std::function<bool(std::size_t line)>& starts_entry) {
     if (before == after)

@@ -38,6 +38,11 @@ struct SpliceWindow {
     /// The window of the text before the edit or after it, behind as many empty lines as come before it, so that
     /// what parses from it has the lines and columns it has in the file.
     std::string piece(std::string_view text, bool edited) const;
+    /// The same behind one line feed alone where the window does not start the text, for a parse whose lines are then
+    /// moved down by `lines_lifted`: behind every line above it, a window in the middle of a large file took longer to
+    /// parse than the window itself.
+    std::string lifted_piece(std::string_view text, bool edited) const;
+    std::size_t lines_lifted() const { return first_line > 2 ? first_line - 2 : 0; }
 };
 
 /// Entries of one kind, by their indexes in the list that a parse made of them.

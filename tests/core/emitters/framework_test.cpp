@@ -6,6 +6,7 @@
 #include "core/emitters/key_tree.h"
 #include "core/emitters/names.h"
 #include "core/emitters/plural_forms.h"
+#include "core/emitters/target_output.h"
 #include "core/emitters/variables.h"
 #include "support/projects/awkward_project.h"
 #include "support/results.h"
@@ -563,6 +564,29 @@ TEST(EveryWriter, TellsAWarningOnceForAnEntryAndPlace) {
     EXPECT_THAT(compile(catalogs[2], TargetFormat::XliffV1).warnings(WarningCode::LossyFunctionCall, "ar"),
                 ElementsAre("function ':number' in 'n' is emitted as an opaque XLIFF <ph> placeholder",
                             "function ':datetime' in 'n' is emitted as an opaque XLIFF <ph> placeholder"));
+}
+
+// Items are told distinct by their hashes, which come in runs of prints and are compared in shares: two alike are found
+// wherever they lie, within one item or in two items far apart.
+TEST(HashesDistinct, FindsTwoHashesAlikeWhereverTheyLie) {
+    const auto distinct = [](const std::vector<std::vector<std::size_t>>& items) {
+        return hashes_distinct(items.size(), [&](std::size_t index, std::vector<std::size_t>& hashes) {
+            hashes.insert(hashes.end(), items[index].begin(), items[index].end());
+        });
+    };
+    std::vector<std::vector<std::size_t>> many(3 * kPrintRun);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = {i * 7919 + 1, i * 7919 + 2};
+    EXPECT_TRUE(distinct({}));
+    EXPECT_TRUE(distinct(many));
+    const auto with = [&](std::size_t item, std::size_t hash) {
+        std::vector<std::vector<std::size_t>> changed = many;
+        changed[item].push_back(hash);
+        return changed;
+    };
+    EXPECT_FALSE(distinct(with(2 * kPrintRun + 5, many[3][0])));
+    EXPECT_FALSE(distinct(with(kPrintRun, many[kPrintRun - 1][1])));
+    EXPECT_FALSE(distinct(with(10, many[10][0])));
 }
 
 TEST(PluralBranches, AnEmptyFormIsWarnedOfWhereTheConsumerDropsTheMessage) {
