@@ -231,8 +231,6 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
     if (!std::ranges::all_of(boundary.land_all(paths, Access::Write), &Landing::allowed))
         return;
     std::vector<Staged> files;
-    // The files of no single locale come first.
-    const std::size_t of_every_locale = result.split ? result.split->file_ends.front() : result.files.size();
     for (std::size_t number = 0; number < result.files.size(); ++number) {
         const CompiledFile& file = result.files[number];
         const Path& path = paths[number];
@@ -241,9 +239,9 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         // A file of every locale, printed from the parts its writer keeps, is written while the build puts the edited
         // locales' own files in place: at 100,000 keys its few hundred megabytes took three times as long as those.
         Result<StagedFile> beside = !file.print ? boundary.stage(path, file.contents, Durability::Cached)
-                                    : !file.parts.empty() && number < of_every_locale
+                                    : !file.parts.empty()
                                         ? boundary.stage_in_background(path, file.print, Durability::Cached, file.parts)
-                                        : boundary.stage(path, file.print, Durability::Cached, file.parts);
+                                        : boundary.stage(path, file.print, Durability::Cached);
         if (!beside)
             return;
         files.push_back({index, number, std::move(*beside)});

@@ -36,9 +36,9 @@ struct CompiledFile {
     /// About how long the text that `print` gives is: a text of a hundred megabytes grown step by step would cost
     /// more than printing it.
     std::size_t print_size = 0;
-    /// For a file left to `print` whose writer keeps what it prints as parts from one build to the next, or hashes
-    /// them side by side: those parts' sizes and hashes, in the order `print` gives them, of which the file's digest is
-    /// then made (`hash_of_parts`) rather than of all its bytes as they are written. Empty for any other file.
+    /// For a file left to `print` whose writer keeps what it prints as parts from one build to the next: those parts'
+    /// sizes and hashes, in the order `print` gives them, of which the file's digest is then made (`hash_of_parts`)
+    /// rather than of all its bytes again. Empty for any other file.
     std::vector<HashedPart> parts{};
 
     /// Gives the file its `contents`, if it was left to `print`.

@@ -404,38 +404,6 @@ bool LocaleOutput::edited(const EntryPair& pair) const {
     return pair.translation ? edited(*pair.translation) : edited_.empty();
 }
 
-std::vector<HashedPart> LocaleOutput::hashed_parts(std::string_view head, std::size_t count,
-                                                   const std::function<void(std::size_t, const TextSink&)>& pieces_of,
-                                                   std::string_view tail) {
-    // Pieces are gathered before they are hashed: an entry's few dozen bytes at a time took some three times as long.
-    constexpr std::size_t kHashedAtOnce = 64 * 1024;
-    std::vector<HashedPart> parts(2 + runs_of(count));
-    parts.front() = {head.size(), wide_hash(head)};
-    parallel_for(parts.size() - 2, [&](std::size_t run) {
-        WideHasher hash;
-        std::uint64_t size = 0;
-        std::string gathered;
-        gathered.reserve(kHashedAtOnce);
-        for (std::size_t i = run * kPrintRun; i < std::min(count, (run + 1) * kPrintRun); ++i) {
-            pieces_of(i, [&](std::string_view piece) {
-                size += piece.size();
-                if (gathered.size() + piece.size() > kHashedAtOnce) {
-                    hash.add(gathered);
-                    gathered.clear();
-                }
-                if (piece.size() >= kHashedAtOnce)
-                    hash.add(piece);
-                else
-                    gathered.append(piece);
-            });
-        }
-        hash.add(gathered);
-        parts[1 + run] = {size, hash.finish()};
-    });
-    parts.back() = {tail.size(), wide_hash(tail)};
-    return parts;
-}
-
 void LocaleOutput::add_file(std::filesystem::path path, std::string contents) {
     files_.push_back({std::move(path), std::move(contents)});
 }

@@ -204,22 +204,17 @@ public:
                 }
             }
         };
-        std::shared_ptr<const Items> held = shared(items);
-        std::vector<HashedPart> parts = hashed_parts(
-            head, held->size(), [&](std::size_t index, const TextSink& sink) { for_each_piece((*held)[index], sink); },
-            tail);
-        std::size_t size = 0;
-        for (const HashedPart& part : parts)
-            size += part.size;
-        TextPrinter print = [head = std::move(head), items = std::move(held), tail = std::move(tail),
+        std::size_t size = head.size() + tail.size();
+        for (const auto& item : items)
+            for_each_piece(item, [&](std::string_view piece) { size += piece.size(); });
+        TextPrinter print = [head = std::move(head), items = shared(items), tail = std::move(tail),
                              for_each_piece](const TextSink& sink) {
             sink(head);
             for (const auto& item : *items)
                 for_each_piece(item, sink);
             sink(tail);
         };
-        files_.push_back(
-            {.path = std::move(path), .print = std::move(print), .print_size = size, .parts = std::move(parts)});
+        add_file(std::move(path), std::move(print), size);
     }
 
     /// The items of a printing that this locale holds, shared, or else a copy of them.
@@ -235,12 +230,6 @@ public:
 private:
     friend class TargetOutput;
 
-    /// The parts of a file of `head`, then `count` items, then `tail`: the head, each run of `kPrintRun` items, the
-    /// tail, where `pieces_of(i, sink)` gives `sink` the pieces of the `i`th item. Hashed run by run side by side, so
-    /// that the thread that writes a large locale's file, which no other can help, need not hash it too.
-    static std::vector<HashedPart> hashed_parts(std::string_view head, std::size_t count,
-                                                const std::function<void(std::size_t, const TextSink&)>& pieces_of,
-                                                std::string_view tail);
     void visit_in_runs(std::size_t count, const std::function<void(std::size_t index, const Run& run)>& visit);
     /// By run, the warnings that printing it raised now, or else those taken with its prints from the build before.
     struct VisitedWarnings {
