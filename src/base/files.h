@@ -22,7 +22,8 @@ using TextPrinter = std::function<void(const TextSink& sink)>;
 
 Result<std::string> read_file(const Path& path);
 /// Keeps the buffer of a large file's text that is no longer needed for the next read of a file of about its size, as
-/// the next sync reads a file that an edit changed: a fresh buffer's pages took most of such a read. One is kept.
+/// the next sync reads a file that an edit changed: a fresh buffer's pages took most of such a read. The last two
+/// given are kept, one for each of an edit's two reads of the file, the sync's and the compile's.
 void give_back_read_buffer(std::string&& text);
 /// The whole of a file already open, from its start. Errors name `shown`.
 Result<std::string> read_open_file(const FileDescriptor& file, const Path& shown);

@@ -300,7 +300,10 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
             file.stored_before = std::move(parsed.stored);
         } else {
             file.bundle = parse_disk_file(project.source_format, plan.locale, path, file.text);
-            // The bundle owns all it needs.
+            // The bundle owns all it needs. A large file's buffer serves the reads of the first edit after a first
+            // sync, which would otherwise each take fresh pages of the file's size while the texts they replace are
+            // still held.
+            give_back_read_buffer(std::move(file.text));
             file.text = std::string();
         }
     };
