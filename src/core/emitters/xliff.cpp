@@ -621,7 +621,7 @@ bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
 /// Adds the locale's document, printed where it goes. Its entries are printed side by side, each with the ids it asks
 /// for; the few whose ids another entry took first are printed again with ids made distinct in the entries' order.
 void write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout, SharedSources& sources) {
-    const std::vector<EntryPair> pairs = output.pair_with_source(locale);
+    const EntryPairs pairs = output.pair_with_source(locale);
     const auto print = [&](std::size_t i, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
         return EntryPrinter(locale, layout, run, sources, ids)
             .print(pairs[i].source ? i : SharedSources::kNone, pairs[i].entry(),
