@@ -1,3 +1,4 @@
+#include "base/distinct_hashes.h"
 #include "base/ordered_map.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -101,6 +102,15 @@ std::vector<std::size_t> catalog_order(const PrintedItems<PrintedMessage>& messa
     for (const auto& [_, index] : kept)
         order.push_back(index);
     return order;
+}
+
+/// Whether every message's identity is its own, as nearly always: told by their hashes, and so sometimes not when it
+/// is. Where it is, the messages are written in `catalog_order` as printed.
+bool identities_distinct(const PrintedItems<PrintedMessage>& messages) {
+    DistinctHashes hashes(messages.size());
+    return std::ranges::all_of(messages, [&](const PrintedMessage& message) {
+        return hashes.add(std::hash<std::string_view>()(message.identity));
+    });
 }
 
 const std::string& text_of(const PrintedMessage& message) {
@@ -252,7 +262,7 @@ TargetCompileResult emit_gettext_po(const ProjectCatalog& catalog, const TargetC
             fmt::format("nplurals={}; plural={};", forms.gettext_slots.size(), forms.gettext_formula);
         const std::string data = metadata(locale.tag(), plurals);
         // Where every message's identity is its own, as nearly always, the messages are written as printed.
-        if (catalog_order(messages).size() == messages.size())
+        if (identities_distinct(messages))
             locale.add_file(locale.tag() + ".po", catalog_head(output.header(), data), messages, "\n", text_of);
         else
             locale.add_file(locale.tag() + ".po", write_catalog(output.header(), data, messages));

@@ -1,3 +1,4 @@
+#include "base/distinct_hashes.h"
 #include "core/emitters/names.h"
 #include "core/emitters/writers.h"
 #include "core/emitters/xliff_inline.h"
@@ -6,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -591,29 +591,13 @@ private:
 
 /// Whether no two ids asked for are the same: told by their hashes, and so sometimes not when they are.
 bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
-    std::vector<std::size_t> hashes;
-    hashes.reserve(printed.size());
-    for (const PrintedEntry& entry : printed)
-        entry.for_each_id([&](std::string_view id) { hashes.push_back(std::hash<std::string_view>()(id)); });
-    // Into a table at most half full, where 0 marks a free slot: sorting them took longer, ten thousand a locale. The
-    // thread keeps one of a locale of some ten thousand entries for its next: it came fresh from the system each time.
-    constexpr std::size_t kKeptSlots = 32 * 1024;
-    thread_local std::vector<std::size_t> kept;
-    std::vector<std::size_t> own;
-    const std::size_t slots = std::bit_ceil(2 * hashes.size() + 1);
-    std::vector<std::size_t>& table = slots <= kKeptSlots ? kept : own;
-    table.assign(slots, 0);
-    const std::size_t mask = table.size() - 1;
-    for (std::size_t hash : hashes) {
-        hash = std::max<std::size_t>(hash, 1);
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            if (table[slot] == hash)
-                return false;
-            if (table[slot] == 0) {
-                table[slot] = hash;
-                break;
-            }
-        }
+    DistinctHashes hashes(printed.size());
+    bool distinct = true;
+    for (const PrintedEntry& entry : printed) {
+        entry.for_each_id(
+            [&](std::string_view id) { distinct = hashes.add(std::hash<std::string_view>()(id)) && distinct; });
+        if (!distinct)
+            return false;
     }
     return true;
 }
