@@ -238,10 +238,13 @@ KeptBuffers& kept_buffers() {
     return kept;
 }
 
+/// Whether the thread's reads take buffers of their own (`FreshReadBuffers`).
+thread_local bool fresh_reads = false;
+
 /// The smallest kept buffer that fits `size` bytes without wasting many, else a new one; its bytes are left as they
 /// were.
 std::string take_read_buffer(std::size_t size) {
-    if (size < kBufferKeptAtLeast)
+    if (size < kBufferKeptAtLeast || fresh_reads)
         return {};
     KeptBuffers& kept = kept_buffers();
     const std::lock_guard lock(kept.mutex);
@@ -345,6 +348,12 @@ void give_back_read_buffer(std::string&& text) {
     const auto at = empty != kept.buffers.end() ? empty : kept.buffers.begin();
     std::rotate(at, at + 1, kept.buffers.end());
     std::swap(kept.buffers.back(), given);
+}
+
+FreshReadBuffers::FreshReadBuffers() : was_(std::exchange(fresh_reads, true)) {}
+
+FreshReadBuffers::~FreshReadBuffers() {
+    fresh_reads = was_;
 }
 
 Result<std::string> read_text_file(const Path& path) {
