@@ -13,6 +13,7 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -224,26 +225,36 @@ constexpr std::size_t kBufferKeptAtLeast = 1 << 20;
 /// A buffer more than twice the size that a read needs would hold memory for nothing.
 constexpr std::size_t kBufferLargerAtMost = 2;
 
-struct KeptBuffer {
+/// The buffers given back lately, the newest last: two, so that both reads of an edited file, the sync's and the
+/// compile's, find one where the texts they replace are still held.
+struct KeptBuffers {
     std::mutex mutex;
-    std::string buffer;
+    std::array<std::string, 2> buffers;
 };
 
-KeptBuffer& kept_buffer() {
+KeptBuffers& kept_buffers() {
     // Never destroyed: pool threads may still read while the program ends.
-    static KeptBuffer& kept = *new KeptBuffer;
+    static KeptBuffers& kept = *new KeptBuffers;
     return kept;
 }
 
-/// The kept buffer where it fits `size` bytes without wasting many, else a new one; its bytes are left as they were.
+/// Whether the thread's reads take buffers of their own (`FreshReadBuffers`).
+thread_local bool fresh_reads = false;
+
+/// The smallest kept buffer that fits `size` bytes without wasting many, else a new one; its bytes are left as they
+/// were.
 std::string take_read_buffer(std::size_t size) {
-    if (size < kBufferKeptAtLeast)
+    if (size < kBufferKeptAtLeast || fresh_reads)
         return {};
-    KeptBuffer& kept = kept_buffer();
+    KeptBuffers& kept = kept_buffers();
     const std::lock_guard lock(kept.mutex);
-    if (kept.buffer.capacity() < size || kept.buffer.capacity() > kBufferLargerAtMost * size)
-        return {};
-    return std::exchange(kept.buffer, std::string());
+    std::string* best = nullptr;
+    for (std::string& buffer : kept.buffers) {
+        if (buffer.capacity() >= size && buffer.capacity() <= kBufferLargerAtMost * size &&
+            (!best || buffer.capacity() < best->capacity()))
+            best = &buffer;
+    }
+    return best ? std::exchange(*best, std::string()) : std::string();
 }
 
 /// The whole of an open file, which must be a regular file (or a folder, which reads as an error from `read`).
@@ -329,10 +340,20 @@ void give_back_read_buffer(std::string&& text) {
     if (text.capacity() < kBufferKeptAtLeast)
         return;
     std::string given = std::move(text);
-    KeptBuffer& kept = kept_buffer();
+    KeptBuffers& kept = kept_buffers();
     const std::lock_guard lock(kept.mutex);
-    // The one given last, which is likeliest the size of the file read next; the other is freed out of the lock.
-    std::swap(kept.buffer, given);
+    // The ones given last, which are likeliest the size of the files read next; the oldest is freed out of the lock.
+    const auto empty =
+        std::ranges::find_if(kept.buffers, [](const std::string& buffer) { return buffer.capacity() == 0; });
+    const auto at = empty != kept.buffers.end() ? empty : kept.buffers.begin();
+    std::rotate(at, at + 1, kept.buffers.end());
+    std::swap(kept.buffers.back(), given);
+}
+
+FreshReadBuffers::FreshReadBuffers() : was_(std::exchange(fresh_reads, true)) {}
+
+FreshReadBuffers::~FreshReadBuffers() {
+    fresh_reads = was_;
 }
 
 Result<std::string> read_text_file(const Path& path) {

@@ -22,8 +22,22 @@ using TextPrinter = std::function<void(const TextSink& sink)>;
 
 Result<std::string> read_file(const Path& path);
 /// Keeps the buffer of a large file's text that is no longer needed for the next read of a file of about its size, as
-/// the next sync reads a file that an edit changed: a fresh buffer's pages took most of such a read. One is kept.
+/// the next sync reads a file that an edit changed: a fresh buffer's pages took most of such a read. The last two
+/// given are kept, one for each of an edit's two reads of the file, the sync's and the compile's.
 void give_back_read_buffer(std::string&& text);
+/// While one lives on a thread, its reads of large files take buffers of their own rather than those given back: for a
+/// read whose text is then held for long and replaces none, such as readying a file for its first edit, which would
+/// otherwise leave that edit's reads to take fresh pages of the file's size.
+class FreshReadBuffers {
+public:
+    FreshReadBuffers();
+    ~FreshReadBuffers();
+    FreshReadBuffers(const FreshReadBuffers&) = delete;
+    FreshReadBuffers& operator=(const FreshReadBuffers&) = delete;
+
+private:
+    bool was_;
+};
 /// The whole of a file already open, from its start. Errors name `shown`.
 Result<std::string> read_open_file(const FileDescriptor& file, const Path& shown);
 /// Reads a file already open from its start a piece at a time, into one buffer of the thread's, and hands each piece to

@@ -51,6 +51,24 @@ TEST(Files, AReadIntoABufferGivenBackHoldsTheNewFileAlone) {
     }
 }
 
+TEST(Files, TwoReadsAfterTwoBuffersGivenBackEachHoldTheirOwnFile) {
+    const TempDir dir;
+    // As an edit's sync and compile each read the file while the texts they replace are held: two buffers given back,
+    // then two reads, of a size either buffer fits and of one only the larger does.
+    const std::string small(1'100'000, 's');
+    const std::string large(2'000'000, 'l');
+    std::string first = must(read_file(dir.write("small.txt", small)));
+    std::string second = must(read_file(dir.write("large.txt", large)));
+    give_back_read_buffer(std::move(first));
+    give_back_read_buffer(std::move(second));
+    const std::string larger = std::string(1'900'000, 'm') + "end";
+    const std::string smaller = std::string(1'050'000, 'n') + "end";
+    const std::string read_smaller = must(read_file(dir.write("smaller.txt", smaller)));
+    const std::string read_larger = must(read_file(dir.write("larger.txt", larger)));
+    EXPECT_EQ(read_smaller, smaller);
+    EXPECT_EQ(read_larger, larger);
+}
+
 TEST(Files, AnOpenFileHoldsTheBytesOnlyWhenItsWholeContentsAreThem) {
     const TempDir dir;
     // Over several of the pieces it is read in, changed in the last.

@@ -1,5 +1,6 @@
 #include "core/build/compiler.h"
 
+#include "base/files.h"
 #include "base/heap.h"
 #include "base/parallel.h"
 #include "core/build/catalog.h"
@@ -217,6 +218,8 @@ Result<> LastBuild::ready_for_edit(const ProjectBoundary& boundary, const Langua
     };
     if (std::ranges::any_of(prints, is_readied))
         return {};
+    // Held from now on; the buffers given back serve the first edit's reads of the file.
+    const FreshReadBuffers fresh;
     TRY_ASSIGN(const bool locale_parsed, catalog.parse_kept_locale(at, boundary));
     if (!locale_parsed)
         return {};

@@ -39,7 +39,9 @@ std::string xliff_document(const TargetOutput& output, LocaleOutput& locale, con
                        {"target-language", locale.tag()},
                        {"datatype", "plaintext"}});
     xml.start("body");
-    for (const EntryPair& pair : output.pair_with_source(locale)) {
+    const EntryPairs pairs = output.pair_with_source(locale);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const EntryPair pair = pairs[i];
         const auto [source, translation] = pair;
         const FlattenedEntry& entry = pair.entry();
         xml.start("trans-unit", {{"id", entry.key()}, {"xml:space", "preserve"}});

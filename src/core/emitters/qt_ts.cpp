@@ -11,7 +11,19 @@
 namespace tarvelin {
 namespace {
 
-using Contexts = OrderedMap<std::string, std::vector<std::size_t>>;
+/// The places of a context's messages among the locale's, as ranges [begin, end): a context holds the messages of a
+/// file, which follow each other, and in id mode every message, some 2 MB of places a locale of 300,000 keys.
+using Members = std::vector<std::pair<std::size_t, std::size_t>>;
+using Contexts = OrderedMap<std::string, Members>;
+
+/// Calls `visit` with the place of each of a context's messages, in order.
+template <class Visit>
+void for_each_member(const Members& members, const Visit& visit) {
+    for (const auto& [begin, end] : members) {
+        for (std::size_t i = begin; i < end; ++i)
+            visit(i);
+    }
+}
 
 std::string qt_locale_code(const LanguageId& locale) {
     return replace_all(locale.tag(), "-", "_");
@@ -31,8 +43,7 @@ std::string resolve_context_name(const EntryContext& entry, const LanguageId& so
 }
 
 /// The messages of each context, by their place among the locale's: contexts in the order they first appear.
-Contexts group_messages(const TargetOutput& output, LocaleOutput& locale, std::span<const EntryPair> pairs,
-                        bool context_mode) {
+Contexts group_messages(const TargetOutput& output, LocaleOutput& locale, const EntryPairs& pairs, bool context_mode) {
     Contexts contexts;
     std::string context;
     if (!context_mode)
@@ -45,7 +56,11 @@ Contexts group_messages(const TargetOutput& output, LocaleOutput& locale, std::s
             context = resolve_context_name(locale.context_for(entry), output.catalog().source_locale, locale.locale());
             named_for = &entry.message->span;
         }
-        contexts[context].push_back(i);
+        Members& members = contexts[context];
+        if (!members.empty() && members.back().second == i)
+            ++members.back().second;
+        else
+            members.emplace_back(i, i + 1);
     }
     return contexts;
 }
@@ -56,10 +71,8 @@ std::vector<bool> shares_source(const Contexts& contexts, const PrintedItems<Pre
     std::vector<bool> shares(messages.size());
     for (const auto& [_, members] : contexts) {
         std::unordered_map<std::string_view, std::size_t> uses_of_source;
-        for (const std::size_t i : members)
-            ++uses_of_source[messages[i].source];
-        for (const std::size_t i : members)
-            shares[i] = uses_of_source[messages[i].source] > 1;
+        for_each_member(members, [&](std::size_t i) { ++uses_of_source[messages[i].source]; });
+        for_each_member(members, [&](std::size_t i) { shares[i] = uses_of_source[messages[i].source] > 1; });
     }
     return shares;
 }
@@ -113,7 +126,7 @@ std::string print_message(const PreparedMessage& message, bool context_mode, boo
 /// Adds the locale's file. Its messages are prepared, then printed, side by side; their contexts are made in the
 /// messages' order between the two.
 void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_mode) {
-    const std::vector<EntryPair> pairs = output.pair_with_source(locale);
+    const EntryPairs pairs = output.pair_with_source(locale);
     const auto edited = [&](std::size_t i) { return locale.edited(pairs[i]); };
     const PrintedItems<PreparedMessage>& messages = locale.print_unless_kept(
         pairs.size(),
@@ -139,7 +152,7 @@ void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_
                      {"language", qt_locale_code(locale.locale())},
                      {"sourcelanguage", qt_locale_code(output.catalog().source_locale)}});
     // Each context's markup up to its messages, which are printed where the file is written.
-    std::vector<std::pair<std::string, std::vector<std::size_t>>> parts;
+    std::vector<std::pair<std::string, Members>> parts;
     std::size_t size = 0;
     for (const std::string& message : printed)
         size += message.size();
@@ -155,8 +168,7 @@ void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_
                          tail = std::move(tail)](const TextSink& sink) {
         for (const auto& [markup, members] : parts) {
             sink(markup);
-            for (const std::size_t i : members)
-                sink((*messages)[i]);
+            for_each_member(members, [&](std::size_t i) { sink((*messages)[i]); });
         }
         sink(tail);
     };

@@ -650,7 +650,9 @@ void TargetOutput::number_keys(const LocaleSelection& only) {
     }
 }
 
-std::vector<EntryPair> TargetOutput::pair_with_source(const LocaleOutput& locale) const {
+EntryPairs TargetOutput::pair_with_source(const LocaleOutput& locale) const {
+    if (source_ && locale.in_source_order_ && locale.entries_.size() == source_->listed().size())
+        return {source_->listed(), locale.entries_};
     std::vector<EntryPair> pairs;
     if (source_) {
         pairs.reserve(source_->listed().size());
@@ -663,7 +665,7 @@ std::vector<EntryPair> TargetOutput::pair_with_source(const LocaleOutput& locale
         else
             pairs.push_back({nullptr, &entry});
     }
-    return pairs;
+    return EntryPairs(std::move(pairs));
 }
 
 void TargetOutput::for_each_locale(const std::function<void(LocaleOutput&)>& write) {

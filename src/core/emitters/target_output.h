@@ -75,6 +75,28 @@ struct EntryPair {
     const FlattenedEntry& entry() const { return source ? *source : *translation; }
 };
 
+/// Every source entry with a locale's translation, then the locale's own extra entries. Where the locale translates the
+/// source's entries one for one in their order, as nearly every locale does, each pair is read from the two listings
+/// in place; else the pairs are held: 16 bytes an entry for each bilingual target, which an edit's build of a locale
+/// of 300,000 keys took afresh for each.
+class EntryPairs {
+public:
+    /// The pairs of the entries at the same places of the two listings, which have the same size.
+    EntryPairs(const ListedEntries& sources, const ListedEntries& translations)
+        : sources_(&sources), translations_(&translations) {}
+    explicit EntryPairs(std::vector<EntryPair> pairs) : pairs_(std::move(pairs)) {}
+
+    std::size_t size() const { return sources_ ? sources_->size() : pairs_.size(); }
+    EntryPair operator[](std::size_t index) const {
+        return sources_ ? EntryPair{&(*sources_)[index], &(*translations_)[index]} : pairs_[index];
+    }
+
+private:
+    const ListedEntries* sources_ = nullptr;
+    const ListedEntries* translations_ = nullptr;
+    std::vector<EntryPair> pairs_;
+};
+
 /// A locale's entries as a target's frame listed and resolved them, numbered as the keys. A build after an edit keeps
 /// the source where it was, and the edited locale but for the messages edited; so the next frame takes their entries
 /// from the build before rather than list and resolve them again: at 40,000 keys that was most of every target's frame.
@@ -325,7 +347,7 @@ public:
     EntryContexts keys() const { return keys_.empty() && source_ ? source_->entries() : EntryContexts(keys_); }
 
     /// For bilingual formats: every source entry with the locale's translation, then the locale's own extra entries.
-    std::vector<EntryPair> pair_with_source(const LocaleOutput& locale) const;
+    EntryPairs pair_with_source(const LocaleOutput& locale) const;
 
     /// Calls `write` for all locales written, in parallel. Each call may add files and warnings to its own locale only.
     void for_each_locale(const std::function<void(LocaleOutput&)>& write);

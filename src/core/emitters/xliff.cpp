@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -376,16 +375,23 @@ public:
         std::string id;
     };
 
-    SharedSources(std::size_t count, const Layout& layout) : slots_(count), layout_(layout) {}
+    SharedSources(std::size_t count, const Layout& layout)
+        : count_(count), runs_((count + kRun - 1) / kRun), layout_(layout) {}
+    ~SharedSources() {
+        for (std::atomic<Run*>& run : runs_)
+            delete run.load(std::memory_order_acquire);
+    }
+    SharedSources(const SharedSources&) = delete;
+    SharedSources& operator=(const SharedSources&) = delete;
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     /// The source of key `index`, collected under `muted` unless kept already; null when another thread keeps it, and
     /// for `kNone`.
     const Source* find_or_keep(std::size_t index, std::string_view key, PatternView source, const EntryContext& muted) {
-        if (index >= slots_.size())
+        if (index >= count_)
             return nullptr;
-        Slot& slot = slots_[index];
+        Slot& slot = slot_of(index);
         int state = slot.state.load(std::memory_order_acquire);
         if (state == kKept)
             return slot.source.get();
@@ -418,13 +424,31 @@ private:
     static constexpr int kEmpty = 0;
     static constexpr int kKeeping = 1;
     static constexpr int kKept = 2;
-    /// A build after an edit prints a few units: a slot costs little until its source is kept.
+    /// A build after an edit prints a few units: a slot costs little until its source is kept, and a run of them
+    /// nothing until one of its sources is asked for, as a locale of 300,000 keys took 5 MB of slots at each edit.
     struct Slot {
         std::atomic<int> state = kEmpty;
         std::unique_ptr<Source> source;
     };
+    static constexpr std::size_t kRun = 1024;
+    struct Run {
+        std::array<Slot, kRun> slots;
+    };
 
-    std::vector<Slot> slots_;
+    /// The slot of key `index`, its run made by the first thread that asks for it.
+    Slot& slot_of(std::size_t index) {
+        std::atomic<Run*>& run = runs_[index / kRun];
+        Run* made = run.load(std::memory_order_acquire);
+        if (!made) {
+            auto own = std::make_unique<Run>();
+            if (run.compare_exchange_strong(made, own.get(), std::memory_order_acq_rel))
+                made = own.release();
+        }
+        return made->slots[index % kRun];
+    }
+
+    std::size_t count_;
+    std::vector<std::atomic<Run*>> runs_;
     const Layout& layout_;
 };
 
@@ -599,7 +623,7 @@ bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
 /// Adds the locale's document, printed where it goes. Its entries are printed side by side, each with the ids it asks
 /// for; the few whose ids another entry took first are printed again with ids made distinct in the entries' order.
 void write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout, SharedSources& sources) {
-    const std::vector<EntryPair> pairs = output.pair_with_source(locale);
+    const EntryPairs pairs = output.pair_with_source(locale);
     const auto print = [&](std::size_t i, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
         return EntryPrinter(locale, layout, run, sources, ids)
             .print(pairs[i].source ? i : SharedSources::kNone, pairs[i].entry(),

@@ -300,7 +300,10 @@ Result<> parse_locale(LocalePlan& plan, const ScannedLocale& scanned, const Proj
             file.stored_before = std::move(parsed.stored);
         } else {
             file.bundle = parse_disk_file(project.source_format, plan.locale, path, file.text);
-            // The bundle owns all it needs.
+            // The bundle owns all it needs. A large file's buffer serves the reads of the first edit after a first
+            // sync, which would otherwise each take fresh pages of the file's size while the texts they replace are
+            // still held.
+            give_back_read_buffer(std::move(file.text));
             file.text = std::string();
         }
     };
@@ -768,7 +771,11 @@ Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& proj
     if (parse_kept(project.source_format, locale, shown))
         return {};
     std::uint64_t hash = 0;
-    Result<std::string> text = boundary.read_text(path, [&](std::string_view bytes) { hash = content_hash(bytes); });
+    // Kept for the edit to come: the buffers given back serve that edit's reads of the file.
+    Result<std::string> text = [&] {
+        const FreshReadBuffers fresh;
+        return boundary.read_text(path, [&](std::string_view bytes) { hash = content_hash(bytes); });
+    }();
     // Changed since, or gone: the edit's sync reads it anyway.
     if (!text || std::bit_cast<std::uint64_t>(*stored.disk_hash) != hash)
         return {};
