@@ -211,18 +211,22 @@ LocaleTexts texts_kept_from(const TargetCompileResult* before, LocaleMask& only)
 
 bool hashes_distinct(std::size_t count,
                      const std::function<void(std::size_t index, std::vector<std::size_t>& hashes)>& hash_of) {
-    constexpr std::size_t kShares = 64;
+    // Each share looks through every hash, so a small locale has few: on one core, as at the launch, 64 shares of
+    // each of 20 locales of 10,000 entries cost more than sorting them.
+    constexpr std::size_t kSharesAtMost = 64;
+    constexpr std::size_t kHashesAShareAtLeast = 4096;
+    const std::size_t shares = std::clamp<std::size_t>(count / kHashesAShareAtLeast, 1, kSharesAtMost);
     std::vector<std::vector<std::size_t>> hashes(runs_of(count));
     parallel_for(hashes.size(), [&](std::size_t run) {
         for (std::size_t i = run * kPrintRun; i < std::min(count, (run + 1) * kPrintRun); ++i)
             hash_of(i, hashes[run]);
     });
-    std::vector<char> distinct(kShares);
-    parallel_for(kShares, [&](std::size_t share) {
+    std::vector<char> distinct(shares);
+    parallel_for(shares, [&](std::size_t share) {
         std::vector<std::size_t> own;
         for (const std::vector<std::size_t>& run : hashes)
             std::ranges::copy_if(run, std::back_inserter(own),
-                                 [&](std::size_t hash) { return hash % kShares == share; });
+                                 [&](std::size_t hash) { return hash % shares == share; });
         std::ranges::sort(own);
         distinct[share] = std::ranges::adjacent_find(own) == own.end() ? 1 : 0;
     });

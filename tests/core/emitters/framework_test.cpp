@@ -574,7 +574,7 @@ TEST(HashesDistinct, FindsTwoHashesAlikeWhereverTheyLie) {
             hashes.insert(hashes.end(), items[index].begin(), items[index].end());
         });
     };
-    std::vector<std::vector<std::size_t>> many(3 * kPrintRun);
+    std::vector<std::vector<std::size_t>> many(20 * kPrintRun);
     for (std::size_t i = 0; i < many.size(); ++i)
         many[i] = {i * 7919 + 1, i * 7919 + 2};
     EXPECT_TRUE(distinct({}));
