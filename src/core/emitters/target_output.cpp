@@ -280,8 +280,7 @@ std::string LocaleOutput::underscored_tag() const {
 
 void LocaleOutput::visit_in_runs(std::size_t count,
                                  const std::function<void(std::size_t index, const Run& run)>& visit) {
-    VisitedWarnings warnings = visit_unless_kept(
-        count, nullptr, {}, [&](std::size_t index, const Run* run) { visit(index, *run); }, nullptr, nullptr);
+    VisitedWarnings warnings = visit_unless_kept(count, nullptr, {}, visit, nullptr, nullptr);
     for (std::vector<CompilerDiagnostic>& run : warnings.raised)
         std::ranges::move(run, std::back_inserter(diagnostics_.raised));
 }
@@ -347,7 +346,7 @@ const EntryPrints::Printed* LocaleOutput::printed_before(const std::type_info& t
 LocaleOutput::VisitedWarnings
 LocaleOutput::visit_unless_kept(std::size_t count, const EntryPrints::Printed* before,
                                 const std::function<bool(std::size_t index)>& edited,
-                                const std::function<void(std::size_t index, const Run* run)>& visit,
+                                const std::function<void(std::size_t index, const Run& run)>& visit,
                                 std::vector<bool>* taken, const std::vector<char>* edited_runs) {
     const std::size_t runs = runs_of(count);
     if (edited_runs && edited_runs->size() != runs)
@@ -372,7 +371,7 @@ LocaleOutput::visit_unless_kept(std::size_t count, const EntryPrints::Printed* b
         }
         const Run into(*this, &warnings.raised[run]);
         for (std::size_t i = begin; i < end; ++i)
-            visit(i, &into);
+            visit(i, into);
     });
     if (taken)
         taken->assign(took.begin(), took.end());

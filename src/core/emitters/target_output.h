@@ -197,11 +197,7 @@ private:
         Items& printed = *items;
         auto warnings = visit_unless_kept(
             count, before, edited,
-            [&](std::size_t index, const Run* run) {
-                if (run)
-                    printed.renewed(index) = print(index, *run);
-            },
-            taken, edited_runs);
+            [&](std::size_t index, const Run& run) { printed.renewed(index) = print(index, run); }, taken, edited_runs);
         hold_printed(typeid(Items), std::move(items), count, std::move(warnings));
         return printed;
     }
@@ -265,7 +261,7 @@ private:
     /// and where asked which runs were taken.
     VisitedWarnings visit_unless_kept(std::size_t count, const EntryPrints::Printed* before,
                                       const std::function<bool(std::size_t index)>& edited,
-                                      const std::function<void(std::size_t index, const Run* run)>& visit,
+                                      const std::function<void(std::size_t index, const Run& run)>& visit,
                                       std::vector<bool>* taken, const std::vector<char>* edited_runs);
     /// Adds the runs' warnings to the locale's, and holds the printing.
     void hold_printed(const std::type_info& type, std::shared_ptr<const void> items, std::size_t count,
