@@ -211,6 +211,11 @@ LocaleTexts texts_kept_from(const TargetCompileResult* before, LocaleMask& only)
 
 bool hashes_distinct(std::size_t count,
                      const std::function<void(std::size_t index, std::vector<std::size_t>& hashes)>& hash_of) {
+    return sorted_hashes(count, hash_of).distinct;
+}
+
+SortedHashes sorted_hashes(std::size_t count,
+                           const std::function<void(std::size_t index, std::vector<std::size_t>& hashes)>& hash_of) {
     // Each share looks through every hash, so a small locale has few: on one core, as at the launch, 64 shares of
     // each of 20 locales of 10,000 entries cost more than sorting them.
     constexpr std::size_t kSharesAtMost = 64;
@@ -221,16 +226,18 @@ bool hashes_distinct(std::size_t count,
         for (std::size_t i = run * kPrintRun; i < std::min(count, (run + 1) * kPrintRun); ++i)
             hash_of(i, hashes[run]);
     });
+    SortedHashes sorted{std::vector<std::vector<std::size_t>>(shares)};
     std::vector<char> distinct(shares);
     parallel_for(shares, [&](std::size_t share) {
-        std::vector<std::size_t> own;
+        std::vector<std::size_t>& own = sorted.shares[share];
         for (const std::vector<std::size_t>& run : hashes)
             std::ranges::copy_if(run, std::back_inserter(own),
                                  [&](std::size_t hash) { return hash % shares == share; });
         std::ranges::sort(own);
         distinct[share] = std::ranges::adjacent_find(own) == own.end() ? 1 : 0;
     });
-    return std::ranges::find(distinct, 0) == distinct.end();
+    sorted.distinct = std::ranges::find(distinct, 0) == distinct.end();
+    return sorted;
 }
 
 std::string generated_header(std::int64_t at) {

@@ -7,6 +7,7 @@
 #include "core/model/format_record.h"
 #include "core/model/ir.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -65,6 +66,20 @@ using PrintedItems = SharedRuns<T, kPrintRun>;
 /// own: one thread putting the hashes of a locale of 300,000 entries into a table took a fifth of an edit's build.
 bool hashes_distinct(std::size_t count,
                      const std::function<void(std::size_t index, std::vector<std::size_t>& hashes)>& hash_of);
+
+/// The hashes of `count` items as `hashes_distinct` compares them, kept to compare others with: hash `h` lies in share
+/// `h % shares.size()`, each share sorted.
+struct SortedHashes {
+    std::vector<std::vector<std::size_t>> shares;
+    bool distinct = true;
+
+    bool contains(std::size_t hash) const {
+        const std::vector<std::size_t>& share = shares[hash % shares.size()];
+        return std::ranges::binary_search(share, hash);
+    }
+};
+SortedHashes sorted_hashes(std::size_t count,
+                           const std::function<void(std::size_t index, std::vector<std::size_t>& hashes)>& hash_of);
 
 /// A message in the source language and in the language being written; either may be missing, never both.
 struct EntryPair {

@@ -340,13 +340,16 @@ struct PrintedEntry {
     /// Calls `visit` with each id asked for, in order.
     template <class Visit>
     void for_each_id(const Visit& visit) const {
-        const std::string_view ids(block->bytes.get() + begin + markup_size, ids_size);
+        const std::string_view ids = this->ids();
         for (std::size_t at = 0; at < ids.size();) {
             const std::size_t end = std::min(ids.find('\n', at + 1), ids.size());
             visit(ids.substr(at + 1, end - at - 1));
             at = end;
         }
     }
+
+    /// Each id asked for after a line feed.
+    std::string_view ids() const { return {block->bytes.get() + begin + markup_size, ids_size}; }
 
     /// Holds the markup but for its gap, then each id after a line feed, which no id holds.
     std::shared_ptr<const TextBlock> block;
@@ -613,16 +616,74 @@ private:
     std::size_t asked_ = 0;
 };
 
-/// Whether no two ids asked for are the same: told by their hashes, and so sometimes not when they are.
-bool asks_distinct_ids(const PrintedItems<PrintedEntry>& printed) {
-    return hashes_distinct(printed.size(), [&](std::size_t index, std::vector<std::size_t>& hashes) {
-        printed[index].for_each_id([&](std::string_view id) { hashes.push_back(std::hash<std::string_view>()(id)); });
-    });
-}
+/// Whether no two ids that a locale's entries ask for are the same, told by their hashes and so sometimes not when they
+/// are. The locales of a target ask for nearly the same ids, most of them made of the keys alone: the first locale
+/// found distinct is kept, and another is told by the entries whose ids differ from its entry for entry, rather than
+/// by sorting every hash of each locale again.
+class DistinctIds {
+public:
+    DistinctIds() = default;
+    ~DistinctIds() { delete kept_.load(std::memory_order_acquire); }
+    DistinctIds(const DistinctIds&) = delete;
+    DistinctIds& operator=(const DistinctIds&) = delete;
+
+    bool asked_in(const PrintedItems<PrintedEntry>& printed) {
+        if (const Kept* kept = kept_.load(std::memory_order_acquire))
+            return distinct_beside(*kept, printed);
+        auto made = std::make_unique<Kept>(
+            printed, sorted_hashes(printed.size(), [&](std::size_t index, std::vector<std::size_t>& hashes) {
+                add_hashes(printed[index], hashes);
+            }));
+        if (!made->hashes.distinct)
+            return false;
+        const Kept* none = nullptr;
+        if (kept_.compare_exchange_strong(none, made.get(), std::memory_order_acq_rel))
+            made.release();
+        return true;
+    }
+
+private:
+    struct Kept {
+        PrintedItems<PrintedEntry> printed;
+        SortedHashes hashes;
+    };
+
+    static void add_hashes(const PrintedEntry& entry, std::vector<std::size_t>& hashes) {
+        entry.for_each_id([&](std::string_view id) { hashes.push_back(std::hash<std::string_view>()(id)); });
+    }
+
+    /// The kept ids are distinct: those of `printed` are so when the ids of its entries that differ from the kept ones
+    /// are distinct and none of them is among the kept ids but for those that the differing kept entries ask for.
+    static bool distinct_beside(const Kept& kept, const PrintedItems<PrintedEntry>& printed) {
+        std::vector<std::size_t> own;
+        std::vector<std::size_t> left;
+        const std::size_t both = std::min(printed.size(), kept.printed.size());
+        for (std::size_t i = 0; i < both; ++i) {
+            if (printed[i].ids() == kept.printed[i].ids())
+                continue;
+            add_hashes(printed[i], own);
+            add_hashes(kept.printed[i], left);
+        }
+        for (std::size_t i = both; i < printed.size(); ++i)
+            add_hashes(printed[i], own);
+        for (std::size_t i = both; i < kept.printed.size(); ++i)
+            add_hashes(kept.printed[i], left);
+        std::ranges::sort(own);
+        if (std::ranges::adjacent_find(own) != own.end())
+            return false;
+        std::ranges::sort(left);
+        return std::ranges::none_of(own, [&](std::size_t hash) {
+            return kept.hashes.contains(hash) && !std::ranges::binary_search(left, hash);
+        });
+    }
+
+    std::atomic<const Kept*> kept_ = nullptr;
+};
 
 /// Adds the locale's document, printed where it goes. Its entries are printed side by side, each with the ids it asks
 /// for; the few whose ids another entry took first are printed again with ids made distinct in the entries' order.
-void write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout, SharedSources& sources) {
+void write_document(const TargetOutput& output, LocaleOutput& locale, const Layout& layout, SharedSources& sources,
+                    DistinctIds& distinct_ids) {
     const EntryPairs pairs = output.pair_with_source(locale);
     const auto print = [&](std::size_t i, const LocaleOutput::Run& run, const std::vector<std::string>* ids) {
         return EntryPrinter(locale, layout, run, sources, ids)
@@ -636,8 +697,7 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
     // Ids are nearly always distinct as asked for. Only when they are not are they made so, in the entries' order,
     // and the entries whose ids changed printed again.
     std::optional<PrintedItems<PrintedEntry>> distinct;
-    const bool distinct_ids = asks_distinct_ids(asked);
-    if (!distinct_ids) {
+    if (!distinct_ids.asked_in(asked)) {
         PrintedItems<PrintedEntry>& printed = distinct.emplace(asked);
         UsedIdentifiers used_ids;
         const LocaleOutput::Run reprinting = locale.without_warnings();
@@ -667,7 +727,9 @@ TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig
     const Layout& layout = target.format == TargetFormat::XliffV1 ? kV1 : kV2;
     TargetOutput output(catalog, target, only);
     SharedSources sources(output.keys().size(), layout);
-    return output.write_locales([&](LocaleOutput& locale) { write_document(output, locale, layout, sources); });
+    DistinctIds distinct_ids;
+    return output.write_locales(
+        [&](LocaleOutput& locale) { write_document(output, locale, layout, sources, distinct_ids); });
 }
 
 } // namespace tarvelin

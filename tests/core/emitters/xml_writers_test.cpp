@@ -152,6 +152,41 @@ TEST(Xliff, EitherVersionRenamesATranslatedUnitWhoseIdAVariantTookWithItsOwnSour
     }
 }
 
+TEST(Xliff, EitherVersionRenamesAUnitWhoseIdOnlyOneLocaleAsksForTwice) {
+    // Each locale asks for the same ids but for the variants its language counts, and two of them for one twice:
+    // Swedish's variant `other` of `a` takes the id of the message `a.other`, and Dutch's message `b.0`, which no other
+    // locale has, the id of its own variant `0` of `b`.
+    const std::string source = "a = A\na.other = Source text\nb = .input {$n :number} .match $n one {{B}} * {{Bs}}\n"
+                               "c = C\n";
+    const std::string translated = "a = a\na.other = Texte cible\nb = .input {$n :number} .match $n * {{b}}\nc = c\n";
+    const std::string dutch = "a = a\na.other = Doeltekst\nb = .input {$n :number} .match $n 0 {{geen}} * {{b}}\n"
+                              "c = c\nb.0 = Extra\n";
+    const std::string swedish = "a = .input {$n :number} .match $n * {{a}}\na.other = Måltext\n"
+                                "b = .input {$n :number} .match $n * {{b}}\nc = c\n";
+    const auto catalog = catalog_of(
+        SourceFormat::Mf2,
+        {{"en", source}, {"es", translated}, {"fr", translated}, {"it", translated}, {"nl", dutch}, {"sv", swedish}});
+    for (const auto& [format, unit] :
+         {std::pair(TargetFormat::XliffV1, "trans-unit"), std::pair(TargetFormat::XliffV2, "unit")}) {
+        SCOPED_TRACE(unit);
+        const Compiled result = compile(catalog, format);
+        const auto ids = [&](const std::string& locale) {
+            const std::string text = result.text(locale + ".xlf");
+            std::vector<std::string> found;
+            const std::string opening = fmt::format("<{} id=\"", unit);
+            for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at)) {
+                at += opening.size();
+                found.push_back(text.substr(at, text.find('"', at) - at));
+            }
+            return found;
+        };
+        EXPECT_THAT(ids("sv"), ElementsAre("a.one", "a.other", "a.other_2", "b.one", "b.other", "c"));
+        EXPECT_THAT(ids("nl"), ElementsAre("a", "a.other", "b.0", "b.one", "b.other", "c", "b.0_2"));
+        for (const char* locale : {"en", "es", "fr", "it"})
+            EXPECT_THAT(ids(locale), Not(testing::Contains(EndsWith("_2")))) << locale;
+    }
+}
+
 TEST(Xliff, Version2NumbersOneCodeASegmentByPlaceholderAndData) {
     const auto catalog =
         catalog_of(SourceFormat::Mf2, {{"en", "same = {$n} x\nformatted = {$n :number}\n"
