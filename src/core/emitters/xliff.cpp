@@ -350,6 +350,11 @@ struct PrintedEntry {
 
     /// Each id asked for after a line feed.
     std::string_view ids() const { return {block->bytes.get() + begin + markup_size, ids_size}; }
+    /// Whether it asks for the ids that `other` asks for. Entries that print one shared source in their gaps ask for
+    /// its id alone, and are told so without reading their ids, which lie scattered over megabytes of blocks.
+    bool asks_as(const PrintedEntry& other) const {
+        return (gap_text && gap_size && gap_text == other.gap_text) || ids() == other.ids();
+    }
 
     /// Holds the markup but for its gap, then each id after a line feed, which no id holds.
     std::shared_ptr<const TextBlock> block;
@@ -617,9 +622,9 @@ private:
 };
 
 /// Whether no two ids that a locale's entries ask for are the same, told by their hashes and so sometimes not when they
-/// are. The locales of a target ask for nearly the same ids, most of them made of the keys alone: the first locale
-/// found distinct is kept, and another is told by the entries whose ids differ from its entry for entry, rather than
-/// by sorting every hash of each locale again.
+/// are. The locales of a target ask for nearly the same ids, most of them made of the keys alone: the first translating
+/// locale found distinct is kept, and another is told by the entries whose ids differ from its entry for entry, rather
+/// than by sorting every hash of each locale again.
 class DistinctIds {
 public:
     DistinctIds() = default;
@@ -627,15 +632,17 @@ public:
     DistinctIds(const DistinctIds&) = delete;
     DistinctIds& operator=(const DistinctIds&) = delete;
 
-    bool asked_in(const PrintedItems<PrintedEntry>& printed) {
+    /// Whether the ids that `printed` asks for are distinct. Only a translating locale is kept for the others: the
+    /// source locale's entries print no shared sources to tell theirs by.
+    bool asked_in(const PrintedItems<PrintedEntry>& printed, bool translates) {
         if (const Kept* kept = kept_.load(std::memory_order_acquire))
             return distinct_beside(*kept, printed);
         auto made = std::make_unique<Kept>(
             printed, sorted_hashes(printed.size(), [&](std::size_t index, std::vector<std::size_t>& hashes) {
                 add_hashes(printed[index], hashes);
             }));
-        if (!made->hashes.distinct)
-            return false;
+        if (!made->hashes.distinct || !translates)
+            return made->hashes.distinct;
         const Kept* none = nullptr;
         if (kept_.compare_exchange_strong(none, made.get(), std::memory_order_acq_rel))
             made.release();
@@ -659,7 +666,7 @@ private:
         std::vector<std::size_t> left;
         const std::size_t both = std::min(printed.size(), kept.printed.size());
         for (std::size_t i = 0; i < both; ++i) {
-            if (printed[i].ids() == kept.printed[i].ids())
+            if (printed[i].asks_as(kept.printed[i]))
                 continue;
             add_hashes(printed[i], own);
             add_hashes(kept.printed[i], left);
@@ -697,7 +704,7 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
     // Ids are nearly always distinct as asked for. Only when they are not are they made so, in the entries' order,
     // and the entries whose ids changed printed again.
     std::optional<PrintedItems<PrintedEntry>> distinct;
-    if (!distinct_ids.asked_in(asked)) {
+    if (!distinct_ids.asked_in(asked, !locale.is_source())) {
         PrintedItems<PrintedEntry>& printed = distinct.emplace(asked);
         UsedIdentifiers used_ids;
         const LocaleOutput::Run reprinting = locale.without_warnings();
