@@ -1,4 +1,5 @@
 #include "base/heap.h"
+#include "base/utf8.h"
 #include "core/parser/delete.h"
 #include "core/parser/source_parser.h"
 #include "support/large_project.h"
@@ -29,6 +30,24 @@ void parse_project(benchmark::State& state, SourceFormat format) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+/// One thread checks every file of the large project as UTF-8, as a load does with each file it reads.
+void check_sources(benchmark::State& state, SourceFormat format) {
+    const LargeProject project{.format = format, .keys = static_cast<std::size_t>(state.range(0))};
+    std::vector<std::string> texts;
+    std::int64_t bytes = 0;
+    for (std::size_t locale = 0; locale < project.locales; ++locale) {
+        texts.push_back(project.source_text(locale));
+        bytes += std::ssize(texts.back());
+    }
+    for (auto _ : state) {
+        for (const std::string& text : texts) {
+            if (!is_valid_utf8(text))
+                return state.SkipWithError("the generated project is not UTF-8");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 void delete_message(benchmark::State& state, SourceFormat format) {
     const LargeProject project{.format = format};
     const std::string text = project.source_text(0);
@@ -38,6 +57,7 @@ void delete_message(benchmark::State& state, SourceFormat format) {
 
 BENCHMARK_CAPTURE(parse_project, mf2, SourceFormat::Mf2)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parse_project, fluent, SourceFormat::Fluent)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(check_sources, mf2, SourceFormat::Mf2)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(delete_message, mf2, SourceFormat::Mf2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(delete_message, fluent, SourceFormat::Fluent)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -102,6 +103,78 @@ std::size_t append_hex_escape(std::string& text, std::string_view escape, std::s
     return digits;
 }
 
+#if defined(__SSE2__)
+
+namespace {
+
+/// The check of `is_valid_utf8` sixteen bytes at a time, each block read with the three bytes before it. A byte is a
+/// continuation exactly where a lead before it asks for one; a lead that can start no sequence, and a second byte
+/// outside the range that its lead allows (which rules out overlong forms, surrogates and values past U+10FFFF), is an
+/// error wherever it is. Decoding lead by lead, the 13 MB of a large project's sources, where every few words have an
+/// accent, took twice as long.
+class Utf8Blocks {
+public:
+    void add(__m128i raw) {
+        const auto bytes = [](unsigned value) { return _mm_set1_epi8(static_cast<char>(value ^ 0x80U)); };
+        // With the high bit flipped, the signed order of the bytes is their unsigned one.
+        const __m128i block = _mm_xor_si128(raw, _mm_set1_epi8('\x80'));
+        // The bytes one, two and three places before each.
+        const __m128i one_before = _mm_or_si128(_mm_slli_si128(block, 1), _mm_srli_si128(before_, 15));
+        const __m128i two_before = _mm_or_si128(_mm_slli_si128(block, 2), _mm_srli_si128(before_, 14));
+        const __m128i three_before = _mm_or_si128(_mm_slli_si128(block, 3), _mm_srli_si128(before_, 13));
+        const auto at_least = [&](__m128i of, unsigned lowest) { return _mm_cmpgt_epi8(of, bytes(lowest - 1)); };
+        const auto below = [&](__m128i of, unsigned highest) { return _mm_cmpgt_epi8(bytes(highest), of); };
+        const auto equal = [&](__m128i of, unsigned value) { return _mm_cmpeq_epi8(of, bytes(value)); };
+
+        // From 0x80 to 0xBF, which flipped are 0x00 to 0x3F.
+        const __m128i continuation = _mm_cmpeq_epi8(_mm_and_si128(block, _mm_set1_epi8('\xC0')), _mm_setzero_si128());
+        const __m128i expected = _mm_or_si128(at_least(one_before, 0xC0),
+                                              _mm_or_si128(at_least(two_before, 0xE0), at_least(three_before, 0xF0)));
+        const __m128i no_lead =
+            _mm_or_si128(equal(_mm_and_si128(block, _mm_set1_epi8('\xFE')), 0xC0), at_least(block, 0xF5));
+        __m128i errors = _mm_or_si128(_mm_xor_si128(continuation, expected), no_lead);
+        // Only after a lead from 0xE0 up may a continuation be out of its lead's range.
+        if (_mm_movemask_epi8(at_least(one_before, 0xE0)) != 0) {
+            errors = _mm_or_si128(
+                errors, _mm_or_si128(_mm_or_si128(_mm_and_si128(equal(one_before, 0xE0), below(block, 0xA0)),
+                                                  _mm_and_si128(equal(one_before, 0xED), at_least(block, 0xA0))),
+                                     _mm_or_si128(_mm_and_si128(equal(one_before, 0xF0), below(block, 0x90)),
+                                                  _mm_and_si128(equal(one_before, 0xF4), at_least(block, 0x90)))));
+        }
+        errors_ = _mm_or_si128(errors_, errors);
+        before_ = block;
+    }
+
+    /// Whether every byte so far was well placed.
+    bool valid() const { return _mm_movemask_epi8(_mm_cmpeq_epi8(errors_, _mm_setzero_si128())) == 0xFFFF; }
+
+private:
+    /// Flipped as in `add`: zeros, flipped, are no lead.
+    __m128i before_ = _mm_set1_epi8('\x80');
+    __m128i errors_ = _mm_setzero_si128();
+};
+
+} // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    Utf8Blocks blocks;
+    std::size_t at = 0;
+    for (; at + sizeof(__m128i) <= size; at += sizeof(__m128i)) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        blocks.add(block);
+    }
+    // The rest, padded with zeros: a sequence that the text leaves unfinished asks for a continuation at its end, which
+    // is in this block and a zero.
+    alignas(__m128i) std::array<char, sizeof(__m128i)> last{};
+    std::copy(bytes + at, bytes + size, last.begin());
+    blocks.add(_mm_load_si128(reinterpret_cast<const __m128i*>(last.data())));
+    return blocks.valid();
+}
+
+#else
+
 namespace {
 
 /// The length of the well-formed sequence that starts `bytes` at a byte from 0x80 up, or 0. The second byte's range
@@ -134,27 +207,14 @@ std::size_t sequence_size(const unsigned char* bytes, std::size_t available) {
 } // namespace
 
 bool is_valid_utf8(std::string_view text) {
-    // Byte by byte through the lead bytes, skipping runs of ASCII: a text where every few words have an accent has
-    // few runs of eight ASCII bytes in a row to skip, and decoding each code point was several times slower.
+    // Byte by byte through the lead bytes, skipping ASCII.
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
-    std::size_t at = 0;
-    while (at < size) {
-#if defined(__SSE2__)
-        while (at + sizeof(__m128i) <= size) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
-            if (high != 0) {
-                at += static_cast<std::size_t>(std::countr_zero(high));
-                break;
-            }
-            at += sizeof(__m128i);
-        }
-#endif
-        while (at < size && bytes[at] < 0x80)
+    for (std::size_t at = 0; at < size;) {
+        if (bytes[at] < 0x80) {
             ++at;
-        if (at == size)
-            return true;
+            continue;
+        }
         const std::size_t taken = sequence_size(bytes + at, size - at);
         if (taken == 0)
             return false;
@@ -162,6 +222,8 @@ bool is_valid_utf8(std::string_view text) {
     }
     return true;
 }
+
+#endif
 
 std::vector<std::string_view> utf8_pieces(std::string_view text, std::size_t count) {
     std::vector<std::string_view> pieces;

@@ -75,6 +75,29 @@ TEST(Utf8, ValidatesEverySequenceAsItsDecoderReadsIt) {
     }
 }
 
+TEST(Utf8, ValidatesLongTextsAsTheirDecoderReadsThem) {
+    // Several blocks of sixteen, characters of every length across their edges: cut at every length, and with each
+    // byte in turn replaced by one at the edge of a range that a lead or a continuation allows.
+    std::string valid;
+    for (std::size_t i = 0; i < 6; ++i)
+        valid += std::string(i, 'a') + "\u00e9\u0800\uFFFD\U0001F600\u07FF\uD7FF\U0010FFFF";
+    std::size_t failures = 0;
+    const auto check = [&](const std::string& text) {
+        if (is_valid_utf8(text) != decodes_whole(text) && ++failures <= 10)
+            ADD_FAILURE() << testing::PrintToString(text);
+    };
+    for (std::size_t size = 0; size <= valid.size(); ++size)
+        check(valid.substr(0, size));
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+        for (const unsigned byte : {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xED,
+                                    0xEF, 0xF0, 0xF4, 0xF5, 0xFF}) {
+            std::string text = valid;
+            text[at] = static_cast<char>(byte);
+            check(text);
+        }
+    }
+}
+
 TEST(Utf8, PiecesAreValidExactlyWhenTheirTextIs) {
     // Accents, four-byte characters and runs of continuation bytes at every place where a cut may fall.
     for (const std::string_view middle :
