@@ -86,6 +86,12 @@ TEST_F(ClientTest, AStalledAnswerEndsOnRequestOrAtTheIdleLimit) {
               "the server stopped answering");
 }
 
+TEST(UrlEscape, KeepsOnlyTheUnreservedCharacters) {
+    EXPECT_EQ(url_escape("aZ09-._~"), "aZ09-._~");
+    EXPECT_EQ(url_escape("a b/?&=%+:\x7F"), "a%20b%2F%3F%26%3D%25%2B%3A%7F");
+    EXPECT_EQ(url_escape("\xC3\xA9\xFF"), "%C3%A9%FF");
+}
+
 TEST_F(ClientTest, ListsTheChatModelsOfAllPages) {
     server.reply_to("/models", {.body = R"([{"id":"b"},{"id":"text-embedding-3"},{"id":"a"}])"});
     EXPECT_THAT(test::must(client.list_models(Kind::Together)), ElementsAre("b", "a"));
