@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 
 #include <array>
-#include <cctype>
 
 namespace tarvelin::llm {
 namespace {
@@ -199,7 +198,10 @@ std::string url_escape(std::string_view text) {
     escaped.reserve(text.size());
     for (const char character : text) {
         const auto byte = static_cast<unsigned char>(character);
-        if (std::isalnum(byte) != 0 || character == '-' || character == '.' || character == '_' || character == '~') {
+        // ASCII's letters and digits alone, whatever the process's locale counts as a letter.
+        const bool letter_or_digit =
+            (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+        if (letter_or_digit || character == '-' || character == '.' || character == '_' || character == '~') {
             escaped += character;
         } else {
             escaped += '%';
