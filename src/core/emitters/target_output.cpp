@@ -216,23 +216,43 @@ bool hashes_distinct(std::size_t count,
 
 SortedHashes sorted_hashes(std::size_t count,
                            const std::function<void(std::size_t index, std::vector<std::size_t>& hashes)>& hash_of) {
-    // Each share looks through every hash, so a small locale has few: on one core, as at the launch, 64 shares of
-    // each of 20 locales of 10,000 entries cost more than sorting them.
+    // A small locale has few shares: on one core, as at the launch, 64 shares of each of 20 locales of 10,000 entries
+    // cost more than sorting them.
     constexpr std::size_t kSharesAtMost = 64;
     constexpr std::size_t kHashesAShareAtLeast = 4096;
     const std::size_t shares = std::clamp<std::size_t>(count / kHashesAShareAtLeast, 1, kSharesAtMost);
-    std::vector<std::vector<std::size_t>> hashes(runs_of(count));
-    parallel_for(hashes.size(), [&](std::size_t run) {
-        for (std::size_t i = run * kPrintRun; i < std::min(count, (run + 1) * kPrintRun); ++i)
-            hash_of(i, hashes[run]);
+    // Each run's hashes are laid out share by share as they are taken, so that a share gathers its own from each run
+    // rather than looking through every hash: at 300,000 keys that look was the largest step of an edit's build.
+    struct Run {
+        std::vector<std::size_t> hashes;
+        std::vector<std::size_t> starts; // where each share's hashes start, and their end
+    };
+    std::vector<Run> runs(runs_of(count));
+    parallel_for(runs.size(), [&](std::size_t number) {
+        std::vector<std::size_t> taken;
+        for (std::size_t i = number * kPrintRun; i < std::min(count, (number + 1) * kPrintRun); ++i)
+            hash_of(i, taken);
+        Run& run = runs[number];
+        run.starts.assign(shares + 1, 0);
+        for (const std::size_t hash : taken)
+            ++run.starts[hash % shares + 1];
+        std::partial_sum(run.starts.begin(), run.starts.end(), run.starts.begin());
+        std::vector<std::size_t> next(run.starts.begin(), run.starts.end() - 1);
+        run.hashes.resize(taken.size());
+        for (const std::size_t hash : taken)
+            run.hashes[next[hash % shares]++] = hash;
     });
     SortedHashes sorted{std::vector<std::vector<std::size_t>>(shares)};
     std::vector<char> distinct(shares);
     parallel_for(shares, [&](std::size_t share) {
         std::vector<std::size_t>& own = sorted.shares[share];
-        for (const std::vector<std::size_t>& run : hashes)
-            std::ranges::copy_if(run, std::back_inserter(own),
-                                 [&](std::size_t hash) { return hash % shares == share; });
+        std::size_t size = 0;
+        for (const Run& run : runs)
+            size += run.starts[share + 1] - run.starts[share];
+        own.reserve(size);
+        for (const Run& run : runs)
+            own.insert(own.end(), run.hashes.begin() + static_cast<std::ptrdiff_t>(run.starts[share]),
+                       run.hashes.begin() + static_cast<std::ptrdiff_t>(run.starts[share + 1]));
         std::ranges::sort(own);
         distinct[share] = std::ranges::adjacent_find(own) == own.end() ? 1 : 0;
     });
