@@ -254,11 +254,6 @@ bool CompileScheduler::is_waiting(const ProjectKey& key) const {
     return found != slots_.end() && (found->second->timer.isActive() || found->second->running);
 }
 
-bool CompileScheduler::busy() const {
-    return std::ranges::any_of(slots_,
-                               [](const auto& slot) { return slot.second->timer.isActive() || slot.second->running; });
-}
-
 void CompileScheduler::cancel_background_work() {
     for (auto& [key, slot] : slots_) {
         slot->timer.stop();

@@ -51,8 +51,6 @@ public:
     void forget_all();
 
     bool is_waiting(const ProjectKey& key) const;
-    /// Whether any project's compile waits or runs.
-    bool busy() const;
     /// Requests made, for tests and benchmarks.
     std::size_t compiles_started() const { return started_; }
 

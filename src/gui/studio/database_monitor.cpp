@@ -21,21 +21,13 @@ void DatabaseMonitor::init_default_database_watcher() {
     const Result<Path> path = hooks_.default_path();
     if (!path)
         return;
-    database_path_ = *path;
-    present_ = is_file(*path);
-    creation_pending_ = !present_;
-    rebuild_database_watcher();
-}
-
-void DatabaseMonitor::create_if_pending() {
-    if (!std::exchange(creation_pending_, false) || !database_path_)
-        return;
-    if (!is_file(*database_path_)) {
-        if (const Result<> created = hooks_.create_at(*database_path_); !created)
+    if (!is_file(*path)) {
+        if (const Result<> created = hooks_.create_at(*path); !created)
             log_warning("failed to initialize local SQLite database on startup error={} path={}",
-                        created.error().text(), display_path(*database_path_));
+                        created.error().text(), display_path(*path));
     }
-    present_ = is_file(*database_path_);
+    present_ = is_file(*path);
+    database_path_ = *path;
     rebuild_database_watcher();
 }
 
@@ -86,14 +78,6 @@ void DatabaseMonitor::reconcile_database_presence() {
     if (!database_path_)
         return;
     const bool exists = is_file(*database_path_);
-    // Until the window has made its store, a store that another window made is no return.
-    if (creation_pending_) {
-        if (exists)
-            create_if_pending();
-        else
-            rebuild_database_watcher();
-        return;
-    }
     if (exists && (missing_ || !present_)) {
         present_ = true;
         missing_ = false;
@@ -123,7 +107,6 @@ Result<> DatabaseMonitor::reinitialize_database() {
         database_error_ = created.error().text();
         return created;
     }
-    creation_pending_ = false;
     present_ = true;
     missing_ = false;
     database_error_.reset();

@@ -28,11 +28,8 @@ public:
     explicit DatabaseMonitor(StoreHooks hooks);
     ~DatabaseMonitor() override;
 
-    /// Finds the database and starts watching it. An absent one is made by `create_if_pending`, which the window
-    /// calls once the first outputs are written: readers meanwhile find no store, as they would an empty one.
+    /// Finds the database, creates it when absent, and starts watching it.
     void init_default_database_watcher();
-    /// Creates the database when it was absent at the start and has not been made since. Cheap once made.
-    void create_if_pending();
     /// Compares what is on disk with what was there. Emits `vanished` or `returned` on a change.
     void reconcile_database_presence();
     /// Creates the database afresh at its path. On failure the error stays for the missing screen.
@@ -53,7 +50,6 @@ private:
 
     StoreHooks hooks_;
     std::optional<Path> database_path_;
-    bool creation_pending_ = false;
     bool present_ = false;
     bool missing_ = false;
     std::optional<std::string> database_error_;

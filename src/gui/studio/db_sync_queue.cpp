@@ -85,8 +85,6 @@ void DbSyncQueue::pump_db_sync_queue() {
         kept_.erase(found);
     }
     lent_.insert(key);
-    if (prepare_store)
-        prepare_store();
     task_ = run_in_background(
         [sync = sync_, database = database_path_, job = std::move(job), kept](std::stop_token stop) {
             std::optional<std::string> failure;

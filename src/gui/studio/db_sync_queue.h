@@ -72,9 +72,6 @@ public:
     /// reaches the window after this.
     void cancel_background_work();
 
-    /// Before each job starts, on the window's thread: makes the store that the jobs write to if it is yet to be made.
-    std::function<void()> prepare_store;
-
 signals:
     /// The progress changed.
     void progress_changed();

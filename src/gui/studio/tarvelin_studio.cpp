@@ -32,7 +32,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvelin {
@@ -89,15 +88,7 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
     state_.persist_empty_session = false;
     build_layout();
     connect_collaborators();
-    // A store yet to be made is made once the first outputs are written, which on one core it would otherwise delay,
-    // or as the window first waits when no compile is on its way; before the first sync in any case.
     database_.init_default_database_watcher();
-    syncs_.prepare_store = [this] { database_.create_if_pending(); };
-    connect(&compiles_, &CompileScheduler::compile_applied, &database_, &DatabaseMonitor::create_if_pending);
-    QTimer::singleShot(0, &database_, [this] {
-        if (!compiles_.busy())
-            database_.create_if_pending();
-    });
     syncs_.set_database_path(database_.database_path());
     batches_.set_database_path(database_.database_path());
     sync_window_title_and_menus();

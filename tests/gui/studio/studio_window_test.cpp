@@ -180,8 +180,7 @@ TEST_F(StudioWindow, WhatIsTypedIsMirroredIntoTheUsersStore) {
     write_project("app");
     open_window({dir / "app"});
     const Path database = must(default_db_path());
-    ASSERT_TRUE(gui->wait_until([&] { return is_file(database); }))
-        << "the window creates the store where the data folder says, once the first outputs are written";
+    ASSERT_TRUE(is_file(database)) << "the window creates the store where the data folder says";
     // Read by another program, as anyone inspecting the store would.
     const auto stored = [&](const std::string& query) {
         // The window may be writing: wait for it as any reader would.
@@ -214,7 +213,6 @@ TEST_F(StudioWindow, ASyncThatFindsTheStoreLockedIsTriedAgainAndALastingFailureI
     write_project("app");
     open_window({dir / "app"});
     const Path database = must(default_db_path());
-    ASSERT_TRUE(gui->wait_until([&] { return is_file(database); }));
     const auto stored = [&](const std::string& query) {
         return output_of({"sqlite3", "-cmd", ".timeout 20000", database.native(), query});
     };
@@ -250,7 +248,7 @@ TEST_F(StudioWindow, ADeletedStoreLeavesAnEmptySessionAndIsCreatedAgainSound) {
     write_project("app");
     open_window({dir / "app"});
     const Path database = must(default_db_path());
-    ASSERT_TRUE(gui->wait_until([&] { return is_file(database) && !gui->has("toolbar.db-sync"); }));
+    ASSERT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync"); }));
 
     std::filesystem::remove(database);
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
@@ -277,7 +275,7 @@ TEST_F(StudioWindow, ASearchRightAfterTheStoreWasDeletedDoesNotCreateItAgain) {
     write_project("app");
     open_window({dir / "app"});
     const Path database = must(default_db_path());
-    ASSERT_TRUE(gui->wait_until([&] { return is_file(database) && !gui->has("toolbar.db-sync"); }));
+    ASSERT_TRUE(gui->wait_until([&] { return !gui->has("toolbar.db-sync"); }));
 
     // Before the watcher has told the window of the loss.
     std::filesystem::remove(database);
@@ -1241,7 +1239,7 @@ TEST_F(StudioWindow, AVanishedDatabaseClosesEverythingUntilItIsCreatedAgain) {
     write_project("app");
     recorded.database = dir / "data/store.sqlite";
     open_window({dir / "app"});
-    ASSERT_TRUE(gui->wait_until([&] { return is_file(*recorded.database); })) << "a window creates its database";
+    ASSERT_TRUE(is_file(*recorded.database)) << "a window creates its database";
 
     std::filesystem::remove(*recorded.database);
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("database-missing.screen"); }));
