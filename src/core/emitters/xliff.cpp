@@ -651,6 +651,9 @@ public:
 
 private:
     struct Kept {
+        Kept(PrintedItems<PrintedEntry> printed, SortedHashes hashes)
+            : printed(std::move(printed)), hashes(std::move(hashes)) {}
+
         PrintedItems<PrintedEntry> printed;
         SortedHashes hashes;
     };

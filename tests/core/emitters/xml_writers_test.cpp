@@ -166,10 +166,11 @@ TEST(Xliff, EitherVersionRenamesAUnitWhoseIdOnlyOneLocaleAsksForTwice) {
     const auto catalog = catalog_of(
         SourceFormat::Mf2,
         {{"en", source}, {"es", translated}, {"fr", translated}, {"it", translated}, {"nl", dutch}, {"sv", swedish}});
-    for (const auto& [format, unit] :
+    for (const auto& [format, unit_name] :
          {std::pair(TargetFormat::XliffV1, "trans-unit"), std::pair(TargetFormat::XliffV2, "unit")}) {
-        SCOPED_TRACE(unit);
+        SCOPED_TRACE(unit_name);
         const Compiled result = compile(catalog, format);
+        const std::string_view unit = unit_name;
         const auto ids = [&](const std::string& locale) {
             const std::string text = result.text(locale + ".xlf");
             std::vector<std::string> found;
