@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tarvelin {
@@ -627,25 +628,21 @@ private:
 /// than by sorting every hash of each locale again.
 class DistinctIds {
 public:
-    DistinctIds() = default;
-    ~DistinctIds() { delete kept_.load(std::memory_order_acquire); }
-    DistinctIds(const DistinctIds&) = delete;
-    DistinctIds& operator=(const DistinctIds&) = delete;
-
     /// Whether the ids that `printed` asks for are distinct. Only a translating locale is kept for the others: the
     /// source locale's entries print no shared sources to tell theirs by.
     bool asked_in(const PrintedItems<PrintedEntry>& printed, bool translates) {
-        if (const Kept* kept = kept_.load(std::memory_order_acquire))
+        if (const std::shared_ptr<const Kept> kept = this->kept())
             return distinct_beside(*kept, printed);
-        auto made = std::make_unique<Kept>(
+        auto made = std::make_shared<const Kept>(
             printed, sorted_hashes(printed.size(), [&](std::size_t index, std::vector<std::size_t>& hashes) {
                 add_hashes(printed[index], hashes);
             }));
         if (!made->hashes.distinct || !translates)
             return made->hashes.distinct;
-        const Kept* none = nullptr;
-        if (kept_.compare_exchange_strong(none, made.get(), std::memory_order_acq_rel))
-            made.release();
+        // Locales written side by side may each find none kept; the first to be done is kept.
+        const std::lock_guard lock(mutex_);
+        if (!kept_)
+            kept_ = std::move(made);
         return true;
     }
 
@@ -687,7 +684,13 @@ private:
         });
     }
 
-    std::atomic<const Kept*> kept_ = nullptr;
+    std::shared_ptr<const Kept> kept() {
+        const std::lock_guard lock(mutex_);
+        return kept_;
+    }
+
+    std::mutex mutex_;
+    std::shared_ptr<const Kept> kept_;
 };
 
 /// Adds the locale's document, printed where it goes. Its entries are printed side by side, each with the ids it asks
