@@ -201,28 +201,56 @@ private:
     mutable StringMap<std::pair<TakenStatus, Digest>> by_path_;
 };
 
-/// A locale's files, each read unless `settled` holds it with the status it has now.
+/// The first failure of work done side by side, if any.
+Result<> first_failure(std::vector<std::optional<TarvelinError>>& failures) {
+    for (std::optional<TarvelinError>& failure : failures) {
+        if (failure)
+            return fail(std::move(*failure));
+    }
+    return {};
+}
+
+/// The files of a locale that one step of its reading reads: a file of a few kilobytes takes some tens of microseconds.
+constexpr std::size_t kFilesReadAStep = 8;
+
+/// A locale's files, each read unless `settled` holds it with the status it has now. Those read are read side by side:
+/// after a checkout or a copy, the first edit finds no status settled and reads every file again, and one after another
+/// the 3,000 files of a locale of 300,000 keys took a fifth of a second.
 Result<std::vector<std::pair<SourceFile, FileLook>>> read_sources(const ProjectBoundary& boundary,
                                                                   const LanguageId& locale,
                                                                   const std::vector<Path>& paths,
                                                                   const SettledFiles& settled, bool hashed) {
-    std::vector<std::pair<SourceFile, FileLook>> files;
+    std::vector<std::pair<SourceFile, FileLook>> files(paths.size());
     std::vector<std::optional<TakenStatus>> looks = boundary.look_all(paths);
     const LocaleDigest* before = settled.of(locale);
+    std::vector<std::size_t> unread;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const Path& path = paths[i];
         std::optional<TakenStatus>& look = looks[i];
+        files[i] = {SourceFile{path, {}}, FileLook{look, std::nullopt}};
         if (const auto known = look ? settled.find(before, i, path) : std::nullopt;
-            known && known->first.status == look->status) {
-            files.emplace_back(SourceFile{path, {}}, FileLook{look, known->second});
-            continue;
-        }
-        // Hashed while the text is checked: the digest of an edited file is on the way from the edit to its outputs.
-        std::optional<Digest> digest;
-        const auto hash = [&](std::string_view bytes) { digest = file_digest(bytes); };
-        TRY_ASSIGN(std::string text, hashed ? boundary.read_text(path, hash) : boundary.read_text(path));
-        files.emplace_back(SourceFile{path, std::move(text)}, FileLook{look, digest});
+            known && known->first.status == look->status)
+            files[i].second.digest = known->second;
+        else
+            unread.push_back(i);
     }
+    std::vector<std::optional<TarvelinError>> failures(unread.size());
+    parallel_for((unread.size() + kFilesReadAStep - 1) / kFilesReadAStep, [&](std::size_t step) {
+        for (std::size_t at = step * kFilesReadAStep; at < std::min(unread.size(), (step + 1) * kFilesReadAStep);
+             ++at) {
+            SourceFile& file = files[unread[at]].first;
+            FileLook& look = files[unread[at]].second;
+            // Hashed while the text is checked: the digest of an edited file is on the way from the edit to its
+            // outputs.
+            const auto hash = [&look](std::string_view bytes) { look.digest = file_digest(bytes); };
+            Result<std::string> text = hashed ? boundary.read_text(file.path, hash) : boundary.read_text(file.path);
+            if (text)
+                file.text = std::move(*text);
+            else
+                failures[at] = std::move(text.error());
+        }
+    });
+    TRY(first_failure(failures));
     return files;
 }
 
@@ -239,15 +267,6 @@ Result<> read_unread(LocaleResource& resource, const ProjectBoundary& boundary) 
     TRY_ASSIGN(std::vector<std::string> texts, boundary.read_texts(paths));
     for (std::size_t i = 0; i < unread.size(); ++i)
         unread[i]->text = std::move(texts[i]);
-    return {};
-}
-
-/// The first failure of work done side by side, if any.
-Result<> first_failure(std::vector<std::optional<TarvelinError>>& failures) {
-    for (std::optional<TarvelinError>& failure : failures) {
-        if (failure)
-            return fail(std::move(*failure));
-    }
     return {};
 }
 

@@ -230,6 +230,34 @@ TEST_F(Sources, AFileThatIsNotTextFailsTheLoad) {
                 StartsWith("I/O error at " + file.string()));
 }
 
+TEST_F(Sources, ALocaleOfManyFilesIsReadInItsOrderAndTheFirstFileThatIsNotTextIsTheOneTold) {
+    config.project.locales = {"en"};
+    // More files than one step of the reading takes, so that they are read side by side.
+    std::vector<std::string> keys;
+    for (int i = 0; i < 40; ++i) {
+        root.write(fmt::format("locales/en/part-{:02}.mf2", i), fmt::format("k{} = Text {}\n", i, i));
+        keys.push_back(fmt::format("k{}", i));
+    }
+    const ProjectBoundary boundary = ProjectBoundary::of_project(root.path(), {});
+    KeptCatalog kept = must(load_catalog_after(boundary, config, nullptr, {}));
+    const auto loaded_keys = [&] {
+        std::vector<std::string> loaded;
+        for (const auto& [id, message] : kept.catalog.locales.at(0).messages)
+            loaded.push_back(id);
+        return loaded;
+    };
+    EXPECT_EQ(loaded_keys(), keys);
+    // Just written, no status is settled: every file is read and hashed again, and each is found as it was.
+    kept = must(load_catalog_after(boundary, config, nullptr, std::move(kept)));
+    EXPECT_EQ(kept.changes, std::vector<LocaleChange>{LocaleChange::Kept});
+    EXPECT_EQ(loaded_keys(), keys);
+
+    root.write("locales/en/part-31.mf2", "a = \xFF");
+    const Path first = root.write("locales/en/part-13.mf2", "a = \xFF");
+    EXPECT_THAT(error_text(load_catalog_after(boundary, config, nullptr, std::move(kept))),
+                StartsWith("I/O error at " + first.string()));
+}
+
 TEST_F(Sources, LaterDuplicateWinsInTheEarlierPlaceAndIsAnError) {
     const ProjectCatalog catalog = must(build_catalog_from_sources(
         config, {{"en", {{"a.mf2", "hi = A\nbye = Bye\n"}, {"b.mf2", "hi = B\nnew = 1\nnew = 2\n"}}}}));
