@@ -201,15 +201,6 @@ private:
     mutable StringMap<std::pair<TakenStatus, Digest>> by_path_;
 };
 
-/// The first failure of work done side by side, if any.
-Result<> first_failure(std::vector<std::optional<TarvelinError>>& failures) {
-    for (std::optional<TarvelinError>& failure : failures) {
-        if (failure)
-            return fail(std::move(*failure));
-    }
-    return {};
-}
-
 /// The files of a locale that one step of its reading reads: a file of a few kilobytes takes some tens of microseconds.
 constexpr std::size_t kFilesReadAStep = 8;
 
@@ -220,37 +211,33 @@ Result<std::vector<std::pair<SourceFile, FileLook>>> read_sources(const ProjectB
                                                                   const LanguageId& locale,
                                                                   const std::vector<Path>& paths,
                                                                   const SettledFiles& settled, bool hashed) {
-    std::vector<std::pair<SourceFile, FileLook>> files(paths.size());
+    std::vector<std::pair<SourceFile, FileLook>> files;
     std::vector<std::optional<TakenStatus>> looks = boundary.look_all(paths);
     const LocaleDigest* before = settled.of(locale);
     std::vector<std::size_t> unread;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const Path& path = paths[i];
         std::optional<TakenStatus>& look = looks[i];
-        files[i] = {SourceFile{path, {}}, FileLook{look, std::nullopt}};
-        if (const auto known = look ? settled.find(before, i, path) : std::nullopt;
-            known && known->first.status == look->status)
-            files[i].second.digest = known->second;
-        else
+        const auto known = look ? settled.find(before, i, path) : std::nullopt;
+        const bool stayed = known && known->first.status == look->status;
+        files.emplace_back(SourceFile{path, {}}, FileLook{look, stayed ? std::optional(known->second) : std::nullopt});
+        if (!stayed)
             unread.push_back(i);
     }
-    std::vector<std::optional<TarvelinError>> failures(unread.size());
-    parallel_for((unread.size() + kFilesReadAStep - 1) / kFilesReadAStep, [&](std::size_t step) {
-        for (std::size_t at = step * kFilesReadAStep; at < std::min(unread.size(), (step + 1) * kFilesReadAStep);
-             ++at) {
-            SourceFile& file = files[unread[at]].first;
-            FileLook& look = files[unread[at]].second;
+    std::vector<Result<std::string>> texts = parallel_map(
+        unread,
+        [&](std::size_t i) {
             // Hashed while the text is checked: the digest of an edited file is on the way from the edit to its
             // outputs.
-            const auto hash = [&look](std::string_view bytes) { look.digest = file_digest(bytes); };
-            Result<std::string> text = hashed ? boundary.read_text(file.path, hash) : boundary.read_text(file.path);
-            if (text)
-                file.text = std::move(*text);
-            else
-                failures[at] = std::move(text.error());
-        }
-    });
-    TRY(first_failure(failures));
+            std::optional<Digest>& digest = files[i].second.digest;
+            const auto hash = [&digest](std::string_view bytes) { digest = file_digest(bytes); };
+            return hashed ? boundary.read_text(paths[i], hash) : boundary.read_text(paths[i]);
+        },
+        kFilesReadAStep);
+    // The first file that failed, in the files' order, is the one told.
+    for (std::size_t at = 0; at < unread.size(); ++at) {
+        TRY_ASSIGN(files[unread[at]].first.text, std::move(texts[at]));
+    }
     return files;
 }
 
@@ -267,6 +254,15 @@ Result<> read_unread(LocaleResource& resource, const ProjectBoundary& boundary) 
     TRY_ASSIGN(std::vector<std::string> texts, boundary.read_texts(paths));
     for (std::size_t i = 0; i < unread.size(); ++i)
         unread[i]->text = std::move(texts[i]);
+    return {};
+}
+
+/// The first failure of work done side by side, if any.
+Result<> first_failure(std::vector<std::optional<TarvelinError>>& failures) {
+    for (std::optional<TarvelinError>& failure : failures) {
+        if (failure)
+            return fail(std::move(*failure));
+    }
     return {};
 }
 
