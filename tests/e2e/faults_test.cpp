@@ -192,11 +192,10 @@ TEST(Faults, AFullFileSystemKeepsEveryFileWholeAndTheNextStartCatchesUp) {
     const Path control = root / "control";
     must(create_folders(home));
     must(create_folders(control));
-    if (run({"unshare", "--user", "--map-root-user", "--mount", "mount", "-t", "tmpfs", "-o", "size=64k", "none",
-             home.native()})
-            .status != 0) {
-        GTEST_SKIP() << "this machine lets no user mount a file system of their own (unshare --user --mount)";
-    }
+    REQUIRE_AVAILABLE(run({"unshare", "--user", "--map-root-user", "--mount", "mount", "-t", "tmpfs", "-o", "size=64k",
+                           "none", home.native()})
+                              .status == 0,
+                      "a file system of the test's own (unshare --user --mount)");
     write_german_session(root, "control/seed", home);
     const std::string config = root.read("control/seed/app/tarvelin.toml");
     // Started first, so that what it starts keeps out of the program's home.

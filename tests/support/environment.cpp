@@ -69,7 +69,7 @@ Path source_root() {
 }
 
 Path test_data(const Path& relative) {
-    return Path(env_value("TARVELIN_TEST_DATA").value_or(source_root().parent_path() / "shared")) / relative;
+    return Path(env_value("TARVELIN_TEST_DATA").value_or(source_root() / "tests" / "data")) / relative;
 }
 
 bool has_tool(std::string_view name) {

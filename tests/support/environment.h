@@ -28,7 +28,7 @@ void isolate_tests_from_user();
 
 /// The root of the checkout.
 Path source_root();
-/// A path below the outside test data, which `TARVELIN_TEST_DATA` names (default: `../shared`).
+/// A path below the outside test data, which `TARVELIN_TEST_DATA` names (default: `tests/data` of the checkout).
 Path test_data(const Path& relative);
 
 bool has_tool(std::string_view name);

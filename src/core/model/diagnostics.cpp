@@ -10,33 +10,32 @@
 namespace tarvelin {
 namespace {
 
-struct CodeNames {
-    std::string_view name;
-    std::string_view short_code;
+constexpr DiagnosticKind kKinds[] = {
+#define TARVELIN_DIAGNOSTIC_KIND(name, code, level, title, help)                                                       \
+    {WarningCode::name, #name, code, Severity::level, title, help},
+    TARVELIN_DIAGNOSTIC_CODES(TARVELIN_DIAGNOSTIC_KIND)
+#undef TARVELIN_DIAGNOSTIC_KIND
 };
 
-constexpr CodeNames kCodes[] = {
-    {"SyntaxError", "E001"},
-    {"BundleValidation", "E002"},
-    {"UnsupportedTermDefinition", "W001"},
-    {"UnresolvedTermReference", "W002"},
-    {"ParameterizedTermReference", "W003"},
-    {"UnresolvedMessageReference", "W004"},
-    {"CyclicReference", "W005"},
-    {"FlattenedAttribute", "W006"},
-    {"UnsupportedSelector", "W007"},
-    {"UnsupportedExactNumericSelector", "W008"},
-    {"NestedSelector", "W009"},
-    {"LossyFunctionCall", "W010"},
-    {"UnsupportedComment", "W012"},
-    {"MissingLocaleMessage", "W013"},
-    {"DuplicateRustIdentifier", "W014"},
-    {"UnsupportedMultiSelector", "W015"},
-    {"UnsupportedMarkup", "W016"},
-    {"InvalidDeclaration", "W017"},
-    {"LiteralSyntax", "W018"},
-};
-static_assert(std::size(kCodes) == static_cast<std::size_t>(WarningCode::LiteralSyntax) + 1);
+/// Each code is four characters, "E" for an error and "W" for a warning, given to one kind only and to none that
+/// is gone.
+constexpr bool codes_are_sound() {
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+        const std::string_view code = kKinds[i].short_code;
+        if (code.size() != 4 || code[0] != (kKinds[i].level == Severity::Error ? 'E' : 'W'))
+            return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kKinds[j].short_code == code)
+                return false;
+        }
+        for (const std::string_view retired : kRetiredDiagnosticCodes) {
+            if (retired == code)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(codes_are_sound(), "a diagnostic's code must be new, unique and lead with its level");
 
 void append_value(std::string& json, std::string_view text) {
     append_json_string(json, text);
@@ -94,12 +93,20 @@ std::string_view severity_name(Severity severity) {
     return severity == Severity::Error ? "error" : "warning";
 }
 
+std::span<const DiagnosticKind> diagnostic_kinds() {
+    return kKinds;
+}
+
+const DiagnosticKind& diagnostic_kind(WarningCode code) {
+    return kKinds[static_cast<std::size_t>(code)];
+}
+
 std::string_view code_name(WarningCode code) {
-    return kCodes[static_cast<std::size_t>(code)].name;
+    return diagnostic_kind(code).name;
 }
 
 std::string_view short_code(WarningCode code) {
-    return kCodes[static_cast<std::size_t>(code)].short_code;
+    return diagnostic_kind(code).short_code;
 }
 
 CompilerDiagnostic CompilerDiagnostic::warning(WarningCode code, std::string message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "core/model/diagnostic_codes.h"
 #include "core/model/formats.h"
 #include "core/model/span.h"
 
@@ -13,28 +14,32 @@ namespace tarvelin {
 
 enum class Severity { Warning, Error };
 
-/// What kind of problem a diagnostic reports. The severity is chosen where it is raised.
+/// What kind of problem a diagnostic reports, one enumerator for each row of `diagnostic_codes.h`.
 enum class WarningCode {
-    SyntaxError,
-    BundleValidation,
-    UnsupportedTermDefinition,
-    UnresolvedTermReference,
-    ParameterizedTermReference,
-    UnresolvedMessageReference,
-    CyclicReference,
-    FlattenedAttribute,
-    UnsupportedSelector,
-    UnsupportedExactNumericSelector,
-    NestedSelector,
-    LossyFunctionCall,
-    UnsupportedComment,
-    MissingLocaleMessage,
-    DuplicateRustIdentifier,
-    UnsupportedMultiSelector,
-    UnsupportedMarkup,
-    InvalidDeclaration,
-    LiteralSyntax,
+#define TARVELIN_DIAGNOSTIC_ENUMERATOR(name, ...) name,
+    TARVELIN_DIAGNOSTIC_CODES(TARVELIN_DIAGNOSTIC_ENUMERATOR)
+#undef TARVELIN_DIAGNOSTIC_ENUMERATOR
 };
+
+/// A kind of diagnostic as it is declared, and as docs/diagnostics.md describes it.
+struct DiagnosticKind {
+    WarningCode code;
+    /// The written form, such as "SyntaxError".
+    std::string_view name;
+    /// The four-character form, such as "E001" or "W013": "E" for the kinds raised as errors.
+    std::string_view short_code;
+    /// The severity it is raised with unless its finder chooses another.
+    Severity level;
+    std::string_view title;
+    std::string_view help;
+};
+
+/// Every kind, in the order of the enumeration.
+std::span<const DiagnosticKind> diagnostic_kinds();
+const DiagnosticKind& diagnostic_kind(WarningCode code);
+
+/// The codes of kinds that are gone, which no kind may take again.
+inline constexpr std::string_view kRetiredDiagnosticCodes[] = {"W011"};
 
 /// "warning" or "error".
 std::string_view severity_name(Severity severity);

@@ -70,8 +70,8 @@ TEST(Localizer, NumbersIgnoreTheProcessLocale) {
     const test::ScopedEnv path("LOCPATH", locales.path().string());
     test::run({"localedef", "-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()});
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "the locale de_DE.UTF-8 can be neither found nor made";
+    REQUIRE_AVAILABLE(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr,
+                      "the locale de_DE.UTF-8, found or made by localedef (Debian's locales)");
     const FluentLocalizer english = localizer();
     const std::string given = english.format("hello", {{"name", 1234567.5}});
     const std::string spelled = english.format("files", {{"count", "+3.0"}});

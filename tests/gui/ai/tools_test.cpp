@@ -125,16 +125,16 @@ TEST(ToolArgumentsTest, ReadOnlyTheTypesAskedFor) {
     EXPECT_EQ(arguments.list("s"), nullptr);
 }
 
-TEST(ToolCatalog, OffersNineteenToolsOrEightInAWorkspace) {
+TEST(ToolCatalog, OffersTheProjectsToolsInOrderOrThoseOfAWorkspace) {
     const std::vector<llm::ToolDefinition> icu = tool_definitions(SourceFormat::Mf2);
     const std::vector<llm::ToolDefinition> fluent = tool_definitions(SourceFormat::Fluent);
-    ASSERT_EQ(icu.size(), 19U);
-    EXPECT_THAT(names_of(icu),
+    ASSERT_THAT(names_of(icu),
                 ElementsAre("list_existing_locales", "list_supported_locales", "add_locale", "list_source_files",
                             "read_source_file", "write_source_file", "compile_project", "get_project_status",
                             "get_translation_diff", "upsert_translations", "search_translation_memory",
                             "search_project", "list_annotations", "add_annotation", "list_glossaries",
                             "get_glossary_terms", "create_glossary", "upsert_glossary_terms", "delete_glossary_terms"));
+    ASSERT_EQ(names_of(fluent), names_of(icu));
     std::size_t differing = 0;
     for (std::size_t i = 0; i < icu.size(); ++i) {
         if (icu[i].description != fluent[i].description || icu[i].parameters != fluent[i].parameters) {
@@ -156,8 +156,9 @@ TEST(ToolCatalog, OffersNineteenToolsOrEightInAWorkspace) {
 
     const std::vector<llm::ToolDefinition> workspace =
         workspace_tool_definitions(members({{"alpha", "a"}, {"beta", "b"}}));
-    const std::vector<std::string> project_names = names_of(icu);
-    EXPECT_EQ(names_of(workspace), std::vector<std::string>(project_names.begin(), project_names.begin() + 8));
+    EXPECT_THAT(names_of(workspace),
+                ElementsAre("list_existing_locales", "list_supported_locales", "add_locale", "list_source_files",
+                            "read_source_file", "write_source_file", "compile_project", "get_project_status"));
     EXPECT_EQ(named(workspace, "add_locale").parameters,
               R"({"type":"object","properties":{"project":{"type":"string","description":"Target project name in )"
               R"(this workspace. Valid projects: alpha, beta.","enum":["alpha","beta"]},"locale":{"type":"string",)"

@@ -1,3 +1,4 @@
+#include "core/model/diagnostics.h"
 #include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_terms.h"
@@ -8,6 +9,8 @@
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "support/gui/driver.h"
+
+#include <fmt/format.h>
 
 namespace tarvelin {
 namespace {
@@ -48,6 +51,15 @@ protected:
     }
     GlossaryController& glossaries() const { return window->glossaries(); }
     const LoadedProject& active() const { return *window->state().workspace.active_project(); }
+    /// Why a project is not up to date, for a wait that ends without it: its status and what its build found.
+    std::string problems() const {
+        std::string text = fmt::format("status {}", static_cast<int>(active().status().kind));
+        if (active().build_report) {
+            for (const CompilerDiagnostic& diagnostic : active().build_report->all_diagnostics())
+                text += fmt::format("; {} {}", short_code(diagnostic.code), diagnostic.message);
+        }
+        return text;
+    }
 
     /// The tree row of a glossary, by its accessibility id.
     std::string row_of(const std::string& glossary_id) {
@@ -93,7 +105,8 @@ TEST_F(GlossaryWindow, AnImportIntoANeverSyncedProjectAppearsInTheTreeAndTheView
                 return locale.counts.protected_terms;
         return 99;
     };
-    ASSERT_TRUE(gui->wait_until([&] { return protected_in_german() == 0; }));
+    ASSERT_TRUE(gui->wait_until([&] { return protected_in_german() == 0; }))
+        << "the project never came up to date with no protected term; " << problems();
 
     const std::string id = import("brands.csv", "term,notes\nTarvelin,Our name\n<b>x</b>,Markup\n");
     ASSERT_FALSE(id.empty()) << testing::PrintToString(answers.notes);
