@@ -407,14 +407,12 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         if (copy_failed)
             return fail(std::move(*copy_failed));
     }
-    if (status_kept)
-        report.status = std::move(status);
     CompiledProject compiled{std::move(location), std::move(config),  std::move(report),
                              std::move(boundary), std::move(refused), std::move(last.catalog.sources)};
     if (built)
         built(compiled);
-    if (!status_kept)
-        compiled.report.status = compute_project_status_with_protected(catalog, matcher);
+    // The status is the build's last step, once its outputs are written, which do not need it.
+    compiled.report.status = status_kept ? std::move(status) : compute_project_status_with_protected(catalog, matcher);
     // A large sync that follows this build would hold its own peak beside every locale parsed here: one that waited
     // for it, and the window's first sync of a project it opens, which starts once the first build, the one that
     // found nothing kept, is done. The next build parses them again, as after a quiet spell, and tells their changes

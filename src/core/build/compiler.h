@@ -98,9 +98,8 @@ Result<CompiledProject> compile_project_with_protected(const Path& path, std::sp
 using TargetMade = std::function<void(const ProjectBoundary& boundary, const TargetConfig& target,
                                       const BuildReport& loaded, std::size_t index, TargetCompileResult& result)>;
 
-/// Sees a build once every target is made, before the status of a build of every locale is computed, which its
-/// outputs do not need: writing them then waits for nothing else. The report's status is the build's only where the
-/// build before's was mostly kept.
+/// Sees a build once every target is made, before its status is set, which its outputs do not need: writing them
+/// then waits for nothing else. The report holds no status yet.
 using ProjectMade = std::function<void(CompiledProject& project)>;
 
 /// The same for every target, after the build that `last` kept, which then keeps this one's catalog: only its digests

@@ -18,8 +18,8 @@ const std::optional<std::size_t>& line_of(const KeyedEntry<Entry>& entry) {
     return entry.second.span.line;
 }
 
-/// The entries that `ranges_by_file` looks through at once, side by side: one after another, the 300,000 of a large
-/// locale's file took 4 ms of an edit's load, before which no target can start.
+/// The entries that `ranges_by_file` looks through at once, side by side: looked through one after another, a large
+/// locale's file held up an edit's load, before which no target can start.
 constexpr std::size_t kLookedAtOnce = 16 * 1024;
 
 /// Each file's entries of one kind. Merged in file order with no key in two files, each file's follow the one

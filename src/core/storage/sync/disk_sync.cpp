@@ -749,8 +749,8 @@ Result<> keep_locale_for_edit(sql::Database& database, const ProjectRecord& proj
                load_source_file_stamps(database, project.id, std::string(locale)));
     // An edit of one file of many has the sync look up which other files share its keys, through the key lists of
     // every file of the locale, which a sync of every locale never reads, and the stamps of every locale's files,
-    // which a sync that other connections wrote beside keeps for none: the first edit read them, some 30 ms at 40,000
-    // keys in files of 100 messages. A locale of one file needs no lists.
+    // which a sync that other connections wrote beside keeps for none: the first edit read them all, the stamps of
+    // every file of the project. A locale of one file needs no lists.
     if (files.size() > 1) {
         KeptFileRows rows = KeptFileRows::take(database, project.id);
         TRY_ASSIGN(const std::vector<std::string> locales, rows.locales());
