@@ -59,8 +59,6 @@ void AssistantController::attach(AssistantWiring wiring) {
     wiring_.emplace(std::move(wiring));
     panel_ = new ChatPanelView(wiring_->panel_parent, core_->chat, models_,
                                [this](ChatPanelEvent event) { on_panel_event(event); });
-    settings_ = new SettingsDialogView(wiring_->dialog_owner, provider_keys_,
-                                       [this](SettingsEvent event) { on_settings_event(event); });
     wiring_->session.chat_draft = [this] { return panel_->draft(); };
     projects_changed();
     refresh_models();

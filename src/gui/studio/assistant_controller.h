@@ -27,8 +27,6 @@ class SourceDocument;
 /// The collaborators of the window that the assistant reads and drives.
 struct AssistantWiring {
     QWidget* panel_parent;
-    /// Where the settings dialog opens.
-    QWidget* dialog_owner;
     CompileScheduler& compiles;
     Navigator& navigator;
     SourceDocument& document;
@@ -37,16 +35,18 @@ struct AssistantWiring {
     std::function<void(bool visible)> set_panel_visible;
     /// What is held changed: editors, toolbar and banners follow.
     std::function<void()> holds_changed;
+    /// Opens the settings dialog on a tab, as the chat panel's link to the keys does.
+    std::function<void(SettingsDialogView::Tab tab)> open_settings;
 };
 
-/// A window's AI assistant: its chat panel and turns, what a turn's tools change, the model picker and the settings
-/// dialog. It tells `holds` what its turns hold, which the window asks before it edits or builds.
+/// A window's AI assistant: its chat panel and turns, what a turn's tools change, the model picker and the keys of its
+/// providers. It tells `holds` what its turns hold, which the window asks before it edits or builds.
 class AssistantController final : public QObject {
 public:
     AssistantController(StudioState& state, TurnHolds& holds, AssistantServices services);
     ~AssistantController() override;
 
-    /// Builds the panel and the dialog and starts the first model refresh.
+    /// Builds the panel and starts the first model refresh.
     void attach(AssistantWiring wiring);
     /// Puts the saved session's draft into the chat input, for the window that restores the session; a further
     /// window starts with an empty input.
@@ -55,6 +55,8 @@ public:
     ChatPanelView* panel() const { return panel_; }
     const ChatState& chat() const;
     const ModelPickerState& models() const { return models_; }
+    /// The providers' keys, which the settings dialog saves.
+    ProviderKeysState& provider_keys() { return provider_keys_; }
 
     /// Ends the chat's turn as stopped by the user; its projects stay held until the worker has returned.
     void stop_turn();
@@ -68,7 +70,6 @@ public:
                                               const std::vector<ProjectKey>& members);
 
     void refresh_models();
-    void open_settings(SettingsDialogView::Tab tab);
     /// The palette's "add translation": the fifth quick prompt, with the panel shown.
     void add_translation();
     /// A model is chosen and there is a project or workspace to work on.
@@ -101,8 +102,6 @@ private:
     /// Reads again, once each, the projects and shown file that the writes queued together changed.
     void flush_reloads();
     void after_turn(const TurnCleanup& cleanup);
-    void on_settings_event(const SettingsEvent& event);
-    SettingsChoices choices() const;
 
     StudioState& state_;
     TurnHolds& holds_;
@@ -114,7 +113,6 @@ private:
     TaskHandle models_task_;
     std::optional<AssistantWiring> wiring_;
     ChatPanelView* panel_ = nullptr;
-    SettingsDialogView* settings_ = nullptr;
     std::vector<Path> written_projects_;
     std::vector<Path> written_files_;
     QTimer reload_timer_;

@@ -239,8 +239,9 @@ void TarvelinStudio::build_diagnostics() {
 }
 
 void TarvelinStudio::build_assistant(kit::OverlayHost* host) {
+    settings_ = std::make_unique<SettingsController>(state_, session_, assistant_.provider_keys(), host,
+                                                     [this] { assistant_.refresh_models(); });
     assistant_.attach({.panel_parent = main_screen_,
-                       .dialog_owner = host,
                        .compiles = compiles_,
                        .navigator = navigator_,
                        .document = document_,
@@ -250,7 +251,8 @@ void TarvelinStudio::build_assistant(kit::OverlayHost* host) {
                            [this] {
                                config_views_->sync_config_editor_readonly();
                                update_panes();
-                           }});
+                           },
+                       .open_settings = [this](SettingsDialogView::Tab tab) { settings_->open(tab); }});
 }
 
 void TarvelinStudio::arrange_panes() {
@@ -504,7 +506,7 @@ void TarvelinStudio::run(AppAction action) {
         command_palette_->dismiss();
         project_actions_->action_modal()->dismiss();
         return views_->open_import_wizard();
-    case AppAction::OpenSettings: return assistant_.open_settings(SettingsDialogView::Tab::Appearance);
+    case AppAction::OpenSettings: return settings_->open(SettingsDialogView::Tab::Appearance);
     case AppAction::AddTranslation: return assistant_.add_translation();
     case AppAction::OpenProject: return on_open_project_click();
     case AppAction::NewGlossary:

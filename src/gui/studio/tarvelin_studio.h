@@ -14,6 +14,7 @@
 #include "gui/studio/project_watcher.h"
 #include "gui/studio/scope_batches.h"
 #include "gui/studio/session_controller.h"
+#include "gui/studio/settings_controller.h"
 #include "gui/studio/source_document.h"
 #include "gui/studio/studio_services.h"
 #include "gui/studio/studio_state.h"
@@ -67,6 +68,7 @@ public:
     /// What this window's turns and batches hold.
     const ProjectHolds& holds() const { return holds_; }
     AssistantController& assistant() { return assistant_; }
+    SettingsController& settings() { return *settings_; }
     /// Whether the editor holds typed text that could not be saved, about which the user is now asked first: `then`
     /// runs once they let it go.
     bool asks_before_losing_text(std::function<void()> then);
@@ -147,6 +149,7 @@ private:
     std::unique_ptr<TreeDialogs> tree_dialogs_;
     std::unique_ptr<OutsideFolderPrompt> outside_folders_;
     GlossaryController* glossaries_ = nullptr;
+    std::unique_ptr<SettingsController> settings_;
     QStackedWidget* screens_ = nullptr;
     QWidget* main_screen_ = nullptr;
     QWidget* database_missing_screen_ = nullptr;

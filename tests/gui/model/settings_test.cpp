@@ -1,7 +1,9 @@
 #include "gui/model/settings.h"
 
 #include "base/files.h"
+#include "base/json.h"
 #include "gui/model/home_paths.h"
+#include "gui/model/settings_json.h"
 #include "gui/model/startup_plan.h"
 #include "support/environment.h"
 #include "support/results.h"
@@ -19,6 +21,7 @@ namespace {
 
 using namespace test;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 constexpr const char* kJsonFile = ".config/tarvelin/gui_settings.json";
 constexpr const char* kLegacyFile = ".config/tarvelin/gui_settings.conf";
@@ -132,6 +135,15 @@ TEST_F(Settings, AreWrittenInAFixedLayoutAndReadBack) {
   }
 })");
     EXPECT_EQ(GuiSettings::load(), settings);
+}
+
+TEST_F(Settings, TheUserGuideNamesEveryMemberOfTheFile) {
+    const GuiSettings settings{.ai_model = "m", .outside_folders = {{.project = "/a"}}};
+    const Json file = must(parse_outside_json(settings_to_json(settings)));
+    const std::string guide = must(read_text_file(source_root() / "docs/user-guide.md"));
+    for (const auto& member : file.as_object())
+        EXPECT_THAT(guide, HasSubstr(fmt::format("`{}`", std::string_view(member.key()))))
+            << "docs/user-guide.md does not say what the settings file's member " << member.key() << " holds";
 }
 
 TEST_F(Settings, OneMalformedMemberRejectsTheWholeFile) {

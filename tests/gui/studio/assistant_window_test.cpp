@@ -228,7 +228,7 @@ TEST_F(AssistantWindow, APromptForAProjectHeldElsewhereStaysInTheInput) {
 TEST_F(AssistantWindow, TheSettingsDialogRecoloursTheWindowAndSavesTheChoice) {
     server.reply_to("/models", model_listing({"m"}));
     open_window();
-    window->assistant().open_settings(SettingsDialogView::Tab::Appearance);
+    window->settings().open(SettingsDialogView::Tab::Appearance);
     gui->settle();
     gui->screenshot("assistant-settings-light");
     gui->click("settings.tab.ai-providers");
@@ -295,7 +295,7 @@ TEST_F(AssistantWindow, ANewLanguageIsTranslatedByATurnOnlyWhileTheSettingIsOn) 
     EXPECT_TRUE(gui->shows("Done."));
 
     gui->click("ai.clear-chat");
-    window->assistant().open_settings(SettingsDialogView::Tab::Translate);
+    window->settings().open(SettingsDialogView::Tab::Translate);
     gui->click("settings.translate.auto-new-language");
     gui->press("Esc");
     window->assistant().trigger_auto_translate_for_project(key, "de");

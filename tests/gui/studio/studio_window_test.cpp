@@ -616,6 +616,9 @@ TEST_F(StudioWindow, NewProjectOnAFolderAnotherWindowOwnsOpensNothingHere) {
 TEST_F(StudioWindow, AnEmptyFurtherWindowLeavesTheSettingsAlone) {
     write_project("app");
     open_window({dir / "app"});
+    // What the first window saves of its session, a moment after it opens, is written before the settings are read.
+    QTest::qWait(400);
+    settings_writes::wait();
     const Path settings = *GuiSettings::config_path();
     const std::string before = must(read_file(settings));
     {

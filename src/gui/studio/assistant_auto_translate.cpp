@@ -1,7 +1,5 @@
 #include "gui/studio/assistant_controller.h"
 
-#include "base/overloaded.h"
-#include "gui/kit/theme.h"
 #include "gui/studio/navigator.h"
 #include "gui/studio/session_controller.h"
 
@@ -39,38 +37,6 @@ void AssistantController::trigger_auto_translate_for_workspace(const WorkspaceKe
     if (std::optional<TurnRequest> request =
             auto_translate_workspace_request(state_.workspace, *workspace, locale, members))
         start_with_scope(std::move(request->prompt), std::move(request->scope));
-}
-
-void AssistantController::open_settings(SettingsDialogView::Tab tab) {
-    settings_->open_on(tab, choices());
-}
-
-SettingsChoices AssistantController::choices() const {
-    return {.theme = state_.settings.theme,
-            .palette = state_.settings.palette,
-            .auto_translate_new_language = state_.settings.auto_translate_new_language};
-}
-
-void AssistantController::on_settings_event(const SettingsEvent& event) {
-    std::visit(Overloaded{[&](const settings_event::ThemeChosen& chosen) {
-                              state_.settings.theme = chosen.theme;
-                              kit::apply_palette_and_mode(state_.settings.palette, state_.settings.theme);
-                              wiring_->session.save_settings("failed to save GUI settings");
-                          },
-                          [&](const settings_event::PaletteChosen& chosen) {
-                              state_.settings.palette = chosen.palette;
-                              kit::apply_palette_and_mode(state_.settings.palette, state_.settings.theme);
-                              wiring_->session.save_settings("failed to save GUI settings");
-                          },
-                          [&](const settings_event::AutoTranslateSet& set) {
-                              if (set.on == state_.settings.auto_translate_new_language)
-                                  return;
-                              state_.settings.auto_translate_new_language = set.on;
-                              wiring_->session.save_settings("failed to persist auto-translate setting");
-                          },
-                          [&](const settings_event::KeysChanged&) { refresh_models(); }},
-               event);
-    settings_->set_choices(choices());
 }
 
 } // namespace tarvelin
