@@ -17,7 +17,7 @@ struct SupportedLocale {
     bool rtl = false;
 };
 
-/// Every supported language, in listing order.
+/// Every supported language, by English name.
 std::span<const SupportedLocale> supported_locales();
 
 /// The entry for exactly this tag, in any letter case, or null.

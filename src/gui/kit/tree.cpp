@@ -116,6 +116,15 @@ void Tree::click(const std::string& id) {
     set_expanded(id, !is_expanded(id));
 }
 
+void Tree::open(const std::string& id) {
+    keyboard_focus_ = false;
+    if (options_.on_click && options_.on_click(id))
+        return;
+    // Enter opens what a click would and never folds a row away: Left does that.
+    select(id);
+    set_expanded(id, true);
+}
+
 void Tree::navigate_to(int index) {
     const std::string id = entries_[std::clamp(index, 0, count() - 1)].item->id;
     if (id == selected_)
@@ -147,9 +156,9 @@ void Tree::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End: navigate_to(count() - 1); break;
     case Qt::Key_Left: step_out(index); break;
     case Qt::Key_Right: set_expanded(id, true); break;
-    case Qt::Key_Space:
+    case Qt::Key_Space: click(id); break;
     case Qt::Key_Enter:
-    case Qt::Key_Return: click(id); break;
+    case Qt::Key_Return: open(id); break;
     default: return event->ignore();
     }
     keyboard_focus_ = true;

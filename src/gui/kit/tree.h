@@ -61,6 +61,8 @@ private:
     void flatten();
     std::optional<int> row_of(const std::string& id) const;
     void click(const std::string& id);
+    /// What Enter does: the click's action, expanding a row but never folding it.
+    void open(const std::string& id);
     void navigate_to(int index);
     void step_out(int index);
 

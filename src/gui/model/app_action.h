@@ -53,7 +53,7 @@ struct KeyBinding {
     AppAction action;
 };
 
-/// The keys that work wherever the focus is.
+/// The keys that work wherever the focus is, and that the menus and the command palette show.
 inline constexpr KeyBinding kKeyBindings[] = {
     {"ctrl-n", AppAction::NewWindow},
     {"ctrl-`", AppAction::SwitchWindow},
@@ -67,6 +67,11 @@ inline constexpr KeyBinding kKeyBindings[] = {
     {"ctrl-alt-p", AppAction::ShowProject},
     {"ctrl-alt-n", AppAction::NewSourceFile},
     {"ctrl-alt-l", AppAction::AddLanguage},
+    {"ctrl-alt-g", AppAction::NewGlossary},
+    {"ctrl-alt-shift-g", AppAction::ImportGlossary},
+    {"ctrl-alt-shift-p", AppAction::EnforceProtectedTerms},
+    {"ctrl-alt-shift-s", AppAction::SyncMissingKeys},
+    {"ctrl-alt-t", AppAction::AddTranslation},
     {"ctrl-alt-b", AppAction::AddTarget},
     {"ctrl-k", AppAction::FocusSearch},
     {"ctrl-shift-p", AppAction::ToggleCommandPalette},

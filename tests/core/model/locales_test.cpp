@@ -1,8 +1,11 @@
 #include "core/model/locales.h"
 
+#include "base/text.h"
 #include "core/model/language_id.h"
 #include "support/environment.h"
 #include "support/results.h"
+
+#include <algorithm>
 
 namespace tarvelin {
 namespace {
@@ -56,12 +59,15 @@ TEST(Bcp47, RefusesWithAReason) {
         EXPECT_THAT(error_text(parse_and_canonicalize_bcp47(tag)), HasSubstr(reason));
 }
 
-TEST(SupportedLocales, EveryRowIsCanonicalAndFindsItself) {
+TEST(SupportedLocales, EveryRowIsCanonicalFindsItselfAndComesInTheOrderOfTheEnglishNames) {
     EXPECT_EQ(supported_locales().size(), 128U);
     for (const SupportedLocale& locale : supported_locales()) {
         EXPECT_EQ(must(parse_and_canonicalize_bcp47(locale.tag)), locale.tag);
         EXPECT_EQ(find_supported_locale(locale.tag), &locale);
     }
+    // The lists of languages show them so: by name, not by region.
+    EXPECT_TRUE(std::ranges::is_sorted(supported_locales(), {},
+                                       [](const SupportedLocale& locale) { return ascii_lower(locale.english_name); }));
 }
 
 TEST(SupportedLocales, PlatformLocalesMatchTheClosestRow) {

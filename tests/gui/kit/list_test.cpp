@@ -123,6 +123,9 @@ TEST(Tree, SelectsRevealsAndNavigates) {
     gui.press("Left, Left, Down");
     gui.click("tree.root");
     EXPECT_THAT(events, ElementsAre("+root", "+en", "to en", "-en", "to taken", "-root"));
+    events.clear();
+    gui.press("Return, Return, Space");
+    EXPECT_THAT(events, ElementsAre("+root", "-root")) << "Enter opens and never folds a row; Space is a click";
     tree->select("gone");
     EXPECT_EQ(tree->selected(), "");
 }

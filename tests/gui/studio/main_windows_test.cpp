@@ -1,9 +1,11 @@
 #include "gui/studio/main_windows.h"
 
+#include "gui/kit/code_editor.h"
 #include "gui/kit/text_input.h"
 #include "gui/studio/app_menu.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/studio/window_registry.h"
+#include "gui/views/command_palette/commands.h"
 #include "support/gui/driver.h"
 #include "support/temp_dir.h"
 
@@ -13,6 +15,7 @@
 #include <QShortcutEvent>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <set>
 
@@ -186,6 +189,22 @@ TEST_F(AppMenu, KeyBindingsWorkWhileAnInputHasTheFocus) {
     using enum AppAction;
     EXPECT_THAT(requested, ElementsAre(FocusSearch, AddLanguage, OpenSettings, NextProjectTab, PrevProjectTab, Quit,
                                        MinimizeWindow));
+    // The keys the command palette shows work in the source editor too.
+    requested.clear();
+    auto* editor = new kit::CodeEditor(&window, {});
+    window.setCentralWidget(editor);
+    editor->setFocus();
+    std::vector<AppAction> shown;
+    for (const CommandSpec& command : palette_commands()) {
+        // The test's key events give Ctrl+` to no shortcut, in an input as in the editor.
+        if (command.action == SwitchWindow)
+            continue;
+        std::string keys = desktop_keystroke(command.shortcut());
+        std::ranges::replace(keys, '-', '+');
+        gui.press(keys);
+        shown.push_back(command.action);
+    }
+    EXPECT_EQ(requested, shown);
 }
 
 // The command key is Ctrl, as on every Linux desktop, unless Ctrl with those keys does something else already.

@@ -75,7 +75,7 @@ void CommandPaletteView::list_commands(std::string_view query) {
         items.push_back({.id = "command-palette.item." + std::string(command->id),
                          .icon = icon_named(command->icon),
                          .label = command->title(),
-                         .trailing = {key_badge(command->shortcut)},
+                         .trailing = {key_badge(command->shortcut()).when(!command->shortcut().empty())},
                          .disabled = !availability_.allows(*command),
                          .on_pick = [this, command] { confirm(*command); }});
     }

@@ -12,6 +12,11 @@ std::string CommandSpec::title() const {
     return t("command-" + std::string(id));
 }
 
+std::string_view CommandSpec::shortcut() const {
+    const auto bound = std::ranges::find(kKeyBindings, action, &KeyBinding::action);
+    return bound == std::end(kKeyBindings) ? std::string_view() : bound->keystroke;
+}
+
 bool CommandAvailability::allows(const CommandSpec& command) const {
     if (command.group == CommandGroup::AiAssistant)
         return ai_usable;
@@ -27,45 +32,45 @@ std::span<const CommandSpec> palette_commands() {
     using enum CommandGroup;
     // clang-format off
     static const CommandSpec commands[] = {
-        {"add-language", AddLanguage, Translate, "ctrl-alt-l", "languages",
+        {"add-language", AddLanguage, Translate, "languages",
          {"locale", "language", "i18n", "bcp47", "translate"}},
-        {"new-glossary", NewGlossary, Translate, "ctrl-alt-g", "book-open",
+        {"new-glossary", NewGlossary, Translate, "book-open",
          {"glossary", "termbase", "protected", "terminology", "forbidden", "create", "new"}},
-        {"import-glossary", ImportGlossary, Translate, "ctrl-alt-shift-g", "folder-open",
+        {"import-glossary", ImportGlossary, Translate, "folder-open",
          {"glossary", "termbase", "import", "tbx", "csv", "tsv", "json"}},
-        {"enforce-protected-terms", EnforceProtectedTerms, Translate, "ctrl-alt-shift-p", "lock",
+        {"enforce-protected-terms", EnforceProtectedTerms, Translate, "lock",
          {"protected", "terms", "glossary", "enforce", "revert", "dnt", "do not translate", "lock"}},
-        {"sync-missing-keys", SyncMissingKeys, Translate, "ctrl-alt-shift-s", "refresh-cw",
+        {"sync-missing-keys", SyncMissingKeys, Translate, "refresh-cw",
          {"sync", "missing", "keys", "extra", "delete", "locale", "target", "source"}},
-        {"add-translation", AddTranslation, AiAssistant, "ctrl-alt-t", "bot",
+        {"add-translation", AddTranslation, AiAssistant, "bot",
          {"translate", "translation", "ai", "assistant", "missing", "keys", "message", "terminology", "protected", "build"}},
-        {"new-window", NewWindow, Windows, "ctrl-n", "plus",
+        {"new-window", NewWindow, Windows, "plus",
          {"window", "new", "open", "frame"}},
-        {"switch-window", SwitchWindow, Windows, "ctrl-`", "arrow-right",
+        {"switch-window", SwitchWindow, Windows, "arrow-right",
          {"window", "switch", "next", "focus", "cycle"}},
-        {"new-project", NewProject, Projects, "ctrl-shift-n", "plus",
+        {"new-project", NewProject, Projects, "plus",
          {"create", "init", "project"}},
-        {"open-project", OpenProject, Projects, "ctrl-o", "folder",
+        {"open-project", OpenProject, Projects, "folder",
          {"folder", "workspace", "open", "toml"}},
-        {"import-localizations", ImportProject, Projects, "ctrl-shift-i", "folder-open",
+        {"import-localizations", ImportProject, Projects, "folder-open",
          {"import", "migrate", "convert", "android", "apple", "xliff", "po", "arb", "json", "yaml"}},
-        {"show-project", ShowProject, Projects, "ctrl-alt-p", "folder-open",
+        {"show-project", ShowProject, Projects, "folder-open",
          {"summary", "overview", "project", "dashboard"}},
-        {"build-project", BuildProject, Projects, "ctrl-b", "refresh-cw",
+        {"build-project", BuildProject, Projects, "refresh-cw",
          {"compile", "generate", "targets", "build"}},
-        {"new-source-file", NewSourceFile, Projects, "ctrl-alt-n", "file-code",
+        {"new-source-file", NewSourceFile, Projects, "file-code",
          {"file", "ftl", "mf2", "source", "create"}},
-        {"add-target", AddTarget, Projects, "ctrl-alt-b", "target",
+        {"add-target", AddTarget, Projects, "target",
          {"output", "format", "export", "build", "target"}},
-        {"toggle-diagnostics", ToggleDiagnosticsPanel, View, "ctrl-shift-m", "circle-alert",
+        {"toggle-diagnostics", ToggleDiagnosticsPanel, View, "circle-alert",
          {"warnings", "errors", "problems", "diagnostics", "view"}},
-        {"toggle-ai-assistant", ToggleAiChatPanel, View, "ctrl-alt-a", "bot",
+        {"toggle-ai-assistant", ToggleAiChatPanel, View, "bot",
          {"ai", "chat", "assistant", "translate", "view"}},
-        {"next-project", NextProjectTab, View, "ctrl-shift-]", "chevron-right",
+        {"next-project", NextProjectTab, View, "chevron-right",
          {"tab", "switch", "next", "project", "view"}},
-        {"prev-project", PrevProjectTab, View, "ctrl-shift-[", "chevron-right",
+        {"prev-project", PrevProjectTab, View, "chevron-right",
          {"tab", "switch", "previous", "project", "view"}},
-        {"open-settings", OpenSettings, Other, "ctrl-,", "settings-2",
+        {"open-settings", OpenSettings, Other, "settings-2",
          {"preferences", "theme", "keys", "settings"}},
     };
     // clang-format on

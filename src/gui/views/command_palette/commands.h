@@ -16,13 +16,13 @@ struct CommandSpec {
     std::string_view id;
     AppAction action;
     CommandGroup group;
-    /// Only shown; the keys that work are `kKeyBindings`.
-    std::string_view shortcut;
     std::string_view icon;
     /// Further words that find the command, in lower case.
     std::vector<std::string_view> keywords;
 
     std::string title() const;
+    /// The keys that run it wherever the focus is, as `kKeyBindings` binds them; none if it has none.
+    std::string_view shortcut() const;
 };
 
 /// The facts about a window's projects that decide which commands can be confirmed.

@@ -36,7 +36,8 @@ constexpr StateLook kStateLooks[] = {
     {Role::Info, "summary-badge-protected", "tooltip-summary-jump-locale-protected", "summary-filter-protected"},
     {Role::Warning, "summary-badge-untranslated", "tooltip-summary-jump-locale-untranslated",
      "summary-filter-untranslated"},
-    {Role::Danger, "summary-badge-missing", "tooltip-summary-jump-locale-missing", "summary-filter-missing"},
+    // A message missing from a language is not an error: the build writes the source's text in its place.
+    {Role::Warning, "summary-badge-missing", "tooltip-summary-jump-locale-missing", "summary-filter-missing"},
 };
 
 const StateLook& look_of(LocaleItemState state) {
@@ -86,7 +87,7 @@ std::optional<Color> coverage_tone(std::optional<std::size_t> percent, const Sta
         return std::nullopt;
     if (*percent >= 100)
         return totals.duplicates == 0 && totals.extra == 0 ? Role::Success : Role::Warning;
-    return *percent < 50 ? Role::Danger : Role::Warning;
+    return totals.duplicates > 0 ? Role::Danger : Role::Warning;
 }
 
 } // namespace
@@ -300,7 +301,7 @@ Element ProjectSummaryView::stats_row() {
                tile("coverage", "summary-stat-coverage", coverage ? fmt::format("{}%", *coverage) : "\u2014",
                     "tooltip-summary-stat-coverage", coverage_tone(coverage, totals), SummaryFilter::Translated),
                tile("missing", "summary-stat-missing", number(totals.missing), "tooltip-summary-stat-missing",
-                    signal(totals.missing, Role::Danger), SummaryFilter::Missing),
+                    signal(totals.missing, Role::Warning), SummaryFilter::Missing),
                tile("untranslated", "summary-stat-untranslated", number(totals.untranslated),
                     "tooltip-summary-stat-untranslated", signal(totals.untranslated, Role::Warning),
                     SummaryFilter::Untranslated)});
@@ -342,9 +343,12 @@ Element ProjectSummaryView::locale_row(std::size_t position, std::size_t index) 
     const LocaleStatusSummary& locale = state_.locales()[index];
     const bool active = state_.language_filter() == locale.locale;
     const std::size_t percent = locale.completion_percent();
-    const Role tone = locale.counts.missing > 0 || locale.counts.duplicates > 0   ? Role::Danger
-                      : locale.counts.untranslated > 0 || locale.counts.extra > 0 ? Role::Warning
-                                                                                  : Role::Success;
+    // Red is for what the build cannot write, a key given twice; a language with messages left to translate is
+    // only unfinished.
+    const Role tone = locale.counts.duplicates > 0 ? Role::Danger
+                      : locale.counts.missing > 0 || locale.counts.untranslated > 0 || locale.counts.extra > 0
+                          ? Role::Warning
+                          : Role::Success;
     // What a sighted user reads in the row, the figures included, is what a screen reader says of it.
     std::vector<std::string> spoken{tf("tooltip-summary-locale-row", {{"locale", locale.locale}})};
     if (!locale.is_source)
@@ -360,7 +364,7 @@ Element ProjectSummaryView::locale_row(std::size_t position, std::size_t index) 
     if (locale.counts.untranslated > 0)
         chips.add(chip("summary-locale-untranslated", locale.counts.untranslated, Role::Warning));
     if (locale.counts.missing > 0)
-        chips.add(chip("summary-locale-missing", locale.counts.missing, Role::Danger));
+        chips.add(chip("summary-locale-missing", locale.counts.missing, Role::Warning));
     if (locale.counts.duplicates > 0)
         chips.add(chip("summary-locale-duplicates", locale.counts.duplicates, Role::Danger));
     if (locale.counts.extra > 0)

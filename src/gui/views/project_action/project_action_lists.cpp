@@ -30,6 +30,19 @@ std::vector<const SupportedLocale*> filtered_locales(std::string_view query) {
             holds(locale.native_name, wanted))
             found.push_back(&locale);
     }
+    // By name, but what the user typed the start of comes first: "de" is German before Dutch, whose own name holds it.
+    const auto rank = [&](const SupportedLocale* locale) {
+        const std::string tag = ascii_lower(locale->tag);
+        if (tag == wanted)
+            return 0;
+        if (tag.starts_with(wanted))
+            return 1;
+        return ascii_lower(locale->english_name).starts_with(wanted) ||
+                       ascii_lower(locale->native_name).starts_with(wanted)
+                   ? 2
+                   : 3;
+    };
+    std::ranges::stable_sort(found, {}, rank);
     return found;
 }
 

@@ -73,7 +73,7 @@ TEST_F(ProjectActionView, AddsALanguageByKeyboardAlone) {
     gui.press("Up, Up, Down");
     gui.press("Return");
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1], ProjectActionModalEvent(AddLanguage{key_of("c"), {}, "de-DE"})) << "the keys reach the list";
+    EXPECT_EQ(events[1], ProjectActionModalEvent(AddLanguage{key_of("c"), {}, "de-CH"})) << "the keys reach the list";
     EXPECT_EQ(gui.text("project-action-modal.language-search"), "German");
     gui.press("Ctrl+Esc");
     EXPECT_EQ(closes, 0);

@@ -37,9 +37,11 @@ std::vector<std::string> tags(const std::vector<const SupportedLocale*>& locales
 TEST(ProjectActionLists, FilterLanguagesByTagAndNamesInAsciiCase) {
     EXPECT_EQ(filtered_locales("  ").size(), 128u);
     EXPECT_EQ(tags(filtered_locales("")).front(), "af");
-    EXPECT_EQ(tags(filtered_locales("")).back(), "zh-TW");
-    EXPECT_THAT(tags(filtered_locales(" German ")), ElementsAre("de", "de-AT", "de-CH", "de-DE"));
-    EXPECT_THAT(tags(filtered_locales("DEUTSCH")), ElementsAre("de", "de-AT", "de-CH", "de-DE"));
+    EXPECT_EQ(tags(filtered_locales("")).back(), "zu") << "by English name";
+    EXPECT_THAT(tags(filtered_locales(" German ")), ElementsAre("de", "de-AT", "de-DE", "de-CH"));
+    EXPECT_THAT(tags(filtered_locales("DEUTSCH")), ElementsAre("de", "de-AT", "de-DE", "de-CH"));
+    EXPECT_EQ(tags(filtered_locales("de")).front(), "de") << "the tag typed before names that hold it";
+    EXPECT_EQ(tags(filtered_locales("ja")).front(), "ja");
     EXPECT_THAT(tags(filtered_locales("ελληνικά")), ElementsAre()) << "only ASCII letters are lowered";
     EXPECT_THAT(tags(filtered_locales("greek")), ElementsAre("el"));
     EXPECT_THAT(tags(filtered_locales("PT-br")), ElementsAre("pt-BR"));
@@ -155,12 +157,13 @@ TEST(ProjectActionKeys, WalkThePickerAndTheLanguagesByKeyboardAlone) {
 
     state.set_language_filter("German");
     ASSERT_EQ(state.locales().size(), 4u);
-    EXPECT_TRUE(state.language_present(3)) << "de-DE, configured as de-de";
+    EXPECT_TRUE(state.language_present(2)) << "de-DE, configured as de-de";
     EXPECT_FALSE(state.language_present(0));
     state.handle_key(ActionKey::Up);
-    EXPECT_EQ(state.highlighted_language(), 3u) << "the keys land on a present language";
+    state.handle_key(ActionKey::Up);
+    EXPECT_EQ(state.highlighted_language(), 2u) << "the keys land on a present language";
     EXPECT_EQ(state.handle_key(ActionKey::Enter).event, std::nullopt);
-    EXPECT_FALSE(state.hover_language(3)) << "the pointer does not";
+    EXPECT_FALSE(state.hover_language(2)) << "the pointer does not";
     EXPECT_TRUE(state.hover_language(1));
 
     state.set_language_filter("nothing like it");
