@@ -356,11 +356,59 @@ FreshReadBuffers::~FreshReadBuffers() {
     fresh_reads = was_;
 }
 
-Result<std::string> read_text_file(const Path& path) {
-    Result<std::string> text = read_file(path);
+namespace {
+
+Result<std::string> checked_text(Result<std::string> text, const Path& path) {
     if (text && !is_valid_utf8(*text))
         return fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
     return text;
+}
+
+} // namespace
+
+Result<std::string> read_text_file(const Path& path) {
+    return checked_text(read_file(path), path);
+}
+
+namespace {
+
+/// The first link of `path` below where it parts from `folder`, both as given.
+std::optional<Path> first_link_below(const Path& folder, const Path& path) {
+    const Path base = absolute_or_given(folder).lexically_normal();
+    const Path written = absolute_or_given(path).lexically_normal();
+    Path prefix = base;
+    for (const Path& component : path_below(written, base).value_or(written.relative_path())) {
+        prefix /= component;
+        struct stat status {};
+        if (::lstat(prefix.c_str(), &status) != 0)
+            return std::nullopt;
+        if (S_ISLNK(status.st_mode))
+            return prefix;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::string> read_file_within(const Path& folder, const Path& path) {
+    const Path root = resolved_path(folder);
+    const std::optional<Path> below = path_below(resolved_path(path), root);
+    if (!below || below->empty()) {
+        const std::optional<Path> link = first_link_below(folder, path);
+        return fail(TarvelinError::io(
+            path, link ? fmt::format("refused: it leads out of {} through the link {}, which is not followed",
+                                     display_path(folder), display_path(*link))
+                       : fmt::format("refused: it lies outside {}", display_path(folder))));
+    }
+    const FileDescriptor base(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base)
+        return fail(TarvelinError::io_from_errno(path));
+    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath_at(base.get(), below->parent_path(), false, path));
+    return read_file_at(opened.get(), below->filename(), path);
+}
+
+Result<std::string> read_text_file_within(const Path& folder, const Path& path) {
+    return checked_text(read_file_within(folder, path), path);
 }
 
 namespace {

@@ -50,6 +50,13 @@ bool holds_bytes(const FileDescriptor& file, std::string_view bytes);
 bool file_holds(const Path& path, std::string_view bytes);
 /// Like `read_file`, and an `Io` error if the bytes are not UTF-8.
 Result<std::string> read_text_file(const Path& path);
+/// Reads the file `path` as one of the folder `folder`'s own, as a project's configuration is read: links on the way
+/// are followed only while they stay below the folder, and the file is then opened from the folder down without
+/// following one, so that a link that leads out, or one that appears meanwhile, is refused rather than read. A link
+/// out is named, and where it leads is not: that is none of the folder's business.
+Result<std::string> read_file_within(const Path& folder, const Path& path);
+/// Like `read_file_within`, and an `Io` error if the bytes are not UTF-8.
+Result<std::string> read_text_file_within(const Path& folder, const Path& path);
 
 /// Whether a write waits for the disk. Either way no reader and no kill ever sees half a file.
 enum class Durability {

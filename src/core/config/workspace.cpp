@@ -18,7 +18,7 @@ auto invalid(fmt::format_string<Args...> message, Args&&... args) {
 }
 
 Result<> check_not_a_workspace(const Path& file) {
-    TRY_ASSIGN(const std::string text, read_text_file(file));
+    TRY_ASSIGN(const std::string text, read_config_text(file));
     TRY_ASSIGN(const bool nested, defines_workspace(text, file));
     if (nested)
         return invalid("nested workspaces are not allowed: '{}' defines [workspace]", display_path(file));
@@ -74,7 +74,7 @@ Result<ResolvedWorkspace> resolve_workspace_members(Path root, Path config_path,
 
 Result<TarvelinManifest> TarvelinManifest::load(const Path& path) {
     const auto [root, config_path] = resolve_config_path(path);
-    TRY_ASSIGN(const std::string text, read_text_file(config_path));
+    TRY_ASSIGN(const std::string text, read_config_text(config_path));
     TRY_ASSIGN(const bool is_workspace, defines_workspace(text, config_path));
     if (!is_workspace)
         return TarvelinConfigDraft::from_toml_str(text, config_path);
