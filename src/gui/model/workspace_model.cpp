@@ -87,7 +87,7 @@ Result<OpenedPath> WorkspaceModel::open_path(const Path& path) {
             active_project_ = workspace.members.front();
         return upsert_workspace(std::move(workspace));
     }
-    if (const auto text = read_text_file(manifest_path); !manifest && text && has_workspace_header(*text)) {
+    if (const auto text = read_config_text(manifest_path); !manifest && text && has_workspace_header(*text)) {
         workspace.name = extract_raw_name(*text, root);
         workspace.load_error = manifest.error().text();
         return upsert_workspace(std::move(workspace));

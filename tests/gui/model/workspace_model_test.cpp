@@ -9,8 +9,10 @@ namespace tarvelin {
 namespace {
 
 using namespace test;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 namespace fs = std::filesystem;
 
 class Workspace : public ProjectFixture {
@@ -55,6 +57,28 @@ TEST_F(Workspace, ABrokenOrIncompleteProjectOpensOnItsConfiguration) {
 
     EXPECT_EQ(error_text(model.open_path(dir.path())), "failed to load " + (dir / "tarvelin.toml").native());
     EXPECT_EQ(tabs(), "Billing App b*");
+}
+
+// A repository that links its configuration, or an output the window shows, to a file of the user's opens on the
+// refusal: nothing of the file reaches the tab's name, its error or the output's view.
+TEST_F(Workspace, AConfigurationOrOutputThatLinksOutShowsNothingOfWhatItLeadsTo) {
+    const TempDir user;
+    const Path secret = user.write("secret.toml", "[workspace]\nname = 'hunter2'\n[project]\nname = 'hunter2'\n");
+    fs::create_directories(dir / "cloned");
+    fs::create_symlink(secret, dir / "cloned/tarvelin.toml");
+    ASSERT_TRUE(model.open_path(dir / "cloned"));
+    ASSERT_EQ(model.projects().size(), 1U);
+    const LoadedProject& cloned = model.projects().front();
+    EXPECT_EQ(cloned.name(), "cloned");
+    EXPECT_THAT(cloned.load_error.value(), AllOf(HasSubstr("refused"), Not(HasSubstr("hunter2"))));
+    EXPECT_TRUE(model.workspaces().empty());
+
+    LoadedProject& app = compile(open(write_project("app", target_toml("web", "icu_v1", "out"))));
+    const Path written = app.written_output_path({0, 0}).value_or(dir / "app/out/de.json");
+    fs::remove(written);
+    fs::create_symlink(secret, written);
+    EXPECT_THAT(LoadedProject::read_output(app.boundary(), written),
+                AllOf(HasSubstr("refused"), Not(HasSubstr("hunter2"))));
 }
 
 TEST_F(Workspace, ReopeningThroughALinkKeepsTheTabAndItsDocument) {
