@@ -612,6 +612,52 @@ Result<> create_folders(const Path& folder) {
     return {};
 }
 
+Result<> create_private_folders(const Path& folder) {
+    Path made;
+    for (const Path& component : absolute_or_given(folder).lexically_normal()) {
+        made /= component;
+        if (made == made.root_path() || component.empty())
+            continue;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return fail(TarvelinError::io_from_errno(made));
+    }
+    if (!is_folder(folder))
+        return fail(TarvelinError::io(folder, std::make_error_code(std::errc::not_a_directory)));
+    return {};
+}
+
+Result<> replace_private_file(const Path& path, std::string_view contents, Durability durability) {
+    TRY_ASSIGN(const auto opened, open_destination_folder(path));
+    const auto& [folder, name] = opened;
+    TRY(replaceable_at(folder.get(), name, path));
+    struct stat own {};
+    own.st_uid = ::geteuid();
+    own.st_gid = ::getegid();
+    own.st_mode = S_IFREG | 0600;
+    TemporaryFile temporary(folder.get(), name);
+    if (!temporary.write([contents](const TextSink& sink) { sink(contents); }, &own, durability))
+        return fail(TarvelinError::io_from_errno(path));
+    temporary.keep();
+    const Result<> renamed = rename_into_place_at(folder.get(), temporary.name(), name, path);
+    if (!renamed)
+        ::unlinkat(folder.get(), temporary.name().c_str(), 0);
+    return renamed;
+}
+
+Result<> keep_private_file(const Path& path, bool create) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0600));
+    if (!file)
+        return errno == ENOENT && !create ? Result<>() : fail(TarvelinError::io_from_errno(path));
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return fail(TarvelinError::io_from_errno(path));
+    // Another user's file, or one that is not a file, is not the program's to change; a file system without modes
+    // has nothing to change.
+    if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0)
+        ::fchmod(file.get(), status.st_mode & 0700);
+    return {};
+}
+
 Path temp_output_path(const Path& path) {
     // A longer name, with what is added to it, might not fit the 255 bytes of a file name.
     constexpr std::size_t kLongestName = 200;

@@ -132,6 +132,18 @@ Result<> rename_at(int from_folder, const Path& from, int to_folder, const Path&
 /// Creates a folder and its missing ancestors.
 Result<> create_folders(const Path& folder);
 
+// The program's own files, its settings, the answers they hold and its store, are of the user alone: folders it makes
+// for them are 0700 and the files 0600, since what they hold (every text, every project, every answer) is nobody
+// else's business on a machine shared with others.
+
+/// `create_folders`, each folder made 0700.
+Result<> create_private_folders(const Path& folder);
+/// `replace_file` for a file of the program's own: written 0600 whatever mode it had, as older versions left 0644.
+Result<> replace_private_file(const Path& path, std::string_view contents, Durability durability);
+/// Makes the program's own file at `path` its user's alone: an existing one of theirs that others could read becomes
+/// 0600, and with `create` a missing one is created empty with that mode.
+Result<> keep_private_file(const Path& path, bool create);
+
 /// A sibling of `path` whose name no other call in any running process gets.
 Path temp_output_path(const Path& path);
 /// Whether `name`, in the open folder `folder`, is a temporary that `temp_output_path` named for a process that no

@@ -226,7 +226,11 @@ Result<TranslationStore> TranslationStore::open_default(IfMissing if_missing) {
 
 Result<TranslationStore> TranslationStore::open_at(const Path& path, IfMissing if_missing) {
     if (if_missing == IfMissing::Create && path.has_parent_path())
-        TRY(create_folders(path.parent_path()));
+        TRY(create_private_folders(path.parent_path()));
+    // SQLite gives its log and shared memory the store's own mode.
+    TRY(keep_private_file(path, if_missing == IfMissing::Create));
+    for (const char* beside : {"-wal", "-shm"})
+        TRY(keep_private_file(Path(path.native() + beside), false));
     TRY_ASSIGN(sql::Database database, sql::Database::open(path, if_missing));
     TRY(migrate(database));
     settle_index_merges(database);
