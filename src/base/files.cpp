@@ -644,18 +644,13 @@ Result<> replace_private_file(const Path& path, std::string_view contents, Durab
     return renamed;
 }
 
-Result<> keep_private_file(const Path& path, bool create) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0600));
-    if (!file)
-        return errno == ENOENT && !create ? Result<>() : fail(TarvelinError::io_from_errno(path));
+void keep_private_file(const Path& path) {
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        return fail(TarvelinError::io_from_errno(path));
     // Another user's file, or one that is not a file, is not the program's to change; a file system without modes
     // has nothing to change.
-    if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0)
-        ::fchmod(file.get(), status.st_mode & 0700);
-    return {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & 077) != 0)
+        ::chmod(path.c_str(), status.st_mode & 0700);
 }
 
 Path temp_output_path(const Path& path) {

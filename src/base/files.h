@@ -140,9 +140,10 @@ Result<> create_folders(const Path& folder);
 Result<> create_private_folders(const Path& folder);
 /// `replace_file` for a file of the program's own: written 0600 whatever mode it had, as older versions left 0644.
 Result<> replace_private_file(const Path& path, std::string_view contents, Durability durability);
-/// Makes the program's own file at `path` its user's alone: an existing one of theirs that others could read becomes
-/// 0600, and with `create` a missing one is created empty with that mode.
-Result<> keep_private_file(const Path& path, bool create);
+/// Makes the program's own file at `path` its user's alone: one of theirs that others could read becomes 0600. It is
+/// changed by its path, never opened: closing any descriptor of a database file lets go of the locks that every
+/// connection of the process holds on it.
+void keep_private_file(const Path& path);
 
 /// A sibling of `path` whose name no other call in any running process gets.
 Path temp_output_path(const Path& path);
