@@ -81,6 +81,37 @@ TEST_F(Workspace, AConfigurationOrOutputThatLinksOutShowsNothingOfWhatItLeadsTo)
                 AllOf(HasSubstr("refused"), Not(HasSubstr("hunter2"))));
 }
 
+// A workspace someone else wrote may name any folder of the user's as a member: one outside the workspace's folder
+// opens only once the user allowed it for reading its sources and writing its outputs, and one reached through a link
+// out is refused.
+TEST_F(Workspace, AMemberOutsideTheWorkspacesFolderOpensOnlyOnceAllowed) {
+    write_project("suite/app");
+    write_project("victim");
+    write_workspace("suite", "'app', '../victim'");
+    const WorkspaceKey suite = open_workspace(dir / "suite");
+    EXPECT_EQ(tabs(), "app*");
+    const std::vector<OutsideFolder> asked = model.find(suite)->outside_members;
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[0].folder, dir / "victim");
+    EXPECT_EQ(asked[0].access, Access::Read);
+    EXPECT_EQ(asked[1].access, Access::Write);
+
+    std::vector<OutsideFolder> allowed{asked[0]};
+    WorkspaceModel answered(
+        [&](const Path& root) { return same_path(root, dir / "suite") ? allowed : std::vector<OutsideFolder>(); });
+    must(answered.open_path(dir / "suite"));
+    EXPECT_EQ(answered.projects().size(), 1U);
+    allowed.push_back(asked[1]);
+    must(answered.open_path(dir / "suite"));
+    EXPECT_EQ(answered.projects().size(), 2U);
+    EXPECT_TRUE(answered.workspaces().front().outside_members.empty());
+
+    fs::create_directory_symlink(dir / "victim", dir / "suite/linked");
+    write_workspace("suite", "'app', 'linked'");
+    EXPECT_THAT(error_text(model.reload_workspace(suite)),
+                HasSubstr("through the link " + display_path(dir / "suite/linked")));
+}
+
 TEST_F(Workspace, ReopeningThroughALinkKeepsTheTabAndItsDocument) {
     LoadedProject& first = compile(open(write_project("app")));
     EXPECT_TRUE(model.is_viewing_project_summary());
@@ -146,13 +177,14 @@ TEST_F(Workspace, TheShownWorkspaceStaysWhenAnEarlierOneLosesItsLastProject) {
 
 TEST_F(Workspace, MembersFollowTheManifest) {
     for (const std::string name : {"a", "b", "c", "d"})
-        write_project(name);
-    const WorkspaceKey other = open_workspace(write_workspace("other", "'../b'"));
-    const WorkspaceKey suite = open_workspace(write_workspace("suite", "'../a', '../b', '../c'"));
+        write_project("suite/" + name);
+    dir.write("tarvelin.toml", "version = 1\n[workspace]\nmembers = ['suite/b']\n");
+    const WorkspaceKey other = open_workspace(dir.path());
+    const WorkspaceKey suite = open_workspace(write_workspace("suite", "'a', 'b', 'c'"));
     EXPECT_EQ(tabs(), "b a* c");
 
-    write_workspace("suite", "'../d', '../a'");
-    EXPECT_THAT(must(model.reload_workspace(suite)), ElementsAre(key("d")));
+    write_workspace("suite", "'d', 'a'");
+    EXPECT_THAT(must(model.reload_workspace(suite)), ElementsAre(key("suite/d")));
     EXPECT_EQ(tabs(), "b a* d");
 
     write_config("suite");
@@ -160,7 +192,7 @@ TEST_F(Workspace, MembersFollowTheManifest) {
     EXPECT_TRUE(model.find(suite)->load_error);
     EXPECT_EQ(tabs(), "b a* d");
 
-    write_workspace("suite", "'../a', '../b'");
+    write_workspace("suite", "'a', 'b'");
     must(model.reload_workspace(suite));
     model.close_workspace(suite);
     EXPECT_EQ(tabs(), "");
