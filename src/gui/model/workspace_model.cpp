@@ -185,6 +185,8 @@ Result<std::vector<ProjectKey>> WorkspaceModel::open_members(LoadedWorkspace& wo
         }
         if (!allowed)
             continue;
+        if (!path_starts_with(canonical_or_given(path), canonical_or_given(workspace.root)))
+            TRY(check_workspace_member(path));
         TRY_ASSIGN(ProjectKey key, open_project(path));
         members.push_back(std::move(key));
     }

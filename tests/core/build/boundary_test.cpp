@@ -396,8 +396,8 @@ const std::vector<std::pair<std::string, Reader>> kReaders{
      [](const Path& file) {
          const Path workspace = file.parent_path().parent_path();
          must(replace_file(workspace / "tarvelin.toml", "[workspace]\nmembers = [\"member\"]\n"));
-         return shown<TarvelinManifest>(TarvelinManifest::load(workspace), [](const TarvelinManifest& read) {
-             return std::get<ResolvedWorkspace>(read).name;
+         return shown<TarvelinManifest>(TarvelinManifest::load(workspace), [&](const TarvelinManifest&) {
+             return error_text(check_workspace_member(file));
          });
      }},
     {"rewrite loss",

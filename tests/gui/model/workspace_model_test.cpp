@@ -73,6 +73,13 @@ TEST_F(Workspace, AConfigurationOrOutputThatLinksOutShowsNothingOfWhatItLeadsTo)
     EXPECT_THAT(cloned.load_error.value(), AllOf(HasSubstr("refused"), Not(HasSubstr("hunter2"))));
     EXPECT_TRUE(model.workspaces().empty());
 
+    // Any file may be named as a member, a file of credentials too, whose parse error would quote it.
+    user.write("credentials", "token = hunter2\n");
+    write_workspace("ws", "'" + (user / "credentials").native() + "'");
+    const WorkspaceKey ws = must(model.open_path(dir / "ws")).workspace.value();
+    EXPECT_THAT(model.find(ws)->load_error.value_or(""), Not(HasSubstr("hunter2")));
+    EXPECT_EQ(model.find(ws)->outside_members.size(), 2U);
+
     LoadedProject& app = compile(open(write_project("app", target_toml("web", "icu_v1", "out"))));
     const Path written = app.written_output_path({0, 0}).value_or(dir / "app/out/de.json");
     fs::remove(written);
