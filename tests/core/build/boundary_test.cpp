@@ -172,6 +172,8 @@ TEST_F(Writers, ALinkThatAppearsAfterTheBoundaryWasMadeIsNotFollowed) {
         fs::remove_all(project / "late/x");
         fs::create_directory_symlink(user.path(), project / "late/x");
         EXPECT_FALSE(write(opened, project / "late/x/keep.txt")) << name;
+        EXPECT_FALSE(opened.read(project / "late/x/shared/keep.txt")) << name;
+        EXPECT_FALSE(opened.read(project / "late/x/shared/keep.txt", Access::Write)) << name;
         fs::remove(project / "late/x");
     }
     EXPECT_EQ(user.read("shared/keep.txt"), "mine\n");
