@@ -376,7 +376,7 @@ std::string shown(const Result<T>& read, const std::function<std::string(const T
 }
 
 // Every way the program reads a project's own file by its name: the configuration as a project, as a draft, as a
-// manifest and as a workspace's member, what rewriting it would lose, and a source.
+// manifest and as a workspace's member, what rewriting it would lose, a source and an output shown again.
 const std::vector<std::pair<std::string, Reader>> kReaders{
     {"configuration",
      [](const Path& file) {
@@ -409,6 +409,11 @@ const std::vector<std::pair<std::string, Reader>> kReaders{
     {"source",
      [](const Path& file) {
          return shown<std::string>(ProjectBoundary::of_project(file.parent_path(), {}).read_text(file),
+                                   [](const std::string& text) { return text; });
+     }},
+    {"output read back",
+     [](const Path& file) {
+         return shown<std::string>(ProjectBoundary::of_project(file.parent_path(), {}).read(file, Access::Write),
                                    [](const std::string& text) { return text; });
      }},
 };
