@@ -356,11 +356,59 @@ FreshReadBuffers::~FreshReadBuffers() {
     fresh_reads = was_;
 }
 
-Result<std::string> read_text_file(const Path& path) {
-    Result<std::string> text = read_file(path);
+namespace {
+
+Result<std::string> checked_text(Result<std::string> text, const Path& path) {
     if (text && !is_valid_utf8(*text))
         return fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
     return text;
+}
+
+} // namespace
+
+Result<std::string> read_text_file(const Path& path) {
+    return checked_text(read_file(path), path);
+}
+
+namespace {
+
+/// The first link of `path` below where it parts from `folder`, both as given.
+std::optional<Path> first_link_below(const Path& folder, const Path& path) {
+    const Path base = absolute_or_given(folder).lexically_normal();
+    const Path written = absolute_or_given(path).lexically_normal();
+    Path prefix = base;
+    for (const Path& component : path_below(written, base).value_or(written.relative_path())) {
+        prefix /= component;
+        struct stat status {};
+        if (::lstat(prefix.c_str(), &status) != 0)
+            return std::nullopt;
+        if (S_ISLNK(status.st_mode))
+            return prefix;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::string> read_file_within(const Path& folder, const Path& path) {
+    const Path root = resolved_path(folder);
+    const std::optional<Path> below = path_below(resolved_path(path), root);
+    if (!below || below->empty()) {
+        const std::optional<Path> link = first_link_below(folder, path);
+        return fail(TarvelinError::io(
+            path, link ? fmt::format("refused: it leads out of {} through the link {}, which is not followed",
+                                     display_path(folder), display_path(*link))
+                       : fmt::format("refused: it lies outside {}", display_path(folder))));
+    }
+    const FileDescriptor base(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base)
+        return fail(TarvelinError::io_from_errno(path));
+    TRY_ASSIGN(const FileDescriptor opened, open_folder_beneath_at(base.get(), below->parent_path(), false, path));
+    return read_file_at(opened.get(), below->filename(), path);
+}
+
+Result<std::string> read_text_file_within(const Path& folder, const Path& path) {
+    return checked_text(read_file_within(folder, path), path);
 }
 
 namespace {
@@ -562,6 +610,47 @@ Result<> create_folders(const Path& folder) {
     if (error)
         return fail(TarvelinError::io(folder, error));
     return {};
+}
+
+Result<> create_private_folders(const Path& folder) {
+    Path made;
+    for (const Path& component : absolute_or_given(folder).lexically_normal()) {
+        made /= component;
+        if (made == made.root_path() || component.empty())
+            continue;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return fail(TarvelinError::io_from_errno(made));
+    }
+    if (!is_folder(folder))
+        return fail(TarvelinError::io(folder, std::make_error_code(std::errc::not_a_directory)));
+    return {};
+}
+
+Result<> replace_private_file(const Path& path, std::string_view contents, Durability durability) {
+    TRY_ASSIGN(const auto opened, open_destination_folder(path));
+    const auto& [folder, name] = opened;
+    TRY(replaceable_at(folder.get(), name, path));
+    struct stat own {};
+    own.st_uid = ::geteuid();
+    own.st_gid = ::getegid();
+    own.st_mode = S_IFREG | 0600;
+    TemporaryFile temporary(folder.get(), name);
+    if (!temporary.write([contents](const TextSink& sink) { sink(contents); }, &own, durability))
+        return fail(TarvelinError::io_from_errno(path));
+    temporary.keep();
+    const Result<> renamed = rename_into_place_at(folder.get(), temporary.name(), name, path);
+    if (!renamed)
+        ::unlinkat(folder.get(), temporary.name().c_str(), 0);
+    return renamed;
+}
+
+void keep_private_file(const Path& path) {
+    struct stat status {};
+    // Another user's file, or one that is not a file, is not the program's to change; a file system without modes
+    // has nothing to change.
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & 077) != 0)
+        ::chmod(path.c_str(), status.st_mode & 0700);
 }
 
 Path temp_output_path(const Path& path) {

@@ -50,6 +50,13 @@ bool holds_bytes(const FileDescriptor& file, std::string_view bytes);
 bool file_holds(const Path& path, std::string_view bytes);
 /// Like `read_file`, and an `Io` error if the bytes are not UTF-8.
 Result<std::string> read_text_file(const Path& path);
+/// Reads the file `path` as one of the folder `folder`'s own, as a project's configuration is read: links on the way
+/// are followed only while they stay below the folder, and the file is then opened from the folder down without
+/// following one, so that a link that leads out, or one that appears meanwhile, is refused rather than read. A link
+/// out is named, and where it leads is not: that is none of the folder's business.
+Result<std::string> read_file_within(const Path& folder, const Path& path);
+/// Like `read_file_within`, and an `Io` error if the bytes are not UTF-8.
+Result<std::string> read_text_file_within(const Path& folder, const Path& path);
 
 /// Whether a write waits for the disk. Either way no reader and no kill ever sees half a file.
 enum class Durability {
@@ -124,6 +131,19 @@ Result<> rename_at(int from_folder, const Path& from, int to_folder, const Path&
 
 /// Creates a folder and its missing ancestors.
 Result<> create_folders(const Path& folder);
+
+// The program's own files, its settings, the answers they hold and its store, are of the user alone: folders it makes
+// for them are 0700 and the files 0600, since what they hold (every text, every project, every answer) is nobody
+// else's business on a machine shared with others.
+
+/// `create_folders`, each folder made 0700.
+Result<> create_private_folders(const Path& folder);
+/// `replace_file` for a file of the program's own: written 0600 whatever mode it had, as older versions left 0644.
+Result<> replace_private_file(const Path& path, std::string_view contents, Durability durability);
+/// Makes the program's own file at `path` its user's alone: one of theirs that others could read becomes 0600. It is
+/// changed by its path, never opened: closing any descriptor of a database file lets go of the locks that every
+/// connection of the process holds on it.
+void keep_private_file(const Path& path);
 
 /// A sibling of `path` whose name no other call in any running process gets.
 Path temp_output_path(const Path& path);

@@ -42,6 +42,9 @@ public:
     Result<std::vector<std::string>> list_models(Kind kind, const std::stop_token& stop = {},
                                                  std::chrono::milliseconds time_limit = kListingTimeLimit) const;
 
+    /// Where each kind is served.
+    const BaseUrls& base_urls() const { return base_urls_; }
+
 private:
     struct Connection;
 

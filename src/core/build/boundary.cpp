@@ -268,11 +268,11 @@ Refusal ProjectBoundary::refusal(const Path& path, const std::optional<Path>& co
     return {path, std::move(landing), std::move(folder)};
 }
 
-Result<std::string> ProjectBoundary::read(const Path& path) const {
-    const Landing landing = land(path, Access::Read);
+Result<std::string> ProjectBoundary::read(const Path& path, Access access) const {
+    const Landing landing = land(path, access);
     if (!landing.allowed())
         return fail(refused(path, landing));
-    const auto [base, below] = holder(landing.path, Access::Read);
+    const auto [base, below] = holder(landing.path, access);
     TRY_ASSIGN(const FileDescriptor opened, open_below(*base, below.parent_path(), false, path));
     return read_file_at(opened.get(), below.filename(), path, program_identities_);
 }

@@ -159,8 +159,9 @@ public:
     Refusal refusal(const Path& path, const std::optional<Path>& configured, Landing landing) const;
 
     /// Reads a source file as judged: an `Io` error naming `path` when it lands outside, through a link that appeared
-    /// since, or on anything but a regular file.
-    Result<std::string> read(const Path& path) const;
+    /// since, or on anything but a regular file. With `Access::Write`, a file where the project writes, as an output
+    /// read back.
+    Result<std::string> read(const Path& path, Access access = Access::Read) const;
     /// The status of the regular file that `read` would read; none where it would fail.
     std::optional<TakenStatus> look(const Path& path) const;
     /// `look` of each path, judging the folder of paths that follow each other in the same folder once.

@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -40,6 +42,27 @@ std::uint64_t second_hash(std::string_view bytes) {
     return hash;
 }
 
+/// The lock folder of a user without a home or cache folder, in the temporary folder that every user shares.
+Path shared_lock_dir() {
+    return Path(env_value("TMPDIR").value_or("/tmp")) / "tarvelin-locks";
+}
+
+/// Whether a lock folder in the shared temporary folder is the user's own: anyone may make one there first, or put a
+/// link in its place, and see or empty the lock files made in it.
+Result<> check_own_lock_folder(const Path& folder) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0)
+        return fail(TarvelinError::io_from_errno(folder));
+    if (S_ISLNK(status.st_mode))
+        return fail(TarvelinError::io(folder, "refused: the lock folder is a link, which is not followed"));
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return fail(TarvelinError::io(folder, "refused: the lock folder belongs to another user"));
+    // One that an earlier version made readable by all.
+    if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        return fail(TarvelinError::io_from_errno(folder));
+    return {};
+}
+
 } // namespace
 
 Path default_lock_dir() {
@@ -49,7 +72,7 @@ Path default_lock_dir() {
         return Path(*cache) / "tarvelin/locks";
     if (const auto home = env_value("HOME"))
         return Path(*home) / ".cache/tarvelin/locks";
-    return Path(env_value("TMPDIR").value_or("/tmp")) / "tarvelin-locks";
+    return shared_lock_dir();
 }
 
 Path canonical_project_root(const Path& root) {
@@ -95,7 +118,9 @@ ProjectBuildLock::~ProjectBuildLock() {
 
 Result<ProjectBuildLock> ProjectBuildLock::open_lock_file(const Path& root, const std::optional<Path>& lock_dir) {
     const Path folder = lock_dir ? *lock_dir : default_lock_dir();
-    TRY(create_folders(folder));
+    TRY(create_private_folders(folder));
+    if (same_path(folder, shared_lock_dir()))
+        TRY(check_own_lock_folder(folder));
     ProjectBuildLock lock;
     lock.canonical_root_ = canonical_project_root(root);
     lock.path_ = lock_file_path_in(folder, lock.canonical_root_);

@@ -42,7 +42,7 @@ Path default_source_dir() {
 }
 
 Result<TarvelinConfig> TarvelinConfig::load(const Path& path) {
-    TRY_ASSIGN(const std::string text, read_text_file(path));
+    TRY_ASSIGN(const std::string text, read_config_text(path));
     return from_toml_str(text, path);
 }
 
@@ -85,6 +85,10 @@ ConfigLocation resolve_config_path(const Path& path) {
     if (is_folder(path))
         return {path, path / kConfigFileName};
     return {path.has_parent_path() ? path.parent_path() : ".", path};
+}
+
+Result<std::string> read_config_text(const Path& config_path) {
+    return read_text_file_within(resolve_config_path(config_path).root, config_path);
 }
 
 std::string name_from_folder(const Path& folder, std::string_view fallback) {

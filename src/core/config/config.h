@@ -87,6 +87,11 @@ struct ConfigLocation {
 /// Locates a project or workspace given by its folder or by its configuration file. Neither has to exist.
 ConfigLocation resolve_config_path(const Path& path);
 
+/// The text of a configuration file, read as its folder's own (`read_text_file_within`): a repository someone else
+/// wrote may make its `tarvelin.toml` a link to any file of the user's, whose bytes would reach every view, error and
+/// request that shows the configuration.
+Result<std::string> read_config_text(const Path& config_path);
+
 /// The folder's last component as a display name, or `fallback` when it has none that can be shown.
 std::string name_from_folder(const Path& folder, std::string_view fallback);
 

@@ -7,7 +7,7 @@
 namespace tarvelin {
 
 Result<TarvelinConfigDraft> TarvelinConfigDraft::load(const Path& path) {
-    TRY_ASSIGN(const std::string text, read_text_file(path));
+    TRY_ASSIGN(const std::string text, read_config_text(path));
     return from_toml_str(text, path);
 }
 

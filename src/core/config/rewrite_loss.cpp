@@ -1,6 +1,7 @@
 #include "core/config/rewrite_loss.h"
 
 #include "base/files.h"
+#include "core/config/config.h"
 #include "core/config/draft.h"
 
 #include <toml++/toml.h>
@@ -96,7 +97,7 @@ ConfigRewriteLoss config_rewrite_loss(std::string_view text) {
 Result<ConfigRewriteLoss> config_rewrite_loses(const Path& path) {
     if (!is_file(path))
         return ConfigRewriteLoss{};
-    TRY_ASSIGN(const std::string text, read_text_file(path));
+    TRY_ASSIGN(const std::string text, read_config_text(path));
     return config_rewrite_loss(text);
 }
 

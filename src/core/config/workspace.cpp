@@ -17,15 +17,15 @@ auto invalid(fmt::format_string<Args...> message, Args&&... args) {
     return fail(TarvelinError::invalid_config(fmt::format(message, std::forward<Args>(args)...)));
 }
 
-Result<> check_not_a_workspace(const Path& file) {
-    TRY_ASSIGN(const std::string text, read_text_file(file));
+} // namespace
+
+Result<> check_workspace_member(const Path& file) {
+    TRY_ASSIGN(const std::string text, read_config_text(file));
     TRY_ASSIGN(const bool nested, defines_workspace(text, file));
     if (nested)
         return invalid("nested workspaces are not allowed: '{}' defines [workspace]", display_path(file));
     return {};
 }
-
-} // namespace
 
 Result<WorkspaceConfig> WorkspaceConfig::from_toml_str(std::string_view text, const Path& path) {
     TRY_ASSIGN(WorkspaceConfig config, read_workspace_toml(text, path));
@@ -48,6 +48,7 @@ Result<std::string> WorkspaceConfig::to_toml_string() const {
 
 Result<ResolvedWorkspace> resolve_workspace_members(Path root, Path config_path, WorkspaceConfig config) {
     const Path own_identity = canonical_or_given(config_path);
+    const Path own_folder = canonical_or_given(root);
     std::set<Path> identities;
     std::vector<Path> files;
     for (const Path& member : config.workspace.members) {
@@ -62,7 +63,9 @@ Result<ResolvedWorkspace> resolve_workspace_members(Path root, Path config_path,
             return invalid("workspace member '{}' cannot reference the workspace itself", entry);
         if (!identities.insert(identity).second)
             return invalid("duplicate workspace member '{}'", entry);
-        TRY(check_not_a_workspace(file));
+        // Anything of the user's may be named here, a file of credentials too, whose parse error would quote it.
+        if (path_starts_with(identity, own_folder))
+            TRY(check_workspace_member(file));
     }
 
     std::string name(trim(config.workspace.name.value_or("")));
@@ -74,7 +77,7 @@ Result<ResolvedWorkspace> resolve_workspace_members(Path root, Path config_path,
 
 Result<TarvelinManifest> TarvelinManifest::load(const Path& path) {
     const auto [root, config_path] = resolve_config_path(path);
-    TRY_ASSIGN(const std::string text, read_text_file(config_path));
+    TRY_ASSIGN(const std::string text, read_config_text(config_path));
     TRY_ASSIGN(const bool is_workspace, defines_workspace(text, config_path));
     if (!is_workspace)
         return TarvelinConfigDraft::from_toml_str(text, config_path);

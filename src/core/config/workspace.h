@@ -44,8 +44,13 @@ struct ResolvedWorkspace {
     std::vector<Path> member_config_paths{};
 };
 
-/// Finds each member's file. Refuses one that is missing, repeated, a workspace, or this workspace itself.
+/// Finds each member's file. Refuses one that is missing, repeated, a workspace, or this workspace itself. A member's
+/// file is read, to refuse a nested workspace, only when it lies in the workspace's folder: one outside it is read
+/// once its user allowed its folder, with `check_workspace_member`.
 Result<ResolvedWorkspace> resolve_workspace_members(Path root, Path config_path, WorkspaceConfig config);
+
+/// Refuses a member whose file defines a workspace itself.
+Result<> check_workspace_member(const Path& file);
 
 /// A loaded `tarvelin.toml` of either form. A project is read leniently and is not validated.
 struct TarvelinManifest : std::variant<TarvelinConfigDraft, ResolvedWorkspace> {

@@ -69,6 +69,21 @@ std::vector<ProviderInfo> detect_available_providers(const KeyStore& keys, const
     return providers;
 }
 
+std::vector<ProviderInfo> providers_to_list(const KeyStore& keys, const llm::BaseUrls& urls,
+                                            const std::optional<std::string>& chosen_model, const EnvReader& read_env) {
+    const std::optional<llm::ModelId> chosen = chosen_model ? llm::parse_model_spec(*chosen_model) : std::nullopt;
+    std::vector<ProviderInfo> providers = detect_available_providers(keys, read_env);
+    std::erase_if(providers, [&](const ProviderInfo& provider) {
+        if (keys.key_source(*provider.env_var, read_env) != KeySource::Environment)
+            return false;
+        if (chosen && llm::kind_info(chosen->kind).key_variable == *provider.env_var)
+            return false;
+        const auto url = urls.find(provider.kind);
+        return url == urls.end() || !url->second.starts_with("https://");
+    });
+    return providers;
+}
+
 std::string provider_display_label(Kind kind) {
     const auto* label = std::ranges::find(kLabels, kind, &Label::kind);
     return std::string(label != kLabels.end() ? label->text : llm::kind_info(kind).client_name);

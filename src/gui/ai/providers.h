@@ -27,6 +27,14 @@ std::vector<ProviderInfo> all_configurable_providers();
 /// The configurable providers that have a key.
 std::vector<ProviderInfo> detect_available_providers(const KeyStore& keys, const EnvReader& read_env = process_env);
 
+/// The providers with a key whose models a refresh lists unasked: a key that only the environment holds goes out
+/// only over TLS, unless the user chose that provider by picking one of its models (`chosen_model`, a model spec). A
+/// variable set for another program chooses nothing here, and a key sent in clear to a port of this machine goes to
+/// whatever listens there, another user's program too.
+std::vector<ProviderInfo> providers_to_list(const KeyStore& keys, const llm::BaseUrls& urls,
+                                            const std::optional<std::string>& chosen_model,
+                                            const EnvReader& read_env = process_env);
+
 std::string provider_display_label(llm::Kind kind);
 
 /// The text by which one model of one provider is selected, saved and asked: "kind::model".

@@ -41,7 +41,7 @@ Result<std::vector<LocaleSources>> list_sources(const ProjectBoundary& boundary,
 }
 
 void enter_parse_error_state(LoadedProject& project, const TarvelinError& error) {
-    project.draft.project.name = extract_raw_name(read_text_file(project.config_path).value_or(""), project.root);
+    project.draft.project.name = extract_raw_name(read_config_text(project.config_path).value_or(""), project.root);
     project.config = project.draft.with_defaults();
     project.load_error = project.last_error = error.full_text();
     project.phase = LoadedProject::Phase::Settled;
@@ -138,7 +138,7 @@ std::string LoadedProject::output_text(OutputDocument output) const {
     if (!file->on_disk)
         return file->contents;
     const std::optional<Path> path = written_output_path(output);
-    return path ? read_output(*path) : std::string();
+    return path ? read_output(boundary(), *path) : std::string();
 }
 
 std::optional<Path> LoadedProject::written_output_path(OutputDocument output) const {
@@ -151,8 +151,8 @@ std::optional<Path> LoadedProject::written_output_path(OutputDocument output) co
     return resolve_output_file_path(root, *target, *file);
 }
 
-std::string LoadedProject::read_output(const Path& path) {
-    Result<std::string> text = read_file(path);
+std::string LoadedProject::read_output(const ProjectBoundary& boundary, const Path& path) {
+    Result<std::string> text = boundary.read(path, Access::Write);
     return text ? std::move(*text) : text.error().full_text();
 }
 

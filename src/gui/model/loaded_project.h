@@ -79,8 +79,8 @@ struct LoadedProject {
     std::string output_text(OutputDocument output) const;
     /// Where the build wrote that file once it let its text go; none while it keeps the text, or without the file.
     std::optional<Path> written_output_path(OutputDocument output) const;
-    /// What a generated file holds now, or why it cannot be read.
-    static std::string read_output(const Path& path);
+    /// What a generated file holds now, read where the project writes it, or why it cannot be read.
+    static std::string read_output(const ProjectBoundary& boundary, const Path& path);
     /// Where a generated file goes, written as the configuration does.
     std::string output_display_path(std::string_view target_id, const Path& relative_path) const;
 

@@ -76,7 +76,7 @@ Result<> GuiSettings::save() const {
 }
 
 Result<> GuiSettings::save_to(const Path& path) const {
-    TRY(create_folders(path.parent_path()));
+    TRY(create_private_folders(path.parent_path()));
     // Every window writes its own copy whole; an answer that another window recorded meanwhile is kept.
     GuiSettings merged = *this;
     // Answers are copied as they were given, never opened or resolved again here.
@@ -102,7 +102,7 @@ Result<> GuiSettings::save_to(const Path& path) const {
             }
         }
     }
-    return replace_file(path, settings_to_json(merged), Durability::Cached);
+    return replace_private_file(path, settings_to_json(merged), Durability::Cached);
 }
 
 void GuiSettings::record_recent_project(const Path& path) {

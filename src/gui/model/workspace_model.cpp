@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "core/build/boundary.h"
 #include "core/config/workspace.h"
 
 #include <fmt/format.h>
@@ -82,12 +83,12 @@ Result<OpenedPath> WorkspaceModel::open_path(const Path& path) {
 
     if (const auto* resolved = manifest ? std::get_if<ResolvedWorkspace>(&*manifest) : nullptr) {
         workspace.name = resolved->name;
-        TRY_ASSIGN(workspace.members, open_members(resolved->member_config_paths));
+        TRY_ASSIGN(workspace.members, open_members(workspace, resolved->member_config_paths));
         if (!workspace.members.empty())
             active_project_ = workspace.members.front();
         return upsert_workspace(std::move(workspace));
     }
-    if (const auto text = read_text_file(manifest_path); !manifest && text && has_workspace_header(*text)) {
+    if (const auto text = read_config_text(manifest_path); !manifest && text && has_workspace_header(*text)) {
         workspace.name = extract_raw_name(*text, root);
         workspace.load_error = manifest.error().text();
         return upsert_workspace(std::move(workspace));
@@ -119,7 +120,7 @@ Result<std::vector<ProjectKey>> WorkspaceModel::reload_workspace(WorkspaceKey ke
         workspace->load_error = resolved.error().text();
         return fail(resolved.error());
     }
-    TRY_ASSIGN(std::vector<ProjectKey> gained, open_members(resolved->member_config_paths));
+    TRY_ASSIGN(std::vector<ProjectKey> gained, open_members(*workspace, resolved->member_config_paths));
     const std::vector<ProjectKey> former = std::exchange(workspace->members, gained);
     workspace->name = resolved->name;
     workspace->load_error.reset();
@@ -161,9 +162,31 @@ void WorkspaceModel::close_workspace(WorkspaceKey key) {
         close_project(member);
 }
 
-Result<std::vector<ProjectKey>> WorkspaceModel::open_members(const std::vector<Path>& paths) {
+Result<std::vector<ProjectKey>> WorkspaceModel::open_members(LoadedWorkspace& workspace,
+                                                             const std::vector<Path>& paths) {
+    // A member outside the workspace's folder is a folder outside it like any other: the workspace, which someone
+    // else may have written, would have the program read and write there.
+    const ProjectBoundary boundary = ProjectBoundary::of_project(
+        workspace.root, allowed_outside_ ? allowed_outside_(workspace.root) : std::vector<OutsideFolder>());
     std::vector<ProjectKey> members;
+    workspace.outside_members.clear();
     for (const Path& path : paths) {
+        const Path folder = resolve_config_path(path).root;
+        bool allowed = true;
+        for (const Access access : {Access::Read, Access::Write}) {
+            const Landing landing = boundary.land(path, access);
+            if (landing.allowed())
+                continue;
+            const std::optional<OutsideFolder> ask = boundary.folder_to_allow(folder, landing);
+            if (!ask)
+                return fail(TarvelinError::io(path, fmt::format("refused: it {}", landing.reason())));
+            workspace.outside_members.push_back(*ask);
+            allowed = false;
+        }
+        if (!allowed)
+            continue;
+        if (!path_starts_with(canonical_or_given(path), canonical_or_given(workspace.root)))
+            TRY(check_workspace_member(path));
         TRY_ASSIGN(ProjectKey key, open_project(path));
         members.push_back(std::move(key));
     }

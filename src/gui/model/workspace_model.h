@@ -11,6 +11,9 @@ struct LoadedWorkspace {
     Path manifest_path{};
     /// Open projects, in manifest order.
     std::vector<ProjectKey> members{};
+    /// The folders of members outside the workspace's folder that its user has not allowed yet, for reading their
+    /// sources and for writing their outputs: such a member opens only once both are allowed.
+    std::vector<OutsideFolder> outside_members{};
     /// Why the manifest could not be used.
     std::optional<std::string> load_error{};
 };
@@ -65,7 +68,9 @@ public:
     void close_all() { *this = WorkspaceModel(std::move(allowed_outside_)); }
 
 private:
-    Result<std::vector<ProjectKey>> open_members(const std::vector<Path>& paths);
+    /// Opens the members that lie in the workspace's folder or one its user allowed; the folders of the others are
+    /// noted in `workspace.outside_members`.
+    Result<std::vector<ProjectKey>> open_members(LoadedWorkspace& workspace, const std::vector<Path>& paths);
     OpenedPath upsert_workspace(LoadedWorkspace workspace);
     void forget_closed_workspace();
 

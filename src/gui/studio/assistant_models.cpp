@@ -7,7 +7,8 @@
 namespace tarvelin {
 
 void AssistantController::refresh_models() {
-    const std::vector<ProviderInfo> providers = detect_available_providers(*keys_);
+    const std::vector<ProviderInfo> providers =
+        providers_to_list(*keys_, client_->base_urls(), state_.settings.ai_model);
     models_.start_loading();
     panel_->models_changed();
     models_task_ = run_in_background(

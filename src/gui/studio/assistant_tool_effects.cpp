@@ -20,8 +20,7 @@ bool contains_path(const std::vector<Path>& paths, const Path& path) {
 
 /// Whether the editor's text is no longer what the file holds.
 bool differs_on_disk(const EditorFile& file) {
-    const Result<std::string> text = read_text_file(file.path);
-    return !text || *text != file.text;
+    return !file_holds(file.path, file.text);
 }
 
 } // namespace

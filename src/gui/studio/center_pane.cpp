@@ -204,7 +204,8 @@ void CenterPane::sync_active_output_editor() {
     // The same file of a newer report keeps its text until the new one is read; another file shows none meanwhile.
     if (other_file)
         output_editor_->set_value("");
-    output_read_ = run_in_background([path = *written](std::stop_token) { return LoadedProject::read_output(path); },
+    output_read_ = run_in_background([boundary = project->boundary(), path = *written](
+                                         std::stop_token) { return LoadedProject::read_output(boundary, path); },
                                      [this](std::string text) { output_editor_->set_value(text); });
 }
 

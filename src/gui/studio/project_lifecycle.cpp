@@ -61,6 +61,8 @@ Result<bool> ProjectLifecycle::open_project_path(const Path& path) {
     }
     session_.persist_session();
     compile_then_sync(opened.projects, std::chrono::milliseconds(10));
+    if (workspace && !workspace->outside_members.empty())
+        emit outside_members_met(workspace->key);
     return true;
 }
 
@@ -207,7 +209,10 @@ Result<std::vector<ProjectKey>> ProjectLifecycle::reload_workspace(const Workspa
             }
         }
     }
-    return state_.workspace.reload_workspace(key);
+    Result<std::vector<ProjectKey>> gained = state_.workspace.reload_workspace(key);
+    if (const LoadedWorkspace* reloaded = state_.workspace.find(key); reloaded && !reloaded->outside_members.empty())
+        emit outside_members_met(key);
+    return gained;
 }
 
 void ProjectLifecycle::after_project_files_changed(const std::vector<ProjectKey>& keys,

@@ -52,6 +52,8 @@ signals:
     void window_changed();
     /// The project is about to close: what the window remembers of it may go.
     void project_closing(tarvelin::ProjectKey key);
+    /// The workspace names members outside its folder that its user has not allowed yet.
+    void outside_members_met(tarvelin::WorkspaceKey key);
 
 private:
     /// What closing a project drops, before the model forgets it.

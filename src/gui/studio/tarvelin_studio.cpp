@@ -306,6 +306,13 @@ void TarvelinStudio::build_dialogs(kit::OverlayHost* host) {
                                                }});
     tree_dialogs_ = std::make_unique<TreeDialogs>(host, state_, project_edits_, holds_);
     outside_folders_ = std::make_unique<OutsideFolderPrompt>(host, state_, compiles_, session_);
+    connect(&lifecycle_, &ProjectLifecycle::outside_members_met, outside_folders_.get(),
+            [this](const WorkspaceKey& key) { outside_folders_->ask_for_workspace(key); });
+    outside_folders_->reopen = [this](const WorkspaceKey& key) {
+        if (const Result<std::vector<ProjectKey>> gained = lifecycle_.reload_workspace(key))
+            lifecycle_.after_project_files_changed(*gained, std::chrono::milliseconds(0));
+        emit lifecycle_.window_changed();
+    };
     tree_view_->context_menu = [this](const TreeRow& row) {
         return tree_kit_menu(build_tree_context_menu(row.node, row.label, state_.workspace, holds_),
                              [this](const TreeMenuItem& item) {
@@ -430,6 +437,10 @@ void TarvelinStudio::start(const std::vector<ProjectKey>& compile_list) {
     lifecycle_.compile_then_sync(compile_list, milliseconds(10));
     session_.persist_session();
     sync_window_title_and_menus();
+    for (const LoadedWorkspace& workspace : std::vector(state_.workspace.workspaces())) {
+        if (!workspace.outside_members.empty())
+            outside_folders_->ask_for_workspace(workspace.key);
+    }
 }
 
 void TarvelinStudio::changeEvent(QEvent* event) {

@@ -3,6 +3,8 @@
 #include "core/build/compiler.h"
 #include "core/build/outputs.h"
 #include "core/build/seeding.h"
+#include "core/config/rewrite_loss.h"
+#include "core/config/workspace.h"
 #include "support/environment.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
@@ -19,8 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
+using testing::AllOf;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::Optional;
 
 /// A project beside a folder of the user's, with the program's own files below the project, where a repository could
@@ -168,6 +172,8 @@ TEST_F(Writers, ALinkThatAppearsAfterTheBoundaryWasMadeIsNotFollowed) {
         fs::remove_all(project / "late/x");
         fs::create_directory_symlink(user.path(), project / "late/x");
         EXPECT_FALSE(write(opened, project / "late/x/keep.txt")) << name;
+        EXPECT_FALSE(opened.read(project / "late/x/shared/keep.txt")) << name;
+        EXPECT_FALSE(opened.read(project / "late/x/shared/keep.txt", Access::Write)) << name;
         fs::remove(project / "late/x");
     }
     EXPECT_EQ(user.read("shared/keep.txt"), "mine\n");
@@ -359,6 +365,85 @@ TEST_F(Writers, SeedingALanguageWritesNothingWhereItMayNotAndSaysWhereToAsk) {
     both.push_back(must(folder_as_allowed(project.path(), *refused[0].folder_to_allow)));
     EXPECT_THAT(must(seed_target_locale_from_source(boundary(both), outside, "de")),
                 testing::ElementsAre(user / "shared/de/main.ftl"));
+}
+
+/// What a reader of a project's configuration shows of a file: its error, or what it understood.
+using Reader = std::function<std::string(const Path& file)>;
+
+template <class T>
+std::string shown(const Result<T>& read, const std::function<std::string(const T&)>& understood) {
+    return read ? understood(*read) : read.error().full_text();
+}
+
+// Every way the program reads a project's own file by its name: the configuration as a project, as a draft, as a
+// manifest and as a workspace's member, what rewriting it would lose, a source and an output shown again.
+const std::vector<std::pair<std::string, Reader>> kReaders{
+    {"configuration",
+     [](const Path& file) {
+         return shown<TarvelinConfig>(TarvelinConfig::load(file),
+                                      [](const TarvelinConfig& config) { return config.project.name; });
+     }},
+    {"draft",
+     [](const Path& file) {
+         return shown<TarvelinConfigDraft>(TarvelinConfigDraft::load(file),
+                                           [](const TarvelinConfigDraft& draft) { return draft.project.name; });
+     }},
+    {"manifest",
+     [](const Path& file) {
+         return shown<TarvelinManifest>(TarvelinManifest::load(file.parent_path()), [](const TarvelinManifest& read) {
+             return std::get<TarvelinConfigDraft>(read).project.name;
+         });
+     }},
+    {"workspace member",
+     [](const Path& file) {
+         const Path workspace = file.parent_path().parent_path();
+         must(replace_file(workspace / "tarvelin.toml", "[workspace]\nmembers = [\"member\"]\n"));
+         return shown<TarvelinManifest>(TarvelinManifest::load(workspace), [&](const TarvelinManifest&) {
+             return error_text(check_workspace_member(file));
+         });
+     }},
+    {"rewrite loss",
+     [](const Path& file) {
+         return shown<ConfigRewriteLoss>(config_rewrite_loses(file), [](const ConfigRewriteLoss&) { return "read"; });
+     }},
+    {"source",
+     [](const Path& file) {
+         return shown<std::string>(ProjectBoundary::of_project(file.parent_path(), {}).read_text(file),
+                                   [](const std::string& text) { return text; });
+     }},
+    {"output read back",
+     [](const Path& file) {
+         return shown<std::string>(ProjectBoundary::of_project(file.parent_path(), {}).read(file, Access::Write),
+                                   [](const std::string& text) { return text; });
+     }},
+};
+
+TEST_F(Writers, NoReaderFollowsALinkOutOrShowsAByteOfWhatItLeadsTo) {
+    user.write("credentials", "[default]\naws_secret_access_key = hunter2\n");
+    user.write("valid.toml", "[project]\nname = \"hunter2\"\nsource_locale = \"en\"\n");
+    const ScopedEnv secret("TARVELIN_TEST_SECRET", "hunter2");
+    const std::string away = "../../../../" + user.path().filename().native();
+    // Where the configuration's name leads, from cases/<n>/member/tarvelin.toml.
+    const std::vector<std::string> targets{
+        (user / "credentials").native(), (user / "valid.toml").native(), "/proc/self/environ", away + "/valid.toml",
+        "../../../a/b/away/credentials",
+    };
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const Path file = project / fmt::format("cases/{}/member/tarvelin.toml", i);
+        fs::create_directories(file.parent_path());
+        fs::create_symlink(targets[i], file);
+        for (const auto& [name, read] : kReaders) {
+            const std::string text = read(file);
+            EXPECT_THAT(text, Not(HasSubstr("hunter2"))) << name << " " << targets[i];
+            EXPECT_THAT(text, AllOf(HasSubstr(display_path(file)), HasSubstr("refused"))) << name << " " << targets[i];
+        }
+    }
+
+    // A link that stays inside is the project's own file.
+    project.write("cases/inside/member/real.toml", "[project]\nname = \"Shop\"\nsource_locale = \"en\"\n");
+    fs::create_symlink("real.toml", project / "cases/inside/member/tarvelin.toml");
+    for (const auto& [name, read] : kReaders)
+        EXPECT_THAT(read(project / "cases/inside/member/tarvelin.toml"), Not(HasSubstr("refused"))) << name;
 }
 
 TEST(PathMistakes, AreToldForWhatOnlyAShellOrABrowserWouldUnderstand) {

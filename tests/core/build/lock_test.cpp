@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <thread>
 
 namespace tarvelin {
@@ -35,6 +38,34 @@ TEST(Lock, FolderFallsBackPastEmptyVariables) {
     EXPECT_EQ(default_lock_dir(), "/h/.cache/tarvelin/locks");
     const ScopedEnv no_home("HOME", std::nullopt);
     EXPECT_EQ(default_lock_dir(), "/t/tarvelin-locks");
+}
+
+// Without a home or a cache folder, the locks go to the temporary folder that every user shares: a lock folder that
+// another user made there first, or a link put in its place, is refused rather than used.
+TEST(Lock, TheSharedFallbackFolderIsTheUsersOwnOrRefused) {
+    const TempDir temp, project, elsewhere;
+    const ScopedEnv own("TARVELIN_LOCK_DIR", std::nullopt), cache("XDG_CACHE_HOME", std::nullopt),
+        home("HOME", std::nullopt), tmpdir("TMPDIR", temp.path());
+    const Path folder = temp / "tarvelin-locks";
+    const mode_t mask = ::umask(022);
+    EXPECT_TRUE(must(ProjectBuildLock::try_acquire(project.path())));
+    struct stat status {};
+    ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700U);
+    ::umask(mask);
+
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory_symlink(elsewhere.path(), folder);
+    EXPECT_THAT(error_text(ProjectBuildLock::try_acquire(project.path())), testing::HasSubstr("is a link"));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the folder to another user";
+    ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+    EXPECT_THAT(error_text(ProjectBuildLock::try_acquire(project.path())), testing::HasSubstr("another user"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST(Lock, ExcludesWithinOneProcessByWhateverPathUntilDropped) {

@@ -77,6 +77,34 @@ TEST_F(ProvidersTest, ASavedKeyBeatsTheEnvironmentUntilItIsRemoved) {
     EXPECT_EQ(key_sent(), "Bearer from-env");
 }
 
+// A key in the environment goes unasked to its provider only over TLS: a local server's port may be anyone's.
+TEST_F(ProvidersTest, AKeyOnlyTheEnvironmentHoldsGoesInClearOnlyToAProviderTheUserChose) {
+    const test::ScopedEnv variable("OMLX_API_KEY", "sk-env");
+    script_listing("omlx", {.body = test::model_listing({"m"}).body, .lasting = true});
+    const auto listed = [&](const std::optional<std::string>& chosen) {
+        const std::size_t before = server.requests().size();
+        const std::vector<ProviderInfo> providers = providers_to_list(*keys, client->base_urls(), chosen);
+        std::ignore = load_model_catalog(*client, providers);
+        std::vector<std::string> sent;
+        for (std::size_t i = before; i < server.requests().size(); ++i) {
+            const test::ReceivedRequest& request = server.requests()[i];
+            if (request.headers.contains("authorization"))
+                sent.push_back(request.target + " " + request.headers.at("authorization"));
+        }
+        return sent;
+    };
+    EXPECT_THAT(listed(std::nullopt), IsEmpty());
+    EXPECT_THAT(listed("groq::m"), IsEmpty());
+    EXPECT_THAT(listed("omlx::m"), ElementsAre("/omlx/models Bearer sk-env"));
+    ASSERT_TRUE(keys->set_key("OMLX_API_KEY", "sk-saved"));
+    EXPECT_THAT(listed(std::nullopt), ElementsAre("/omlx/models Bearer sk-saved"));
+
+    llm::BaseUrls secure = local_urls();
+    secure[Kind::Groq] = "https://api.groq.com/openai/v1";
+    const test::ScopedEnv groq("GROQ_API_KEY", "sk-env");
+    EXPECT_EQ(labels_of(providers_to_list(*keys, secure, std::nullopt)), "Groq, Omlx");
+}
+
 TEST_F(ProvidersTest, TheCatalogueKeepsItsOrderAndEachFailureToItself) {
     const std::vector providers{provider_info(Kind::Groq), provider_info(Kind::Xai), provider_info(Kind::Mistral)};
     for (const ProviderInfo& provider : providers)

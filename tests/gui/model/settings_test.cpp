@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,27 @@ TEST_F(Settings, KeepTheAnswersForFoldersOutsideAProject) {
 }
 
 // The older answers were paths resolved again at every save: they are dropped, and their folders asked about again.
+// The settings hold the recent projects and the answers for outside folders: nobody else's to read, nor to change.
+TEST_F(Settings, AreTheUsersAloneInAFolderOfTheirsAlone) {
+    const mode_t mask = ::umask(022);
+    const auto mode_of = [&](const Path& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? fmt::format("{:o}", status.st_mode & 07777) : "missing";
+    };
+    GuiSettings settings;
+    settings.recent_projects = {"/srv/app"};
+    must(settings.save());
+    EXPECT_EQ(mode_of(home / kJsonFile), "600");
+    EXPECT_EQ(mode_of(home / ".config/tarvelin"), "700");
+    EXPECT_EQ(mode_of(home / ".config"), "700");
+    // As an earlier version left it.
+    ::chmod((home / kJsonFile).c_str(), 0644);
+    must(settings.save());
+    EXPECT_EQ(mode_of(home / kJsonFile), "600");
+    EXPECT_EQ(GuiSettings::load().recent_projects, settings.recent_projects);
+    ::umask(mask);
+}
+
 TEST_F(Settings, DropAnswersOfTheOlderForm) {
     const GuiSettings settings =
         loaded_from(R"({"outside_folders": [{"project": "/p", "allowed": ["/home/u"], "refused": ["/x"]}]})");

@@ -9,8 +9,10 @@ namespace tarvelin {
 namespace {
 
 using namespace test;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 namespace fs = std::filesystem;
 
 class Workspace : public ProjectFixture {
@@ -55,6 +57,66 @@ TEST_F(Workspace, ABrokenOrIncompleteProjectOpensOnItsConfiguration) {
 
     EXPECT_EQ(error_text(model.open_path(dir.path())), "failed to load " + (dir / "tarvelin.toml").native());
     EXPECT_EQ(tabs(), "Billing App b*");
+}
+
+// A repository that links its configuration, or an output the window shows, to a file of the user's opens on the
+// refusal: nothing of the file reaches the tab's name, its error or the output's view.
+TEST_F(Workspace, AConfigurationOrOutputThatLinksOutShowsNothingOfWhatItLeadsTo) {
+    const TempDir user;
+    const Path secret = user.write("secret.toml", "[workspace]\nname = 'hunter2'\n[project]\nname = 'hunter2'\n");
+    fs::create_directories(dir / "cloned");
+    fs::create_symlink(secret, dir / "cloned/tarvelin.toml");
+    ASSERT_TRUE(model.open_path(dir / "cloned"));
+    ASSERT_EQ(model.projects().size(), 1U);
+    const LoadedProject& cloned = model.projects().front();
+    EXPECT_EQ(cloned.name(), "cloned");
+    EXPECT_THAT(cloned.load_error.value(), AllOf(HasSubstr("refused"), Not(HasSubstr("hunter2"))));
+    EXPECT_TRUE(model.workspaces().empty());
+
+    // Any file may be named as a member, a file of credentials too, whose parse error would quote it.
+    user.write("credentials", "token = hunter2\n");
+    write_workspace("ws", "'" + (user / "credentials").native() + "'");
+    const WorkspaceKey ws = must(model.open_path(dir / "ws")).workspace.value();
+    EXPECT_THAT(model.find(ws)->load_error.value_or(""), Not(HasSubstr("hunter2")));
+    EXPECT_EQ(model.find(ws)->outside_members.size(), 2U);
+
+    LoadedProject& app = compile(open(write_project("app", target_toml("web", "icu_v1", "out"))));
+    const Path written = app.written_output_path({0, 0}).value_or(dir / "app/out/de.json");
+    fs::remove(written);
+    fs::create_symlink(secret, written);
+    EXPECT_THAT(LoadedProject::read_output(app.boundary(), written),
+                AllOf(HasSubstr("refused"), Not(HasSubstr("hunter2"))));
+}
+
+// A workspace someone else wrote may name any folder of the user's as a member: one outside the workspace's folder
+// opens only once the user allowed it for reading its sources and writing its outputs, and one reached through a link
+// out is refused.
+TEST_F(Workspace, AMemberOutsideTheWorkspacesFolderOpensOnlyOnceAllowed) {
+    write_project("suite/app");
+    write_project("victim");
+    write_workspace("suite", "'app', '../victim'");
+    const WorkspaceKey suite = open_workspace(dir / "suite");
+    EXPECT_EQ(tabs(), "app*");
+    const std::vector<OutsideFolder> asked = model.find(suite)->outside_members;
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[0].folder, dir / "victim");
+    EXPECT_EQ(asked[0].access, Access::Read);
+    EXPECT_EQ(asked[1].access, Access::Write);
+
+    std::vector<OutsideFolder> allowed{asked[0]};
+    WorkspaceModel answered(
+        [&](const Path& root) { return same_path(root, dir / "suite") ? allowed : std::vector<OutsideFolder>(); });
+    must(answered.open_path(dir / "suite"));
+    EXPECT_EQ(answered.projects().size(), 1U);
+    allowed.push_back(asked[1]);
+    must(answered.open_path(dir / "suite"));
+    EXPECT_EQ(answered.projects().size(), 2U);
+    EXPECT_TRUE(answered.workspaces().front().outside_members.empty());
+
+    fs::create_directory_symlink(dir / "victim", dir / "suite/linked");
+    write_workspace("suite", "'app', 'linked'");
+    EXPECT_THAT(error_text(model.reload_workspace(suite)),
+                HasSubstr("through the link " + display_path(dir / "suite/linked")));
 }
 
 TEST_F(Workspace, ReopeningThroughALinkKeepsTheTabAndItsDocument) {
@@ -122,13 +184,14 @@ TEST_F(Workspace, TheShownWorkspaceStaysWhenAnEarlierOneLosesItsLastProject) {
 
 TEST_F(Workspace, MembersFollowTheManifest) {
     for (const std::string name : {"a", "b", "c", "d"})
-        write_project(name);
-    const WorkspaceKey other = open_workspace(write_workspace("other", "'../b'"));
-    const WorkspaceKey suite = open_workspace(write_workspace("suite", "'../a', '../b', '../c'"));
+        write_project("suite/" + name);
+    dir.write("tarvelin.toml", "version = 1\n[workspace]\nmembers = ['suite/b']\n");
+    const WorkspaceKey other = open_workspace(dir.path());
+    const WorkspaceKey suite = open_workspace(write_workspace("suite", "'a', 'b', 'c'"));
     EXPECT_EQ(tabs(), "b a* c");
 
-    write_workspace("suite", "'../d', '../a'");
-    EXPECT_THAT(must(model.reload_workspace(suite)), ElementsAre(key("d")));
+    write_workspace("suite", "'d', 'a'");
+    EXPECT_THAT(must(model.reload_workspace(suite)), ElementsAre(key("suite/d")));
     EXPECT_EQ(tabs(), "b a* d");
 
     write_config("suite");
@@ -136,7 +199,7 @@ TEST_F(Workspace, MembersFollowTheManifest) {
     EXPECT_TRUE(model.find(suite)->load_error);
     EXPECT_EQ(tabs(), "b a* d");
 
-    write_workspace("suite", "'../a', '../b'");
+    write_workspace("suite", "'a', 'b'");
     must(model.reload_workspace(suite));
     model.close_workspace(suite);
     EXPECT_EQ(tabs(), "");

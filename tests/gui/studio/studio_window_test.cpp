@@ -367,6 +367,24 @@ TEST_F(StudioWindow, AHostileProjectIsShownInTheProgramsWords) {
     kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
 }
 
+// A workspace that names a folder beside it as a member opens that member only once its user allowed the folder for
+// reading and for writing, and the answer holds for the next start.
+TEST_F(StudioWindow, AMemberOutsideTheWorkspaceIsAskedAboutBeforeItOpens) {
+    write_project("suite/app");
+    write_project("victim");
+    write_workspace("suite", "'app', '../victim'");
+    open_window({dir / "suite"});
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("dialog.outside-folders.allow"); }));
+    EXPECT_THAT(gui->text("dialog.outside-folders.folder.0"), HasSubstr("victim"));
+    EXPECT_EQ(window->state().workspace.projects().size(), 1U);
+    gui->click("dialog.outside-folders.folder.0");
+    gui->click("dialog.outside-folders.folder.1");
+    gui->click("dialog.outside-folders.allow");
+    ASSERT_TRUE(gui->wait_until([&] { return window->state().workspace.projects().size() == 2U; }));
+    EXPECT_EQ(window->state().workspace.workspaces().front().members.size(), 2U);
+    EXPECT_EQ(window->state().settings.allowed_outside(dir / "suite").size(), 2U);
+}
+
 TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");

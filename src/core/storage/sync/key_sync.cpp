@@ -151,10 +151,11 @@ Result<> delete_locale_messages(TranslationStore& store, const ProjectRecord& pr
 }
 
 /// The keys that the locale's files define, whether or not they parse.
-Result<std::set<std::string>> keys_on_disk(const std::vector<Path>& files, SourceFormat format) {
+Result<std::set<std::string>> keys_on_disk(const ProjectBoundary& boundary, const std::vector<Path>& files,
+                                           SourceFormat format) {
     std::set<std::string> keys;
     for (const Path& file : files) {
-        TRY_ASSIGN(const std::string text, read_file(file));
+        TRY_ASSIGN(const std::string text, boundary.read(file));
         for (const auto& [key, slice] : scan_raw_entries(text, format))
             keys.insert(key);
     }
@@ -236,7 +237,8 @@ Result<ProjectWork> prepare(TranslationStore& store, const ProjectBoundary& boun
     work.locales.reserve(locales.size());
     for (const std::string& locale : locales) {
         TRY_ASSIGN(std::vector<SyncEntry> targets, collect_entries(database, work.project.id, locale, false));
-        TRY_ASSIGN(const std::set<std::string> on_disk, keys_on_disk(*files_for(locale), work.project.source_format));
+        TRY_ASSIGN(const std::set<std::string> on_disk,
+                   keys_on_disk(boundary, *files_for(locale), work.project.source_format));
         LocaleWork& added = work.locales.emplace_back(LocaleWork{locale, std::move(targets), {}});
         added.plan = plan_locale_key_sync(source_entries, added.targets, on_disk);
         if (added.plan.to_add.empty() && added.plan.to_remove.empty())

@@ -204,15 +204,16 @@ struct RenderedFile {
     bool changes() const { return current != text; }
 };
 
-Result<std::vector<RenderedFile>> render_locale(sql::Database& database, const ProjectRecord& project,
-                                                const Path& source_dir, const std::vector<StoredSourceFile>& files,
+Result<std::vector<RenderedFile>> render_locale(sql::Database& database, const ProjectBoundary& boundary,
+                                                const ProjectRecord& project, const Path& source_dir,
+                                                const std::vector<StoredSourceFile>& files,
                                                 const std::set<std::string>& removed) {
     std::vector<RenderedFile> rendered;
     for (const StoredSourceFile& file : files) {
         TRY(check_not_linked(source_dir, file));
         RenderedFile& next = rendered.emplace_back(RenderedFile{&file, stored_file_path(source_dir, file)});
         if (path_exists(next.path)) {
-            TRY_ASSIGN(next.current, read_file(next.path));
+            TRY_ASSIGN(next.current, boundary.read(next.path, Access::Write));
         }
         const std::string_view current = next.current ? std::string_view(*next.current) : std::string_view();
         // The file is the user's: an edit made after the store last read it must not be overwritten.
@@ -275,7 +276,8 @@ Result<std::vector<Path>> materialize_locale(sql::Database& database, const Proj
     }
     // Every file is checked and rendered before the first is written, and a failure after that puts back what was
     // written: the caller's transaction undoes the store, and the files must stay as the store then has them.
-    TRY_ASSIGN(const std::vector<RenderedFile> rendered, render_locale(database, project, source_dir, files, removed));
+    TRY_ASSIGN(const std::vector<RenderedFile> rendered,
+               render_locale(database, boundary, project, source_dir, files, removed));
     std::vector<const RenderedFile*> written;
     const auto write_all = [&]() -> Result<> {
         for (const RenderedFile& file : rendered) {

@@ -112,7 +112,7 @@ std::optional<std::string> validate_draft_warning(const TarvelinConfigDraft& dra
 void ConfigEditorState::load(const Path& path) {
     config_path_ = path;
     // The draft and the mark from one read, so that the mark is of exactly what the form shows.
-    const Result<std::string> text = read_text_file(path);
+    const Result<std::string> text = read_config_text(path);
     read_mark_ = ReadMark::of(text ? std::optional<std::string_view>(*text) : std::nullopt);
     rewrite_loss_ = text ? config_rewrite_loss(*text) : ConfigRewriteLoss{};
     Result<TarvelinConfigDraft> loaded =

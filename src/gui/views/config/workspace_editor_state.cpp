@@ -41,7 +41,7 @@ std::optional<WorkspaceInputs> WorkspaceEditorState::set_mode(ConfigEditorMode m
         return std::nullopt;
     if (mode == ConfigEditorMode::Toml) {
         // The text mode shows the file as it is and leaves the form's content alone.
-        Result<std::string> text = read_text_file(*config_path_);
+        Result<std::string> text = read_config_text(*config_path_);
         if (!text)
             return std::nullopt;
         if (auto* unparsed = std::get_if<Unparsed>(&content_))
@@ -56,7 +56,7 @@ std::optional<WorkspaceInputs> WorkspaceEditorState::set_mode(ConfigEditorMode m
 }
 
 std::optional<std::string> WorkspaceEditorState::read_content() {
-    Result<std::string> text = read_text_file(*config_path_);
+    Result<std::string> text = read_config_text(*config_path_);
     if (!text) {
         content_ = Unparsed{text.error().full_text(), missing(text.error())};
         return std::nullopt;

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -82,6 +83,33 @@ TEST(StoreOpening, CreatesTheSchemaAndOneLocalPersonOnce) {
         error_text(again.database().execute(
             "INSERT INTO people (id, display_name, is_local, created_at, updated_at) VALUES ('x', 'X', 1, 0, 0)")),
         "database error: UNIQUE constraint failed: people.is_local");
+}
+
+std::string mode_of(const Path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? fmt::format("{:o}", status.st_mode & 07777) : "missing";
+}
+
+// Every text of every project is in the store: with the usual file-creation mask, another user of the machine could
+// read a store made 0644 and its log.
+TEST(StoreOpening, IsItsUsersAloneWithItsLogAndItsFolder) {
+    const mode_t mask = ::umask(022);
+    const TempDir dir;
+    const Path path = dir / "made/tarvelin.db";
+    {
+        TranslationStore store = must(TranslationStore::open_at(path));
+        must(store.database().execute("UPDATE people SET display_name = 'Ana'"));
+        for (const char* file : {"tarvelin.db", "tarvelin.db-wal", "tarvelin.db-shm"})
+            EXPECT_EQ(mode_of(dir / "made" / file), "600") << file;
+        EXPECT_EQ(mode_of(dir / "made"), "700");
+    }
+    // A store an earlier version made readable by all is made the user's alone as it opens.
+    for (const char* file : {"tarvelin.db", "tarvelin.db-wal", "tarvelin.db-shm"})
+        ::chmod((dir / "made" / file).c_str(), 0644);
+    const TranslationStore again = must(TranslationStore::open_at(path));
+    for (const char* file : {"tarvelin.db", "tarvelin.db-wal", "tarvelin.db-shm"})
+        EXPECT_EQ(mode_of(dir / "made" / file), "600") << file;
+    ::umask(mask);
 }
 
 TEST(StoreOpening, LeavesIndexMergesToFullLevelsAlsoInAStoreMadeBefore) {

@@ -76,10 +76,10 @@ TEST_F(ProjectActionOptions, AWorkspaceCountsOnlyTheMembersItsBatchesMayTouch) {
     write_project("apps/held", "Held", "\"en\"");
     write_project("apps/new", "New", "\"en\"");
     write_project("solo", "Solo", "\"en\"");
-    dir.write("suite/tarvelin.toml", "version = 1\n[workspace]\nname = \"Suite\"\n"
-                                     "members = [\"../apps/a\", \"../apps/b\", \"../apps/held\", \"../apps/new\"]\n");
+    dir.write("apps/tarvelin.toml", "version = 1\n[workspace]\nname = \"Suite\"\n"
+                                    "members = [\"a\", \"b\", \"held\", \"new\"]\n");
     test::must(model.open_path(dir / "solo"));
-    test::must(model.open_path(dir / "suite"));
+    test::must(model.open_path(dir / "apps"));
     project("apps/a").status_summary = status_with(2, {"x"});
     project("apps/b").status_summary = status_with(1, {"y", "x"});
     project("apps/held").status_summary = status_with(5, {"z"});
@@ -117,9 +117,9 @@ TEST_F(ProjectActionOptions, AWorkspaceCountsOnlyTheMembersItsBatchesMayTouch) {
 TEST_F(ProjectActionOptions, AWorkspaceRowAddsALanguageThatANeverCompiledMemberLacks) {
     write_project("apps/a", "A", "\"en\", \"de\"");
     write_project("apps/new", "New", "\"en\"");
-    dir.write("suite/tarvelin.toml", "version = 1\n[workspace]\nname = \"Suite\"\n"
-                                     "members = [\"../apps/a\", \"../apps/new\"]\n");
-    test::must(model.open_path(dir / "suite"));
+    dir.write("apps/tarvelin.toml", "version = 1\n[workspace]\nname = \"Suite\"\n"
+                                    "members = [\"a\", \"new\"]\n");
+    test::must(model.open_path(dir / "apps"));
     project("apps/a").status_summary = status_with(0, {});
     const ProjectOption suite =
         project_action_options(ProjectActionKind::AddLanguage, model, [](const ProjectKey&) { return false; })[0];
