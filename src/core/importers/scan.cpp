@@ -270,6 +270,10 @@ Result<ScanResult> scan_directory_for_imports(const Path& root) {
         for (const std::string& locale : file.locales)
             add_unique(result.locales, locale);
     result.suggested_source_locale = suggest_source_locale(result);
+    if (!result.files.empty() && std::ranges::all_of(result.files, [](const DiscoveredImportFile& file) {
+            return file.format == TargetFormat::Fluent;
+        }))
+        result.suggested_source_format = SourceFormat::Fluent;
     return result;
 }
 

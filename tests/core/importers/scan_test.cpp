@@ -72,6 +72,16 @@ TEST(Scan, TranslationsThatCarryTheirSourceTextsSuggestEnglish) {
     EXPECT_EQ(must(scan_directory_for_imports(qt.path())).suggested_source_locale, "en");
 }
 
+// Fluent's terms, references across a locale's files and nested selectors have no place in MessageFormat 2.
+TEST(Scan, AFolderOfFluentFilesSuggestsFluentSources) {
+    test::TempDir folder;
+    folder.write("en-US/app.ftl", "-brand = Firefox\nabout = About { -brand }\n");
+    folder.write("de/app.ftl", "about = Über { -brand }\n");
+    EXPECT_EQ(must(scan_directory_for_imports(folder.path())).suggested_source_format, SourceFormat::Fluent);
+    folder.write("en-US/other.json", R"({"a": "b"})");
+    EXPECT_EQ(must(scan_directory_for_imports(folder.path())).suggested_source_format, std::nullopt);
+}
+
 TEST(Scan, LinksAreNeitherFollowedNorListed) {
     test::TempDir dir;
     dir.write("a/en.ftl", "a = b\n");
