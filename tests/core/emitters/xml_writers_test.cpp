@@ -86,6 +86,22 @@ TEST(Xliff, Version1PairsCodesAndVariantsWithTheSource) {
                 ElementsAre("function 'NUMBER()' in 'files' is emitted as an opaque XLIFF <ph> placeholder"));
 }
 
+// A 2.x unit's source is the source language's text to every tool that reads it, the import too: a message that only
+// the translation has keeps its translation as the target and gets an empty source, and the warning names it.
+TEST(Xliff, Version2WritesNoTranslationAsASource) {
+    for (const TargetFormat format : {TargetFormat::XliffV2, TargetFormat::XliffV22}) {
+        const Compiled result = compile(small_catalog(), format);
+        const std::string text = result.text("pl.xlf");
+        const std::size_t unit = text.find(R"(<unit id="extra">)");
+        ASSERT_NE(unit, std::string::npos);
+        EXPECT_THAT(text.substr(unit, text.find("</unit>", unit) - unit),
+                    AllOf(HasSubstr("<source></source>"), HasSubstr("<target>&quot;Tu&quot;</target>")));
+        EXPECT_THAT(result.text("en.xlf"), Not(HasSubstr("Tu")));
+        EXPECT_THAT(result.warnings(WarningCode::MissingLocaleMessage, "pl"),
+                    testing::Contains(HasSubstr("message 'extra' is not in the source locale")));
+    }
+}
+
 TEST(Xliff, Version2KeepsOriginalDataApart) {
     // French counts one, many (a million) and other, each a unit of its own.
     const auto catalog = catalog_of(SourceFormat::Mf2, {{"en", "# Note\na = {$x}{$x}\na.other = B\nc = C"},
