@@ -683,7 +683,55 @@ std::optional<std::pair<std::string, std::size_t>> go_printed_literal(std::strin
     return std::pair(std::move(printed), i + 2);
 }
 
+/// Where the first of an i18next placeholder's formatters ends: at a comma outside its options' parentheses.
+std::size_t i18next_format_end(std::string_view format) {
+    int depth = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        depth += format[i] == '(' ? 1 : format[i] == ')' ? -1 : 0;
+        if (format[i] == ',' && depth <= 0)
+            return i;
+    }
+    return format.size();
+}
+
+/// A value through an i18next formatter, "bytes", "currency(USD)" or "number(minimumFractionDigits: 2)": a call of the
+/// formatter, by its name as i18next looks it up, with its options. "number" and "datetime" are the model's own.
+PatternElement i18next_formatted(std::string variable, std::string_view format) {
+    // Of formatters applied one after another, "number, 0.00", the first.
+    format = trim(format.substr(0, i18next_format_end(format)));
+    const std::size_t open = format.find('(');
+    std::string name = ascii_lower(trim(format.substr(0, open)));
+    FunctionCall call{.args = {Variable{std::move(variable)}}};
+    if (open != std::string_view::npos) {
+        std::string_view options = format.substr(open + 1);
+        options = trim(options.substr(0, options.rfind(')')));
+        // As i18next reads them: "name: value; …", or a currency's code or a relative time's range alone.
+        if (!contains(options, ':') && !options.empty() && (name == "currency" || name == "relativetime"))
+            call.options.push_back({name == "currency" ? "currency" : "range", StringLiteral{std::string(options)}});
+        else
+            for (const std::string_view option : split(options, ';'))
+                if (const auto pair = split_once(option, ":"); pair && !trim(pair->first).empty())
+                    call.options.push_back(
+                        {std::string(trim(pair->first)), StringLiteral{std::string(trim(pair->second))}});
+    }
+    call.name = name == "number" ? "NUMBER" : name == "datetime" ? "DATETIME" : std::move(name);
+    return call;
+}
+
 } // namespace
+
+bool has_chained_i18next_formats(std::string_view text) {
+    for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 2)) {
+        const std::size_t close = text.find("}}", open + 2);
+        if (close == std::string_view::npos)
+            return false;
+        const std::string_view inner = text.substr(open + 2, close - open - 2);
+        const std::size_t comma = inner.find(',');
+        if (comma != std::string_view::npos && i18next_format_end(inner.substr(comma + 1)) < inner.size() - comma - 1)
+            return true;
+    }
+    return false;
+}
 
 Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
     std::vector<PatternElement> elements;
@@ -718,14 +766,18 @@ Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
         if (inner.starts_with('.'))
             inner = trim(inner.substr(1));
         std::string_view name = inner;
-        std::string format;
+        std::string_view format;
         if (const auto comma = inner.find(','); comma != std::string_view::npos) {
             name = trim(inner.substr(0, comma));
-            format = ascii_lower(trim(inner.substr(comma + 1)));
+            format = trim(inner.substr(comma + 1));
         }
         if (!name.empty()) {
             std::string variable = sanitize_var_name(name);
-            sink.element(format == "number" ? number_of(std::move(variable)) : Variable{std::move(variable)});
+            if (dialect == MustacheDialect::Plain && !format.empty())
+                sink.element(i18next_formatted(std::move(variable), format));
+            else
+                sink.element(ascii_lower(format) == "number" ? number_of(std::move(variable))
+                                                             : Variable{std::move(variable)});
         }
         text.remove_prefix(close + 2);
     }

@@ -58,15 +58,18 @@ TEST(Placeholders, BraceAndMustache) {
                                           {"{{x}}", "{x}"},
                                           {"{open", "{open"},
                                       });
-    expect_cases([](std::string_view text) { return parse_mustache_pattern(text); },
-                 {
-                     {"{{ .Count }} files", "{$Count} files"},
-                     {"{{count, Number}}", "{NUMBER $count}"},
-                     {"{{date, datetime}} {{x, number, 0.00}}", "{$date} {$x}"},
-                     {"a {{}} b", "a  b"},
-                     {"{{open", "{{open"},
-                     {R"(\{\{x\}\})", R"(\{\{x\}\})"},
-                 });
+    expect_cases(
+        [](std::string_view text) { return parse_mustache_pattern(text); },
+        {
+            {"{{ .Count }} files", "{$Count} files"},
+            {"{{count, Number}}", "{NUMBER $count}"},
+            {"{{date, datetime}} {{x, number, 0.00}}", "{DATETIME $date} {NUMBER $x}"},
+            {"{{v, bytes}} {{p, currency(USD)}} {{n, number(minimumFractionDigits: 2; useGrouping: false)}}",
+             "{bytes $v} {currency $p currency=|USD|} {NUMBER $n minimumFractionDigits=|2| useGrouping=|false|}"},
+            {"a {{}} b", "a  b"},
+            {"{{open", "{{open"},
+            {R"(\{\{x\}\})", R"(\{\{x\}\})"},
+        });
 }
 
 // Each consumer's own way of keeping its marks as text reads back as the text it shows.
