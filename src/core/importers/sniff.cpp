@@ -33,6 +33,7 @@ void inspect_text(std::string_view text, JsonClues& clues) {
         clues.mf2 = true;
     const bool mustache = has_mustache_placeholder(text);
     clues.mustache |= mustache;
+    clues.formatter |= mustache && has_i18next_formatter(text);
     if (contains(text, ", plural,") || contains(text, ", select,") || (!mustache && contains(text, ", number")))
         clues.icu = true;
     // Vue writes its forms as "car | cars" and as "{0} cars|{0} car" alike.
@@ -239,6 +240,22 @@ bool has_mustache_placeholder(std::string_view text) {
             return false;
         const std::string_view inner = text.substr(open + 2, close - open - 2);
         if (!inner.empty() && !contains(inner, '{') && !contains(inner, '}'))
+            return true;
+    }
+    return false;
+}
+
+bool has_i18next_formatter(std::string_view text) {
+    ForwardFind closes(text, "}}");
+    for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 1)) {
+        const std::size_t close = closes.from(open + 2);
+        if (close == std::string_view::npos)
+            return false;
+        const auto parts = split_once(text.substr(open + 2, close - open - 2), ",");
+        // A name, a comma and a formatter's name, as "number" or "currency(USD)".
+        if (parts && !trim(parts->first).empty() && !trim(parts->second).empty() &&
+            is_ascii_alpha(static_cast<unsigned char>(trim(parts->second).front())) && !contains(parts->first, '{') &&
+            !contains(parts->second, '{'))
             return true;
     }
     return false;
@@ -507,8 +524,9 @@ std::optional<SniffResult> sniff_icu_json(const JsonDocumentClues& document) {
 }
 
 std::optional<SniffResult> sniff_angular_translate_json(const JsonDocumentClues& document) {
-    return by_clues(document, TargetFormat::AngularTranslateJson,
-                    [](const JsonClues& clues) { return clues.nested && clues.mustache && !clues.plural_suffix; });
+    return by_clues(document, TargetFormat::AngularTranslateJson, [](const JsonClues& clues) {
+        return clues.nested && clues.mustache && !clues.plural_suffix && !clues.formatter;
+    });
 }
 
 std::optional<SniffResult> sniff_i18next_json(const JsonDocumentClues& document) {
@@ -536,7 +554,7 @@ std::optional<SniffResult> sniff_json(std::string_view text) {
     const JsonClues* clues = document.clues();
     if (!clues || !clues->any_text)
         return std::nullopt;
-    return SniffResult{.format = clues->nested ? TargetFormat::NextIntl : TargetFormat::IcuV1};
+    return SniffResult{.format = clues->nested ? TargetFormat::NextIntl : TargetFormat::IcuV1, .guessed = true};
 }
 
 } // namespace tarvelin
