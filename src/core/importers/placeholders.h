@@ -54,8 +54,6 @@ bool has_chained_i18next_formats(std::string_view text);
 
 /// How an ICU MessageFormat 1 text is read.
 struct IcuOptions {
-    /// The variable that `#` stands for, inside a plural's branches.
-    std::optional<std::string> plural_variable{};
     /// Whether `<b>`, `</b>` and `<br/>` are markup.
     bool markup = false;
     /// Receives a note for each construct read with a loss (an offset, an ordinal, a choice); may be null.

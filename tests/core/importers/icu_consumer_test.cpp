@@ -45,6 +45,27 @@ constexpr std::array<std::string_view, 22> kPieces = {
     "} ",
 };
 
+/// The same, and what only ICU4J reads as it does: quoted runs in branches, '#' and '<' beside apostrophes, repeated
+/// keys, and texts that only it refuses.
+constexpr std::array<std::string_view, 16> kIcu4jPieces = {
+    "{x, select, other {'}''x'}} ",
+    "{x, select, other {'#}} ",
+    "{n, plural, other {# '#' '##' it''s}} ",
+    "it'<s ",
+    "'<b>{x} ",
+    "{x, select, a {1} a {2} other {o}} ",
+    "{n, plural, =1 {a} =1 {c} one {d} one {e} other {o}} ",
+    "{x, select, other {a} other {b}} ",
+    "{} ",
+    "{a-b} ",
+    "{n, number} ",
+    "{n, number, integer} ",
+    "{n, plural, one {x} bogus other {y}} ",
+    "{x, select, a {'{'} other {'}'}} ",
+    "'{x ",
+    "{n,plural,offset:1 =1{one}other{# more}} ",
+};
+
 /// A small generator, so that the messages are the same in every run.
 class Lcg {
 public:
@@ -120,6 +141,69 @@ TEST(IcuConsumer, GeneratedMessagesFormatAsIntlMessageformatFormatsThem) {
     }
     EXPECT_GT(refused, 100U);
     EXPECT_LT(lossy, samples.size() / 2);
+    EXPECT_TRUE(differences.empty()) << differences.size() << " differ, first: " << differences.front();
+}
+
+// Generated ICU messages, read by the import and formatted by the studio's preview, against ICU4J's MessageFormat,
+// which Java apps and the JDK's resource bundles format them with: both refuse a message or both show the same text.
+TEST(IcuConsumer, GeneratedMessagesFormatAsIcu4jFormatsThem) {
+    REQUIRE_TOOL("java");
+    constexpr const char* kIcu4j = "/usr/share/java/icu4j.jar";
+    REQUIRE_AVAILABLE(path_exists(kIcu4j), "libicu4j-java");
+    struct Sample {
+        std::string message;
+        std::string x;
+        std::string n;
+    };
+    std::vector<Sample> samples;
+    Lcg random;
+    const std::array<std::string_view, 4> texts = {"a", "b", "one", "zz"};
+    const std::array<std::string_view, 5> counts = {"0", "1", "2", "3", "11"};
+    std::string input;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        std::string message;
+        for (std::size_t piece = 0, pieces = 1 + random.below(3); piece < pieces; ++piece) {
+            const std::size_t pick = random.below(kPieces.size() + kIcu4jPieces.size());
+            message += pick < kPieces.size() ? kPieces[pick] : kIcu4jPieces[pick - kPieces.size()];
+        }
+        Sample& sample =
+            samples.emplace_back(Sample{std::string(trim(message)), std::string(texts[random.below(texts.size())]),
+                                        std::string(counts[random.below(counts.size())])});
+        input += sample.x + "\t" + sample.n + "\t" + sample.message + "\n";
+    }
+    const std::string printed = output_of(
+        {"java", "-cp", kIcu4j, (source_root() / "tests/core/importers/icu4j_format.java").string()}, {.input = input});
+    const std::vector<std::string_view> answers = split_lines(printed);
+    ASSERT_EQ(answers.size(), samples.size());
+
+    const LocaleResource english(*parse_langid("en"), SourceFormat::Mf2);
+    std::size_t refused = 0;
+    std::vector<std::string> differences;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto [verdict, expected] = *split_once(answers[i], "\t");
+        std::optional<std::string> refusal;
+        std::vector<std::string> losses;
+        const Pattern pattern = parse_icu_v1_pattern(samples[i].message, {.losses = &losses, .refusal = &refusal});
+        const bool consumer_refuses = verdict == "error";
+        if (refusal || consumer_refuses) {
+            refused += consumer_refuses;
+            if (refusal.has_value() != consumer_refuses)
+                differences.push_back(fmt::format("{} : refused here {}, by ICU4J {}", samples[i].message,
+                                                  refusal.value_or("no"), expected));
+            continue;
+        }
+        // What the import names as lost may show otherwise: the ordinal, the offset.
+        if (std::ranges::any_of(losses, [](const std::string& loss) { return !contains(loss, "left out"); }))
+            continue;
+        const std::string shown = render_preview(pattern, english, {{"x", samples[i].x}, {"n", samples[i].n}});
+        // An argument a quoted run left unquoted has no value, which each shows in its own way.
+        if (contains(shown, "{$"))
+            continue;
+        if (shown != expected)
+            differences.push_back(fmt::format("{} with x={} n={}: '{}' here, '{}' there", samples[i].message,
+                                              samples[i].x, samples[i].n, shown, expected));
+    }
+    EXPECT_GT(refused, 300U);
     EXPECT_TRUE(differences.empty()) << differences.size() << " differ, first: " << differences.front();
 }
 

@@ -114,9 +114,15 @@ TEST(Placeholders, IcuArgumentsPluralsAndQuoting) {
             {"{x, select, one {A} other {B}}", "{string $x ? one: A | other*: B}"},
             {"{n, plural, other {{g, select, other {# left}}}}", "{NUMBER $n ? other*: {string $g ? other*: # left}}"},
             {"It''s '{'literal'}'", "It's {literal}"},
-            {"{when, date, short} {n, spellout} {n, plural}", "{DATETIME $when} {$n} {$n}"},
-            {"{n, plural, one {x} bogus other {y}}", "{NUMBER $n ? one*: x}"},
-            {"{ } and '", "{ } and '"},
+            {"{when, date, short} {n, spellout}", "{DATETIME $when} {$n}"},
+            // As ICU reads it: a doubled apostrophe in a quoted run, a run that reaches the end, '#' quoted only in
+            // a plural's branch, and '<' no syntax without markup.
+            {"{x, select, other {'}''x'}}", "{string $x ? other*: }'x}"},
+            {"{x, select, other {'#}} '{open", "{string $x ? other*: '#} {open"},
+            {"{n, plural, other {# '#' '##'}}", "{NUMBER $n ? other*: {$n} # ##}"},
+            {"it'<s '<b>{x}", "it'<s '<b>{$x}"},
+            // The first of two branches of a key is the one ICU shows.
+            {"{x, select, a {1} a {2} other {o}}", "{$x ? a: 1 | other*: o}"},
             // '#' is syntax only in a plural's branches; elsewhere the apostrophes around it are text.
             {"a'#'b", "a'#'b"},
             {"{n, plural, other {'#'{n}}}", "{NUMBER $n ? other*: #{$n}}"},
@@ -145,7 +151,6 @@ TEST(Placeholders, IcuNumberStylesBecomeOptionsOrNamedLosses) {
         {"{p, number, percent}", "{NUMBER $p style=|percent|}", ""},
         {"{p, number, ::percent}", "{NUMBER $p style=|percent|}", ""},
         {"{p, number, integer}", "{NUMBER $p maximumFractionDigits=0}", ""},
-        {"{p, integer}", "{NUMBER $p maximumFractionDigits=0}", ""},
         {"{p, number, ::currency/EUR}", "{NUMBER $p}",
          "the number format '::currency/EUR' of 'p' was dropped; it is formatted as a plain number"},
         {"{p, number, #,##0.00}", "{NUMBER $p}",
@@ -165,9 +170,15 @@ TEST(Placeholders, IcuRefusesAChoiceWithoutOtherAndAnUnclosedArgument) {
              {"{n, plural, one {# file}}", "the plural argument 'n' has no 'other' variant"},
              {"{n, plural, other {{g, select, a {x}}}}", "the select argument 'g' has no 'other' variant"},
              {"Hi {name", "a '{' is never closed"},
-             {"{x, select, =1 {one} other {more}}",
-              "the select argument 'x' has a number key, which only a plural has"},
-             {"{first name}", "'first name' is no argument name"},
+             {"{x, select, =1 {one} other {more}}", "the branches of 'x' are no valid plural or select"},
+             {"{first name}", "the argument 'first' goes on with 'n' where ',' or '}' belongs"},
+             {"{a-b}", "the argument 'a' goes on with '-' where ',' or '}' belongs"},
+             {"{ } and '", "an argument has no valid name"},
+             {"{n, plural}", "the plural argument 'n' has no branches"},
+             {"{n, plural, one {x} bogus other {y}}", "the key 'bogus' of 'n' has no branch"},
+             {"{p, integer}", "the argument type 'integer' is unknown"},
+             {"{x, select, a {'{abc} other {o}}", "a '{' is never closed"},
+             {"{01}", "an argument has no valid name"},
          }) {
         std::optional<std::string> refusal;
         parse_icu_v1_pattern(text, {.refusal = &refusal});
@@ -206,21 +217,23 @@ TEST(Placeholders, IcuNestingIsBounded) {
     text += "x";
     for (int i = 0; i < 5000; ++i)
         text += "}}";
-    std::vector<std::string> losses;
-    const Pattern pattern = parse_icu_v1_pattern(text, {.losses = &losses});
-    EXPECT_FALSE(pattern.elements.empty());
-    EXPECT_FALSE(losses.empty());
+    std::optional<std::string> refusal;
+    EXPECT_EQ(notation(parse_icu_v1_pattern(text, {.refusal = &refusal})), text);
+    EXPECT_EQ(refusal, "the text is nested too deeply");
 }
 
-TEST(Placeholders, IcuUnclosedBracesStayTextAlongsideClosedOnes) {
+TEST(Placeholders, IcuReadsManyUnclosedBracesInLinearTime) {
     std::string text;
     for (int i = 0; i < 50'000; ++i)
         text += "{a ";
     text += "{b} '{'";
-    const Pattern pattern = parse_icu_v1_pattern(text);
-    ASSERT_EQ(pattern.elements.size(), 3U);
-    EXPECT_EQ(std::get<Variable>(pattern.elements[1]).name, "b");
-    EXPECT_EQ(std::get<Text>(pattern.elements[2]).text, " {");
+    std::optional<std::string> refusal;
+    EXPECT_EQ(notation(parse_icu_v1_pattern(text, {.refusal = &refusal})), text);
+    EXPECT_TRUE(refusal);
+    text.clear();
+    for (int i = 0; i < 50'000; ++i)
+        text += "'{'a ";
+    EXPECT_EQ(parse_icu_v1_pattern(text).elements.size(), 1U);
 }
 
 } // namespace
