@@ -545,6 +545,28 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
     }
 }
 
+// Of two variants of one key, every writer writes the first, which the preview, ICU and Fluent show.
+TEST(EveryWriter, WritesTheFirstOfTwoVariantsOfOneKey) {
+    const ProjectCatalog catalog = fluent_catalog(R"(m = { $n ->
+    [0] first-zero
+    [one] first-one
+    [0] second-zero
+    [one] second-one
+   *[other] rest
+}
+)");
+    for (const TargetFormat format : {TargetFormat::IcuV1, TargetFormat::AndroidXml, TargetFormat::AppleXcstrings,
+                                      TargetFormat::GettextPo, TargetFormat::I18next, TargetFormat::LaravelJson,
+                                      TargetFormat::XliffV2, TargetFormat::QtTsId, TargetFormat::RubyI18n}) {
+        std::string written;
+        for (const CompiledFile& file : compile(catalog, format).files)
+            written += file.contents;
+        EXPECT_TRUE(contains(written, "first-one")) << format_info(format).name << ":\n" << written;
+        EXPECT_FALSE(contains(written, "second-one")) << format_info(format).name << ":\n" << written;
+        EXPECT_FALSE(contains(written, "second-zero")) << format_info(format).name << ":\n" << written;
+    }
+}
+
 TEST(EveryWriter, TellsAWarningOnceForAnEntryAndPlace) {
     // Every variant holds the call, Arabic has six forms, and the last variant adds a call of its own.
     const std::string plural = "n = .input {$n :number} .match $n one {{{$n} a}} * {{{$n} b {$d :datetime}}}\n";
