@@ -182,6 +182,13 @@ void write_v1_note(Markup& markup, std::size_t depth, std::string_view note) {
 }
 
 void write_v1_code(Markup& markup, const InlineUnit& content, const InlineCode& code) {
+    // A variable is a placeholder named by it, as the tools that read 1.2 look its value up by the id of an `<x/>`
+    // (Angular's loader refuses any other element); a function keeps its code in a `<ph>`.
+    if (!code.call) {
+        markup.open_inline("x").attribute("id", code.variable).variable_attribute("equiv-text", code.variable);
+        markup.close_empty();
+        return;
+    }
     const std::string_view data = content.text(code.data);
     markup.open_inline("ph").attribute("id", "", code.id).variable_attribute("equiv-text", code.variable);
     markup.space_preserved_if(text_needs_space_preserve(data)).close();

@@ -41,10 +41,10 @@ TEST(Xliff, Version1PairsCodesAndVariantsWithTheSource) {
   <file original="messages" source-language="en" target-language="pl" datatype="plaintext">
     <body>
       <trans-unit id="sent-to">
-        <source><ph id="1" equiv-text="{$a}">{$a}</ph> &amp; <ph id="2" equiv-text="{$b}">{$b}</ph> or )x"
-                                             R"x(<ph id="3" equiv-text="{$a}">{$a}</ph></source>
-        <target state="translated"><ph id="2" equiv-text="{$b}">{$b}</ph> <ph id="4" equiv-text="{$c}">{$c}</ph> )x"
-                                             R"x(<ph id="1" equiv-text="{$a}">{$a}</ph></target>
+        <source><x id="a" equiv-text="{$a}"/> &amp; <x id="b" equiv-text="{$b}"/> or )x"
+                                             R"x(<x id="a" equiv-text="{$a}"/></source>
+        <target state="translated"><x id="b" equiv-text="{$b}"/> <x id="c" equiv-text="{$c}"/> )x"
+                                             R"x(<x id="a" equiv-text="{$a}"/></target>
         <note>It&apos;s -- short</note>
       </trans-unit>
       <group id="files" resname="files">
@@ -58,15 +58,15 @@ TEST(Xliff, Version1PairsCodesAndVariantsWithTheSource) {
         </trans-unit>
         <trans-unit id="files.few" resname="few">
           <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source>
-          <target state="translated"><ph id="2" equiv-text="{$n}">{$n}</ph> plików</target>
+          <target state="translated"><x id="n" equiv-text="{$n}"/> plików</target>
         </trans-unit>
         <trans-unit id="files.many" resname="many">
           <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source>
-          <target state="translated"><ph id="2" equiv-text="{$n}">{$n}</ph> plików</target>
+          <target state="translated"><x id="n" equiv-text="{$n}"/> plików</target>
         </trans-unit>
         <trans-unit id="files.other" resname="other">
           <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source>
-          <target state="translated"><ph id="2" equiv-text="{$n}">{$n}</ph> plików</target>
+          <target state="translated"><x id="n" equiv-text="{$n}"/> plików</target>
         </trans-unit>
       </group>
       <trans-unit id="lost">

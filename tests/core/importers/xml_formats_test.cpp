@@ -3,6 +3,9 @@
 
 #include "pattern_notation.h"
 #include "reading.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/projects/catalogs.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -323,6 +326,46 @@ TEST(XliffReader, EachDomainOfSeveralIsANamespace) {
     EXPECT_EQ(imported({{"locale/messages.xlf", fmt::format(kUnit, "", "Required", "")},
                         {"locale/messages.de.xlf", de("Required", "Pflicht")}}),
               (std::map<std::string, std::string>{{"de required", "Pflicht"}, {"en required", "Required"}}));
+}
+
+// Angular looks each translation up by the id it extracted, its placeholders by the ids of their `<x/>`: the build
+// of an imported "messages.xlf" beside "messages.fr.xlf" holds the same.
+TEST(XliffReader, AngularFindsTheTranslationsOfTheBuildUnderItsIds) {
+    REQUIRE_TOOL("python3");
+    constexpr std::string_view kFile = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<xliff version="1.2" xmlns="urn:oasis:names:tc:xliff:document:1.2">
+  <file source-language="en" {} datatype="plaintext" original="ng2.template">
+    <body>
+      <trans-unit id="greeting" datatype="html">
+        <source>Hello <x id="INTERPOLATION" equiv-text="{{{{ name }}}}"/>!</source>{}
+      </trans-unit>
+      <trans-unit id="introText" datatype="html">
+        <source>Read <x id="START_TAG_SPAN" ctype="x-span" equiv-text="&lt;span&gt;"/>this<x id="CLOSE_TAG_SPAN" ctype="x-span" equiv-text="&lt;/span&gt;"/> first</source>{}
+      </trans-unit>
+    </body>
+  </file>
+</xliff>
+)";
+    const test::TempDir folder;
+    folder.write("src/locale/messages.xlf", fmt::format(kFile, "", "", ""));
+    folder.write("src/locale/messages.fr.xlf",
+                 fmt::format(kFile, R"(target-language="fr")",
+                             R"(<target state="translated">Bonjour <x id="INTERPOLATION"/> !</target>)",
+                             R"(<target>Lisez <x id="START_TAG_SPAN"/>ceci<x id="CLOSE_TAG_SPAN"/> d'abord</target>)"));
+    ImportOptions options{.source_locale = "en"};
+    for (const char* name : {"src/locale/messages.xlf", "src/locale/messages.fr.xlf"})
+        options.selections.push_back({.path = folder.path() / name, .format = TargetFormat::XliffV1});
+    const ImportResult imported = test::must(import_sources(options));
+    const test::TempDir built;
+    test::compile(imported.catalog, TargetFormat::XliffV1).write_to(built);
+    const auto read = [](const Path& file) {
+        return test::output_of(
+            {"python3", (test::source_root() / "tests/core/importers/angular_xliff.py").string(), file.string()});
+    };
+    const std::string original = read(folder.path() / "src/locale/messages.fr.xlf");
+    EXPECT_EQ(original, "{\"greeting\": \"Bonjour {INTERPOLATION} !\", "
+                        "\"introText\": \"Lisez {START_TAG_SPAN}ceci{CLOSE_TAG_SPAN} d'abord\"}\n");
+    EXPECT_EQ(read(built.path() / "fr.xlf"), original);
 }
 
 TEST(XliffReader, GroupsOfPluralFormsAreOneMessage) {
