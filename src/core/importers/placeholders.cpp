@@ -273,10 +273,11 @@ private:
     }
 
     PatternElement simple_argument(std::string name, std::string_view type, std::string_view style) {
-        if (type == "date" || type == "time")
+        // "datetime" and "integer" are no types of ICU's, but of the tools that write these files beside it.
+        if (type == "date" || type == "time" || type == "datetime")
             return FunctionCall{.name = "DATETIME", .args = {Variable{std::move(name)}}};
-        if (type == "number")
-            return number_with_style(std::move(name), style, options_);
+        if (type == "number" || type == "integer")
+            return number_with_style(std::move(name), type == "integer" ? "integer" : style, options_);
         if (type == "spellout" || type == "ordinal" || type == "duration") {
             note_loss(options_, fmt::format("the '{}' argument '{}' was read as a plain variable", type, name));
             return Variable{std::move(name)};

@@ -151,6 +151,7 @@ TEST(Placeholders, IcuNumberStylesBecomeOptionsOrNamedLosses) {
         {"{p, number, percent}", "{NUMBER $p style=|percent|}", ""},
         {"{p, number, ::percent}", "{NUMBER $p style=|percent|}", ""},
         {"{p, number, integer}", "{NUMBER $p maximumFractionDigits=0}", ""},
+        {"{p, integer}", "{NUMBER $p maximumFractionDigits=0}", ""},
         {"{p, number, ::currency/EUR}", "{NUMBER $p}",
          "the number format '::currency/EUR' of 'p' was dropped; it is formatted as a plain number"},
         {"{p, number, #,##0.00}", "{NUMBER $p}",
@@ -176,7 +177,7 @@ TEST(Placeholders, IcuRefusesAChoiceWithoutOtherAndAnUnclosedArgument) {
              {"{ } and '", "an argument has no valid name"},
              {"{n, plural}", "the plural argument 'n' has no branches"},
              {"{n, plural, one {x} bogus other {y}}", "the key 'bogus' of 'n' has no branch"},
-             {"{p, integer}", "the argument type 'integer' is unknown"},
+             {"{p, currency}", "the argument type 'currency' is unknown"},
              {"{x, select, a {'{abc} other {o}}", "a '{' is never closed"},
              {"{01}", "an argument has no valid name"},
          }) {
