@@ -232,33 +232,36 @@ std::optional<std::string> extract_xml_attr(std::string_view text, std::string_v
     return std::nullopt;
 }
 
-bool has_mustache_placeholder(std::string_view text) {
+namespace {
+
+/// Whether the text between some "{{" and the "}}" after it, holding no brace, passes `test`.
+template <class Test>
+bool any_mustache_inner(std::string_view text, const Test& test) {
     ForwardFind closes(text, "}}");
     for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 1)) {
         const std::size_t close = closes.from(open + 2);
         if (close == std::string_view::npos)
             return false;
         const std::string_view inner = text.substr(open + 2, close - open - 2);
-        if (!inner.empty() && !contains(inner, '{') && !contains(inner, '}'))
+        if (!inner.empty() && !contains(inner, '{') && !contains(inner, '}') && test(inner))
             return true;
     }
     return false;
 }
 
+} // namespace
+
+bool has_mustache_placeholder(std::string_view text) {
+    return any_mustache_inner(text, [](std::string_view) { return true; });
+}
+
 bool has_i18next_formatter(std::string_view text) {
-    ForwardFind closes(text, "}}");
-    for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 1)) {
-        const std::size_t close = closes.from(open + 2);
-        if (close == std::string_view::npos)
-            return false;
-        const auto parts = split_once(text.substr(open + 2, close - open - 2), ",");
-        // A name, a comma and a formatter's name, as "number" or "currency(USD)".
-        if (parts && !trim(parts->first).empty() && !trim(parts->second).empty() &&
-            is_ascii_alpha(static_cast<unsigned char>(trim(parts->second).front())) && !contains(parts->first, '{') &&
-            !contains(parts->second, '{'))
-            return true;
-    }
-    return false;
+    // A name, a comma and a formatter's name, as "number" or "currency(USD)".
+    return any_mustache_inner(text, [](std::string_view inner) {
+        const auto parts = split_once(inner, ",");
+        return parts && !trim(parts->first).empty() && !trim(parts->second).empty() &&
+               is_ascii_alpha(static_cast<unsigned char>(trim(parts->second).front()));
+    });
 }
 
 bool toml_table_has_strings(const toml::table& table) {
