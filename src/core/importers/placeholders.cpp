@@ -843,7 +843,8 @@ PatternElement i18next_formatted(std::string variable, std::string_view format) 
 } // namespace
 
 bool has_chained_i18next_formats(std::string_view text) {
-    for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 2)) {
+    // As i18next reads them: from a "{{" to the first "}}" after it, and on after that.
+    for (std::size_t open = text.find("{{"); open != std::string_view::npos;) {
         const std::size_t close = text.find("}}", open + 2);
         if (close == std::string_view::npos)
             return false;
@@ -851,6 +852,7 @@ bool has_chained_i18next_formats(std::string_view text) {
         const std::size_t comma = inner.find(',');
         if (comma != std::string_view::npos && i18next_format_end(inner.substr(comma + 1)) < inner.size() - comma - 1)
             return true;
+        open = text.find("{{", close + 2);
     }
     return false;
 }

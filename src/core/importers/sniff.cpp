@@ -238,13 +238,19 @@ namespace {
 template <class Test>
 bool any_mustache_inner(std::string_view text, const Test& test) {
     ForwardFind closes(text, "}}");
-    for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 1)) {
+    for (std::size_t open = text.find("{{"); open != std::string_view::npos;) {
         const std::size_t close = closes.from(open + 2);
         if (close == std::string_view::npos)
             return false;
         const std::string_view inner = text.substr(open + 2, close - open - 2);
-        if (!inner.empty() && !contains(inner, '{') && !contains(inner, '}') && test(inner))
+        // Only a "{{" after the inner text's last brace can open a text without one: each byte is looked at once.
+        if (const std::size_t brace = inner.rfind('{'); brace != std::string_view::npos) {
+            open = text.find("{{", open + 2 + brace - (brace > 0 ? 1 : 0));
+            continue;
+        }
+        if (!inner.empty() && !contains(inner, '}') && test(inner))
             return true;
+        open = text.find("{{", close + 2);
     }
     return false;
 }

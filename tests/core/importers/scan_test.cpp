@@ -220,6 +220,16 @@ TEST(Scan, JsonDialects) {
     }
 }
 
+// Each byte of a text is looked at a bounded number of times, however many "{{" share one "}}".
+TEST(Scan, MustacheCluesOfHostileTexts) {
+    std::string opens;
+    for (int i = 0; i < 100'000; ++i)
+        opens += "{{x, ";
+    EXPECT_TRUE(has_i18next_formatter(opens + "{{size, bytes}}"));
+    EXPECT_TRUE(has_mustache_placeholder(opens + "{{n}}"));
+    EXPECT_FALSE(has_i18next_formatter(opens + "}}"));
+}
+
 // A file of plain texts could be of any dialect: the catalogue's other files in the folder tell which it is.
 TEST(Scan, AFileThatCouldBeAnyDialectTakesTheFormatOfItsCatalogue) {
     test::TempDir folder;
