@@ -43,14 +43,11 @@ std::string i18next_options(const FunctionCall& call, const EntryContext& contex
 std::string render_i18next(const Placeholder& placeholder, const EntryContext& context) {
     const std::string opened = "{{" + std::string(placeholder.variable.value_or(kUnnamedVariable));
     const FunctionCall* call = placeholder.call;
-    if (call && (call->name == "NUMBER" || call->name == "DATETIME"))
-        return opened + (call->name == "NUMBER" ? ", number" : ", datetime") + i18next_options(*call, context) + "}}";
-    if (call) {
-        context.warn(WarningCode::LossyFunctionCall,
-                     "custom function '{0}' in '{key}' is unsupported in i18next; emitted as '{1}'",
-                     context.written_function(*call), opened + "}}");
-    }
-    return opened + "}}";
+    if (!call || call->name == "string")
+        return opened + "}}";
+    // Any other function is a formatter that the app adds to i18next under its name, which i18next looks up in lower
+    // case, as it does the built-in "number" and "datetime".
+    return opened + ", " + ascii_lower(call->name) + i18next_options(*call, context) + "}}";
 }
 
 } // namespace

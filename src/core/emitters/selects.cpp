@@ -98,13 +98,14 @@ void warn_literal_other(const EntryContext& context) {
 }
 
 const SelectVariant* category_variant(const Select& plural, std::string_view category) {
+    // A key written out goes before the catch-all that holds the same name; of two such variants of one key, the
+    // first is the one shown, as the preview, ICU and Fluent show it.
     const SelectVariant* fallback = default_variant(plural);
-    const SelectVariant* keyed = nullptr;
     for (const SelectVariant& variant : plural.variants) {
-        if (!variant.key.is_number() && variant.key.text == category && (&variant != fallback || !keyed))
-            keyed = &variant;
+        if (!variant.key.is_number() && variant.key.text == category && &variant != fallback)
+            return &variant;
     }
-    return keyed ? keyed : fallback;
+    return fallback;
 }
 
 const Branch* PluralBranches::category(std::string_view name) const {
@@ -132,11 +133,9 @@ PluralBranches plural_branches(const Select& plural, const LanguageId& locale) {
     for (const SelectVariant& variant : plural.variants) {
         if (!variant.key.is_number())
             continue;
-        const auto same = std::ranges::find(branches.numbers, std::string_view(variant.key.text), &Branch::key);
-        if (same == branches.numbers.end())
+        if (std::ranges::find(branches.numbers, std::string_view(variant.key.text), &Branch::key) ==
+            branches.numbers.end())
             add(branches.numbers, variant.key.text, true, &variant);
-        else
-            same->variant = &variant;
     }
     return branches;
 }

@@ -83,7 +83,35 @@ std::vector<std::string_view> ordered_arguments(const FlattenedEntry& entry) {
     if (entry.source && entry.source != &entry)
         collect_vars_inner(entry.source->pattern(), names);
     collect_vars_inner(entry.pattern(), names);
-    return names;
+    // Arguments that the import named by their places ("%2$@" is "arg2", .NET's "{0}" "arg0") keep those places,
+    // whichever the text shows first, as the app passes them so; the others take the places left, in the order they
+    // show.
+    const std::size_t first = std::ranges::find(names, "arg0") != names.end() ? 0 : 1;
+    const auto place = [&](std::string_view name) -> std::optional<std::size_t> {
+        const auto digits = strip_prefix(name, "arg");
+        if (!digits || digits->empty() || digits->size() > 6 || !std::ranges::all_of(*digits, is_ascii_digit))
+            return std::nullopt;
+        const std::size_t number = std::stoul(std::string(*digits));
+        return number >= first && number - first < names.size() ? std::optional(number - first) : std::nullopt;
+    };
+    std::vector<std::string_view> placed(names.size());
+    std::vector<bool> taken(names.size(), false);
+    std::vector<std::string_view> left;
+    for (const std::string_view name : names) {
+        if (const auto at = place(name); at && !taken[*at]) {
+            placed[*at] = name;
+            taken[*at] = true;
+        } else {
+            left.push_back(name);
+        }
+    }
+    if (left.size() == names.size())
+        return names;
+    auto next = left.begin();
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        if (!taken[i])
+            placed[i] = *next++;
+    return placed;
 }
 
 std::size_t argument_index(const std::vector<std::string_view>& arguments, std::optional<std::string_view> variable) {

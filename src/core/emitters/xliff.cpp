@@ -142,6 +142,9 @@ struct Layout {
     /// What a translated unit of `depth` shares with every locale that translates it, printed where it starts: in 1.2
     /// its opening tag and its source, in 2.x its source alone, after the notes and data that the target decides.
     void (*write_shared)(Markup& markup, std::size_t depth, const Unit& unit);
+    /// Whether a message that only the translation has gets an empty source. 2.x tools take each `<source>` for the
+    /// source language's text; 1.2 readers that key a unit by its source text need one.
+    bool sources_only_from_source;
 };
 
 void write_segment_text(Markup& markup, std::size_t depth, std::string_view element,
@@ -179,6 +182,13 @@ void write_v1_note(Markup& markup, std::size_t depth, std::string_view note) {
 }
 
 void write_v1_code(Markup& markup, const InlineUnit& content, const InlineCode& code) {
+    // A variable is a placeholder named by it, as the tools that read 1.2 look its value up by the id of an `<x/>`
+    // (Angular's loader refuses any other element); a function keeps its code in a `<ph>`.
+    if (!code.call) {
+        markup.open_inline("x").attribute("id", code.variable).variable_attribute("equiv-text", code.variable);
+        markup.close_empty();
+        return;
+    }
     const std::string_view data = content.text(code.data);
     markup.open_inline("ph").attribute("id", "", code.id).variable_attribute("equiv-text", code.variable);
     markup.space_preserved_if(text_needs_space_preserve(data)).close();
@@ -276,10 +286,10 @@ void write_v2_shared(Markup& markup, std::size_t depth, const Unit& unit) {
     write_source(markup, depth + 2, unit, write_v2_code);
 }
 
-constexpr Layout kV1{"resname",         "restype",     "x-select-",         3,
-                     start_v1_document, write_v1_note, write_v1_trans_unit, write_v1_shared};
-constexpr Layout kV2{"name",         "type",        "tarvelin:select-", 2, start_v2_document,
-                     write_v2_notes, write_v2_unit, write_v2_shared};
+constexpr Layout kV1{"resname",     "restype",           "x-select-",     3,    start_v1_document,
+                     write_v1_note, write_v1_trans_unit, write_v1_shared, false};
+constexpr Layout kV2{"name",         "type",        "tarvelin:select-", 2,   start_v2_document,
+                     write_v2_notes, write_v2_unit, write_v2_shared,    true};
 
 /// The source text to show beside a translation's branch: what the source shows for the same key.
 PatternView matching_source(const Pattern& source, const Branch& branch) {
@@ -505,6 +515,11 @@ public:
 
         const std::size_t depth = layout_.unit_depth;
         const auto split = split_at_first_select(shaping.pattern());
+        const bool sourceless = translation && index == SharedSources::kNone && layout_.sources_only_from_source;
+        if (sourceless)
+            shaping.warn(WarningCode::MissingLocaleMessage,
+                         "message '{key}' is not in the source locale; its {label} unit has an empty source");
+        static const Pattern kNoSource{};
         if (!split) {
             if (translation) {
                 if (const SharedSources::Source* shared =
@@ -520,7 +535,8 @@ public:
                 }
             }
             write_unit(depth, nmtoken(shaping.key()), std::nullopt, note, shaping, shaping.pattern(),
-                       translation ? std::optional<PatternView>(source.pattern()) : std::nullopt);
+                       translation ? std::optional<PatternView>(sourceless ? kNoSource : source.pattern())
+                                   : std::nullopt);
             return finish();
         }
 
@@ -535,7 +551,9 @@ public:
             const std::string_view name = xml_safe_view(branch.key, shaping, scratch_.name);
             write_unit(depth + 1, nmtoken(shaping.key() + "." + std::string(name)), name, std::nullopt,
                        branch.repeated ? shaping.muted() : shaping, split->with(branch.variant),
-                       translation ? std::optional(matching_source(source.pattern(), branch)) : std::nullopt);
+                       translation ? std::optional(sourceless ? PatternView(kNoSource)
+                                                              : matching_source(source.pattern(), branch))
+                                   : std::nullopt);
         }
         markup_.end(depth, "group");
         return finish();

@@ -172,6 +172,38 @@ Pattern parse_vue_pattern(std::string_view text) {
     return plural_select("count", std::move(variants));
 }
 
+/// An i18next text, each formatter that the model cannot keep named: the later of several applied one after another,
+/// and one that MessageFormat 2 sources would take for a function of their own, since the ".mf2" file writes the call
+/// as that function, which a build then writes by its own name.
+Pattern parse_i18next_text(ReaderContext& context, std::string_view key, std::string_view text) {
+    Pattern pattern = parse_mustache_pattern(text);
+    if (has_chained_i18next_formats(text))
+        context.warn(
+            WarningCode::LossyFunctionCall,
+            fmt::format("a value of '{}' goes through several i18next formatters; only the first was kept", key), key);
+    if (context.source_format() != SourceFormat::Mf2)
+        return pattern;
+    std::vector<const Pattern*> patterns{&pattern};
+    while (!patterns.empty()) {
+        const Pattern& each = *patterns.back();
+        patterns.pop_back();
+        for (const PatternElement& element : each.elements) {
+            if (const auto* select = element.get_if<Select>())
+                for (const SelectVariant& variant : select->variants)
+                    patterns.push_back(&variant.value);
+            const auto* call = element.get_if<FunctionCall>();
+            if (!call || canonical_function_name(call->name) == call->name)
+                continue;
+            context.warn(WarningCode::LossyFunctionCall,
+                         fmt::format("the i18next formatter '{}' of '{}' is MessageFormat 2's :{} in the sources, "
+                                     "which i18next builds write as '{}'",
+                                     call->name, key, call->name, ascii_lower(canonical_function_name(call->name))),
+                         key);
+        }
+    }
+    return pattern;
+}
+
 Result<ReaderOutcome> import_i18next_json(ReaderContext& context) {
     TRY_ASSIGN(auto read, object_and_locale(context));
     auto& [root, resource] = read;
@@ -203,7 +235,7 @@ Result<ReaderOutcome> import_i18next_json(ReaderContext& context) {
     StringSet emitted;
     for (const auto& [key, text] : entries) {
         if (!form_keys.contains(key)) {
-            context.insert_imported_message(*resource, key, parse_mustache_pattern(text), std::nullopt);
+            context.insert_imported_message(*resource, key, parse_i18next_text(context, key, text), std::nullopt);
             continue;
         }
         const std::string base = split_i18next_plural_key(key)->first;
@@ -211,7 +243,7 @@ Result<ReaderOutcome> import_i18next_json(ReaderContext& context) {
             continue;
         std::vector<std::pair<std::string, Pattern>> forms;
         for (const auto& [category, form] : groups.at(base))
-            forms.emplace_back(category, parse_mustache_pattern(form));
+            forms.emplace_back(category, parse_i18next_text(context, base, form));
         context.insert_imported_message(*resource, base, plural_select("count", std::move(forms)), std::nullopt);
     }
     return ReaderOutcome{};

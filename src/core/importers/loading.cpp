@@ -81,7 +81,27 @@ struct ImportLocales {
     std::string_view source;
     /// The locales that the user or the paths give to the files.
     std::vector<LanguageId> filed;
+    bool several_domains = false;
 };
+
+/// Whether the selection's XLIFF files name more than one translation domain. An app of one domain, as Angular's
+/// "messages.xlf" beside "messages.fr.xlf", asks for its ids as they stand.
+bool names_several_domains(const std::vector<ImportSelection>& selections) {
+    std::optional<std::string> first;
+    for (const ImportSelection& selection : selections) {
+        using enum TargetFormat;
+        if (selection.format != XliffV1 && selection.format != XliffV2 && selection.format != XliffV21 &&
+            selection.format != XliffV22)
+            continue;
+        const std::string domain = xliff_domain_prefix(selection.path);
+        if (domain.empty())
+            continue;
+        if (first && *first != domain)
+            return true;
+        first = domain;
+    }
+    return false;
+}
 
 Result<> read_selection(const PlannedRead& read, const ImportLocales& import_locales, SourceFormat source_format,
                         StemLocales& locales, std::vector<CompilerDiagnostic>& diagnostics) {
@@ -94,6 +114,7 @@ Result<> read_selection(const PlannedRead& read, const ImportLocales& import_loc
     // A file whose locale is only the import's guess never overwrites what a file of that locale said.
     context.set_fallback_locale(read.fallback);
     context.set_import_locales(std::string(import_locales.source), import_locales.filed);
+    context.set_several_domains(import_locales.several_domains);
     TRY(read.reader->read(context));
     return {};
 }
@@ -175,7 +196,7 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
         reads.push_back({&selection, &reader, stem, nullptr, std::move(locale.locale), locale.fallback});
     }
     // Every stem is filed by now, so that pointers to their locales stay valid.
-    ImportLocales import_locales{.source = fallback_locale};
+    ImportLocales import_locales{.source = fallback_locale, .several_domains = names_several_domains(selections)};
     for (PlannedRead& read : reads) {
         read.locales = &loaded.resources[read.stem];
         if (auto id = read.locale && !read.fallback ? import_locale_id(*read.locale) : std::nullopt)

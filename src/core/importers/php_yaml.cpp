@@ -3,12 +3,17 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "core/emitters/laravel_plurals.h"
 #include "core/importers/json_formats.h"
 #include "core/importers/locale_inference.h"
 #include "core/importers/marked_placeholders.h"
 #include "core/importers/placeholders.h"
 #include "core/importers/yaml_subset.h"
 
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdint>
 #include <utility>
 
 namespace tarvelin {
@@ -343,24 +348,54 @@ bool names_laravel_count(std::string_view text) {
     });
 }
 
-SelectVariant laravel_form(std::string_view form, std::size_t index, std::size_t count) {
+/// The category of the interval that the Laravel writer puts in the locale's texts, where the form begins with one.
+std::optional<std::string_view> interval_category(std::string_view form, const LaravelPlurals& layout) {
+    form = trim(form);
+    if (!starts_with_laravel_range(form))
+        return std::nullopt;
+    const std::string_view inside = form.substr(1, form.find_first_of("}]") - 1);
+    const auto bound = [](std::string_view text) -> std::optional<std::uint64_t> {
+        std::uint64_t value = 0;
+        text = trim(text);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    };
+    const auto bounds = split_once(inside, ",");
+    const auto from = bound(bounds ? bounds->first : inside);
+    const auto to = bound(bounds ? bounds->second : inside);
+    if (!from || !to || (form.front() == '{') == bounds.has_value())
+        return std::nullopt;
+    for (const LaravelPlurals::Interval& interval : layout.intervals)
+        if (interval.from == *from && interval.to == *to)
+            return interval.category;
+    return std::nullopt;
+}
+
+/// A form with a count or an interval keeps it; a form without is the one that Laravel's plural index shows at its
+/// place among all of the text's forms, the marked ones counted too, and so stands for the category that the Laravel
+/// writer puts there for the locale. None for a form that the index never shows.
+std::optional<SelectVariant> laravel_form(std::string_view form, std::size_t index, const LaravelPlurals& layout) {
     form = trim(form);
     if (form.starts_with('{')) {
         if (const std::size_t close = form.find('}'); close != std::string_view::npos) {
             const std::string_view inside = trim(form.substr(1, close - 1));
             // "{0}" and "{1}" are the counts themselves, not the plural categories that hold them.
-            return {VariantKey::number(std::string(inside)), false,
-                    parse_laravel_inline_params(trim_start(form.substr(close + 1)))};
+            return SelectVariant{VariantKey::number(std::string(inside)), false,
+                                 parse_laravel_inline_params(trim_start(form.substr(close + 1)))};
         }
     }
     if (form.starts_with('[')) {
         if (const std::size_t close = form.find(']'); close != std::string_view::npos)
-            return {VariantKey::identifier("other"), true,
-                    parse_laravel_inline_params(trim_start(form.substr(close + 1)))};
+            return SelectVariant{VariantKey::identifier("other"), true,
+                                 parse_laravel_inline_params(trim_start(form.substr(close + 1)))};
     }
-    const bool last = index + 1 == count;
-    std::string key = last ? "other" : count == 2 || index > 0 ? "one" : "zero";
-    return {VariantKey::identifier(std::move(key)), last, parse_laravel_inline_params(form)};
+    if (index >= layout.forms.size())
+        return std::nullopt;
+    const std::string_view category = layout.forms[index];
+    return SelectVariant{VariantKey::identifier(std::string(category)), category == "other",
+                         parse_laravel_inline_params(form)};
 }
 
 // YAML and Ruby i18n.
@@ -496,7 +531,7 @@ Result<ReaderOutcome> import_yaml_text(ReaderContext& context, std::string_view 
     return ReaderOutcome{};
 }
 
-Pattern parse_laravel_pattern(std::string_view text) {
+Pattern parse_laravel_pattern(std::string_view text, const LanguageId& locale, std::vector<std::string>* losses) {
     if (!contains(text, '|'))
         return parse_laravel_inline_params(text);
     const std::vector<std::string_view> forms = split(text, '|');
@@ -504,9 +539,43 @@ Pattern parse_laravel_pattern(std::string_view text) {
     // it names. Anything else is text that holds a "|".
     if (std::ranges::none_of(forms, starts_with_laravel_range) && !names_laravel_count(text))
         return parse_laravel_inline_params(text);
+    const LaravelPlurals& layout = laravel_plurals(locale);
     Select plural{Variable{"count"}};
-    for (std::size_t i = 0; i < forms.size(); ++i)
-        plural.variants.push_back(laravel_form(forms[i], i, forms.size()));
+    std::size_t unseen = 0;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        // The writer's interval of a category's counts that the index shows elsewhere stands for that category,
+        // unless the category's form says otherwise.
+        if (const auto category = interval_category(forms[i], layout)) {
+            const VariantKey key = VariantKey::identifier(std::string(*category));
+            Pattern value = parse_laravel_inline_params(trim_start(forms[i].substr(forms[i].find_first_of("}]") + 1)));
+            const auto earlier = std::ranges::find(plural.variants, key, &SelectVariant::key);
+            if (earlier == plural.variants.end()) {
+                plural.variants.push_back({key, *category == "other", std::move(value)});
+                continue;
+            }
+            if (earlier->value == value)
+                continue;
+        }
+        std::optional<SelectVariant> variant = laravel_form(forms[i], i, layout);
+        if (!variant) {
+            ++unseen;
+            continue;
+        }
+        // Where the index shows one category at two places, as the writer puts it, the first place stands.
+        const auto earlier = std::ranges::find(plural.variants, variant->key, &SelectVariant::key);
+        if (earlier != plural.variants.end() && !starts_with_laravel_range(forms[i])) {
+            unseen += earlier->value == variant->value ? 0 : 1;
+            continue;
+        }
+        plural.variants.push_back(std::move(*variant));
+    }
+    if (unseen > 0 && losses)
+        losses->push_back(fmt::format("{} of its {} forms {} never shown in '{}' by Laravel's plural index and {} "
+                                      "left out",
+                                      unseen, forms.size(), unseen == 1 ? "is" : "are", laravel_locale(locale),
+                                      unseen == 1 ? "was" : "were"));
+    if (plural.variants.empty())
+        return parse_laravel_inline_params(forms.front());
     if (std::ranges::none_of(plural.variants, &SelectVariant::is_default))
         plural.variants.back().is_default = true;
     return Pattern{{std::move(plural)}};
@@ -600,6 +669,20 @@ Pattern parse_yaml_placeholder_pattern(std::string_view text, bool ruby, bool co
     return parse_percent_placeholders(text, ruby, false);
 }
 
+namespace {
+
+/// A message's Laravel text, each form that the locale never shows named.
+Pattern parse_laravel_text(ReaderContext& context, const LanguageId& locale, std::string_view key,
+                           std::string_view text) {
+    std::vector<std::string> losses;
+    Pattern pattern = parse_laravel_pattern(text, locale, &losses);
+    for (const std::string& loss : losses)
+        context.warn(WarningCode::UnsupportedSelector, fmt::format("message '{}': {}", key, loss), std::string(key));
+    return pattern;
+}
+
+} // namespace
+
 Result<ReaderOutcome> import_php_array(ReaderContext& context) {
     LocaleResource* resource = context.loader_locale();
     if (!resource)
@@ -614,7 +697,7 @@ Result<ReaderOutcome> import_php_array(ReaderContext& context) {
         }
         entry.key.insert(0, prefix);
         // Constants and variables joined into the string (`'Hi ' . APP`) were marked as placeholders.
-        Pattern pattern = parse_laravel_pattern(entry.value);
+        Pattern pattern = parse_laravel_text(context, resource->locale, entry.key, entry.value);
         expand_marked_placeholders(pattern);
         context.insert_imported_message(*resource, std::move(entry.key), std::move(pattern), std::move(entry.comment));
     }
@@ -630,8 +713,9 @@ Result<ReaderOutcome> import_laravel_json(ReaderContext& context) {
         if (member.key() == "$comment")
             continue;
         if (member.value().is_string())
-            context.insert_imported_message(*resource, std::string(member.key()),
-                                            parse_laravel_pattern(member.value().get_string()), std::nullopt);
+            context.insert_imported_message(
+                *resource, std::string(member.key()),
+                parse_laravel_text(context, resource->locale, member.key(), member.value().get_string()), std::nullopt);
         else
             warn_not_text(context, member.key(), member.value());
     }

@@ -1,12 +1,15 @@
 #include "core/importers/placeholders.h"
 
 #include "base/text.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <utility>
+
+#include <unicode/uchar.h>
 
 namespace tarvelin {
 namespace {
@@ -63,82 +66,6 @@ PatternElement number_of(std::string name) {
     return FunctionCall{.name = "NUMBER", .args = {Variable{std::move(name)}}};
 }
 
-/// Where brace counting goes on after the apostrophe at `i`: past a doubled one or a quoted run that starts with a
-/// brace or '#'; npos for a quoted run that is never closed; `i` itself for an apostrophe that quotes nothing.
-std::size_t skip_quote(std::string_view text, std::size_t i) {
-    if (i + 1 >= text.size())
-        return i;
-    const char next = text[i + 1];
-    if (next == '\'')
-        return i + 1;
-    if (next == '{' || next == '}' || next == '#')
-        return text.find('\'', i + 1);
-    return i;
-}
-
-/// The index of the '}' that closes the '{' at `open`, or npos.
-std::size_t find_icu_close(std::string_view text, std::size_t open) {
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\'') {
-            i = skip_quote(text, i);
-            if (i == std::string_view::npos)
-                return i;
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}' && --depth == 0) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
-/// The closing braces of a text's arguments. After one '{' has been found unclosed, the braces of the rest are paired
-/// in a single pass, so that a text of many unclosed braces takes linear rather than quadratic time.
-class BraceMatcher {
-public:
-    explicit BraceMatcher(std::string_view text) : text_(text) {}
-
-    std::size_t close_of(std::size_t open) {
-        if (!pairs_.empty() && open >= paired_from_ && pairs_[open - paired_from_] != kNotSeen)
-            return pairs_[open - paired_from_];
-        const std::size_t close = find_icu_close(text_, open);
-        if (close == std::string_view::npos && pairs_.empty())
-            pair_from(open);
-        return close;
-    }
-
-private:
-    static constexpr std::size_t kNotSeen = std::string_view::npos - 1;
-
-    /// Pairs every brace that a scan from `open` sees, by the same rules as `find_icu_close`.
-    void pair_from(std::size_t open) {
-        paired_from_ = open;
-        pairs_.assign(text_.size() - open, kNotSeen);
-        std::vector<std::size_t> stack;
-        for (std::size_t i = open; i < text_.size(); ++i) {
-            const char c = text_[i];
-            if (c == '\'') {
-                i = std::min(skip_quote(text_, i), text_.size());
-            } else if (c == '{') {
-                stack.push_back(i);
-                pairs_[i - open] = std::string_view::npos;
-            } else if (c == '}' && !stack.empty()) {
-                pairs_[stack.back() - open] = i;
-                stack.pop_back();
-            }
-        }
-    }
-
-    std::string_view text_;
-    std::size_t paired_from_ = 0;
-    std::vector<std::size_t> pairs_;
-};
-
-void parse_icu(std::string_view text, const IcuOptions& options, int depth, std::vector<PatternElement>& out);
-std::vector<SelectVariant> parse_variants(std::string_view body, const IcuOptions& options, int depth);
-
 void note_loss(const IcuOptions& options, std::string note) {
     if (options.losses)
         options.losses->push_back(std::move(note));
@@ -157,72 +84,6 @@ PatternElement number_with_style(std::string name, std::string_view style, const
         note_loss(options, fmt::format("the number format '{}' of '{}' was dropped; it is formatted as a plain number",
                                        trim(style), name));
     return call;
-}
-
-void refuse(const IcuOptions& options, std::string reason) {
-    if (options.refusal && !options.refusal->has_value())
-        *options.refusal = std::move(reason);
-}
-
-/// ICU names an argument by a word without blanks or syntax characters.
-void check_argument_name(std::string_view name, const IcuOptions& options) {
-    const bool valid = !name.empty() && std::ranges::none_of(name, [](char c) {
-        return is_ascii_space(c) || c == '{' || c == '}' || c == '\'' || c == '#' || c == '|';
-    });
-    if (!valid)
-        refuse(options, fmt::format("'{}' is no argument name", name));
-}
-
-/// The element of one `{…}` argument whose trimmed inner text is `inner`.
-PatternElement icu_argument(std::string_view inner, const IcuOptions& options, int depth) {
-    const auto comma = inner.find(',');
-    if (comma == std::string_view::npos) {
-        check_argument_name(inner, options);
-        return Variable{sanitize_var_name(inner)};
-    }
-    check_argument_name(trim(inner.substr(0, comma)), options);
-    std::string name = sanitize_var_name(trim(inner.substr(0, comma)));
-    const std::string_view rest = trim(inner.substr(comma + 1));
-    const auto second = rest.find(',');
-    const std::string type = ascii_lower(trim(rest.substr(0, second)));
-    const std::string_view body = second == std::string_view::npos ? std::string_view() : trim(rest.substr(second + 1));
-    if (type == "date" || type == "time" || type == "datetime")
-        return FunctionCall{.name = "DATETIME", .args = {Variable{name}}};
-    if (type == "number" || type == "integer")
-        return number_with_style(std::move(name), type == "integer" ? "integer" : body, options);
-    const bool plural = type == "plural" || type == "selectordinal";
-    if (plural || type == "select") {
-        if (depth >= kMaxIcuDepth) {
-            note_loss(options, fmt::format("'{}' is nested too deeply and was read as a plain variable", name));
-            return Variable{std::move(name)};
-        }
-        IcuOptions inner_options = options;
-        inner_options.plural_variable = plural ? std::optional(name) : std::nullopt;
-        auto variants = parse_variants(body, inner_options, depth + 1);
-        if (variants.empty())
-            return Variable{std::move(name)};
-        // ICU refuses a choice without the variant that every other value takes, and a select keyed by a number.
-        if (std::ranges::none_of(variants, [](const SelectVariant& v) { return v.key.text == "other"; }))
-            refuse(options, fmt::format("the {} argument '{}' has no 'other' variant", type, name));
-        if (!plural && std::ranges::any_of(variants, [](const SelectVariant& v) { return v.key.is_number(); }))
-            refuse(options, fmt::format("the select argument '{}' has a number key, which only a plural has", name));
-        if (type == "selectordinal")
-            note_loss(options, fmt::format("the ordinal plural of '{}' was read as a cardinal one", name));
-        if (plural)
-            return Select{.selector = FunctionCall{.name = "NUMBER", .args = {Variable{name}}},
-                          .variants = std::move(variants)};
-        // Chosen by the value as text, whatever its keys: where every key could be read as a plural category or a
-        // number, the selector says so, and "one" is the word, not the category.
-        const bool plural_like = std::ranges::all_of(variants, [](const SelectVariant& variant) {
-            return variant.key.is_number() || variant.key.is_cldr_plural_keyword();
-        });
-        if (!plural_like)
-            return Select{.selector = Variable{std::move(name)}, .variants = std::move(variants)};
-        return Select{.selector = FunctionCall{.name = "string", .args = {Variable{std::move(name)}}},
-                      .variants = std::move(variants)};
-    }
-    note_loss(options, fmt::format("the '{}' argument '{}' was read as a plain variable", type, name));
-    return Variable{std::move(name)};
 }
 
 /// The markup tag at `open` ('<'), and the index after its '>', or none. `tag_ends` finds the '>' of `text`.
@@ -247,117 +108,378 @@ std::optional<std::pair<Markup, std::size_t>> read_markup(std::string_view text,
     return std::pair(Markup{.name = std::string(inner), .kind = kind}, close + 1);
 }
 
-void parse_icu(std::string_view text, const IcuOptions& options, int depth, std::vector<PatternElement>& out) {
-    ElementSink sink(out);
-    BraceMatcher braces(text);
-    ForwardFind tag_ends(text, ">");
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '#' && options.plural_variable) {
-            sink.element(Variable{*options.plural_variable});
-            ++i;
-        } else if (c == '\'') {
-            const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-            if (next == '\'') {
-                sink.text('\'');
-                i += 2;
-            } else if (next == '{' || next == '}' || next == '<' || (next == '#' && options.plural_variable)) {
-                // '#' is syntax only in a plural's branches, so only there does an apostrophe quote it.
-                i += 1;
-                while (i < text.size()) {
-                    if (text[i] == '\'') {
-                        if (i + 1 < text.size() && text[i + 1] == '\'') {
-                            sink.text('\'');
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    sink.text(text[i++]);
+/// An ICU MessageFormat text read as ICU4J and ICU4C read it, in one pass: an apostrophe quotes only before a brace,
+/// before '#' in a plural's branch and before '|' in a choice's (and before '<' where the text has markup); a doubled
+/// one is an apostrophe, inside a quoted run too; a run never closed reaches to the end of the text. What ICU refuses
+/// stops the reading with its reason.
+class IcuReader {
+public:
+    IcuReader(std::string_view text, const IcuOptions& options)
+        : text_(text), options_(options), tag_ends_(text, ">") {}
+
+    std::vector<PatternElement> read() {
+        std::vector<PatternElement> elements;
+        read_message(0, Parent::None, std::nullopt, elements);
+        return elements;
+    }
+
+    /// Whether ICU refuses the text.
+    bool failed() const { return failed_; }
+
+private:
+    enum class Parent { None, Plural, Select, Choice };
+
+    /// A (sub)message up to the '}' that ends it at `depth` above 0, or the '|' of a choice's, which is left unread.
+    void read_message(int depth, Parent parent, const std::optional<std::string>& counted,
+                      std::vector<PatternElement>& out) {
+        ElementSink sink(out);
+        while (!failed() && at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '\'') {
+                read_apostrophe(parent, sink);
+            } else if (c == '#' && parent == Parent::Plural) {
+                sink.element(Variable{*counted});
+                ++at_;
+            } else if (c == '{') {
+                if (PatternElement element = read_argument(depth); !failed())
+                    sink.element(std::move(element));
+            } else if ((c == '}' && depth > 0) || (c == '|' && parent == Parent::Choice)) {
+                sink.flush();
+                return;
+            } else if (c == '<' && options_.markup) {
+                if (auto markup = read_markup(text_, at_, tag_ends_)) {
+                    sink.element(std::move(markup->first));
+                    at_ = markup->second;
+                } else {
+                    sink.text('<');
+                    ++at_;
                 }
             } else {
+                sink.text(c);
+                ++at_;
+            }
+        }
+        sink.flush();
+        if (depth > 0 && !failed())
+            refuse("a '{' is never closed");
+    }
+
+    void read_apostrophe(Parent parent, ElementSink& sink) {
+        ++at_;
+        if (at_ == text_.size()) {
+            sink.text('\'');
+            return;
+        }
+        const char next = text_[at_];
+        if (next == '\'') {
+            sink.text('\'');
+            ++at_;
+            return;
+        }
+        const bool quotes = next == '{' || next == '}' || (next == '#' && parent == Parent::Plural) ||
+                            (next == '|' && parent == Parent::Choice) || (next == '<' && options_.markup);
+        if (!quotes) {
+            sink.text('\'');
+            return;
+        }
+        // The character after the apostrophe is quoted whatever it is; the run ends at a single apostrophe.
+        sink.text(next);
+        ++at_;
+        while (at_ < text_.size()) {
+            const std::size_t end = text_.find('\'', at_);
+            if (end == std::string_view::npos) {
+                sink.text(text_.substr(at_));
+                at_ = text_.size();
+                return;
+            }
+            sink.text(text_.substr(at_, end - at_));
+            if (end + 1 < text_.size() && text_[end + 1] == '\'') {
                 sink.text('\'');
-                ++i;
-            }
-        } else if (c == '<' && options.markup) {
-            if (auto markup = read_markup(text, i, tag_ends)) {
-                sink.element(std::move(markup->first));
-                i = markup->second;
-            } else {
-                sink.text('<');
-                ++i;
-            }
-        } else if (c == '{') {
-            const std::size_t close = braces.close_of(i);
-            if (close == std::string_view::npos) {
-                refuse(options, "a '{' is never closed");
-                sink.text('{');
-                ++i;
+                at_ = end + 2;
                 continue;
             }
-            const std::string_view inner = trim(text.substr(i + 1, close - i - 1));
-            if (inner.empty())
-                sink.text(text.substr(i, close - i + 1));
-            else
-                sink.element(icu_argument(inner, options, depth));
-            i = close + 1;
-        } else {
-            sink.text(c);
-            ++i;
+            at_ = end + 1;
+            return;
         }
     }
-    sink.flush();
-}
 
-std::vector<SelectVariant> parse_variants(std::string_view body, const IcuOptions& options, int depth) {
-    std::vector<SelectVariant> variants;
-    std::size_t i = 0;
-    const auto skip_space = [&] {
-        while (i < body.size() && is_ascii_space(body[i]))
-            ++i;
-    };
-    while (true) {
-        skip_space();
-        if (body.substr(i).starts_with("offset:")) {
-            const std::size_t start = i;
-            while (i < body.size() && !is_ascii_space(body[i]))
-                ++i;
-            note_loss(options,
-                      fmt::format("the plural offset '{}' was dropped", body.substr(start + 7, i - start - 7)));
-            if (i >= body.size())
-                break;
-            continue;
+    /// The argument at the '{' where the reading is, and past its '}'.
+    PatternElement read_argument(int depth) {
+        ++at_;
+        skip_white_space();
+        const std::size_t name_start = at_;
+        skip_identifier();
+        const std::string_view written = text_.substr(name_start, at_ - name_start);
+        if (written.empty() || !is_argument_name(written))
+            return refuse("an argument has no valid name");
+        std::string name = sanitize_var_name(written);
+        skip_white_space();
+        if (at_ == text_.size())
+            return refuse("a '{' is never closed");
+        if (text_[at_] == '}') {
+            ++at_;
+            return Variable{std::move(name)};
         }
-        const std::size_t key_start = i;
-        while (i < body.size() && !is_ascii_space(body[i]) && body[i] != '{')
-            ++i;
-        const std::string_view key = trim(body.substr(key_start, i - key_start));
-        skip_space();
-        if (i >= body.size() || body[i] != '{')
-            break;
-        const std::size_t close = find_icu_close(body, i);
-        if (close == std::string_view::npos)
-            break;
-        std::vector<PatternElement> elements;
-        parse_icu(body.substr(i + 1, close - i - 1), options, depth, elements);
-        SelectVariant variant{.value = Pattern{merge_text_elements(std::move(elements))}};
-        if (key.starts_with('=')) {
-            variant.key = VariantKey::number(std::string(key.substr(1)));
-        } else if (key == "other" || key == "*") {
-            variant.key = VariantKey::identifier("other");
-            variant.is_default = true;
-        } else {
-            variant.key = VariantKey::identifier(std::string(key));
+        if (text_[at_] != ',')
+            return refuse(fmt::format("the argument '{}' goes on with '{}' where ',' or '}}' belongs", written,
+                                      text_.substr(at_, first_char(text_.substr(at_)).size)));
+        ++at_;
+        skip_white_space();
+        const std::size_t type_start = at_;
+        while (at_ < text_.size() && is_ascii_alpha(static_cast<unsigned char>(text_[at_])))
+            ++at_;
+        const std::string type = ascii_lower(text_.substr(type_start, at_ - type_start));
+        skip_white_space();
+        if (type.empty() || at_ == text_.size() || (text_[at_] != ',' && text_[at_] != '}'))
+            return refuse(fmt::format("the argument '{}' has no valid type", written));
+        const bool complex = type == "plural" || type == "selectordinal" || type == "select" || type == "choice";
+        if (text_[at_] == '}') {
+            if (complex)
+                return refuse(fmt::format("the {} argument '{}' has no branches", type, written));
+            ++at_;
+            return simple_argument(std::move(name), type, {});
         }
-        variants.push_back(std::move(variant));
-        i = close + 1;
+        ++at_;
+        if (!complex) {
+            const std::optional<std::string_view> style = read_simple_style();
+            if (!style)
+                return Variable{};
+            return simple_argument(std::move(name), type, *style);
+        }
+        if (depth >= kMaxIcuDepth)
+            return refuse("the text is nested too deeply");
+        if (type == "choice") {
+            read_choice(depth);
+            note_loss(options_, fmt::format("the choice argument '{}' was read as a plain variable", name));
+            return Variable{std::move(name)};
+        }
+        const bool plural = type != "select";
+        std::vector<SelectVariant> variants = read_branches(depth, plural, name);
+        if (failed())
+            return Variable{};
+        if (type == "selectordinal")
+            note_loss(options_, fmt::format("the ordinal plural of '{}' was read as a cardinal one", name));
+        if (plural)
+            return Select{.selector = FunctionCall{.name = "NUMBER", .args = {Variable{name}}},
+                          .variants = std::move(variants)};
+        // Chosen by the value as text, whatever its keys: where every key could be read as a plural category, the
+        // selector says so, and "one" is the word, not the category.
+        const bool plural_like = std::ranges::all_of(
+            variants, [](const SelectVariant& variant) { return variant.key.is_cldr_plural_keyword(); });
+        if (!plural_like)
+            return Select{.selector = Variable{std::move(name)}, .variants = std::move(variants)};
+        return Select{.selector = FunctionCall{.name = "string", .args = {Variable{std::move(name)}}},
+                      .variants = std::move(variants)};
     }
-    if (!variants.empty() && std::ranges::none_of(variants, &SelectVariant::is_default))
-        variants.back().is_default = true;
-    return variants;
-}
+
+    PatternElement simple_argument(std::string name, std::string_view type, std::string_view style) {
+        // "datetime" and "integer" are no types of ICU's, but of the tools that write these files beside it.
+        if (type == "date" || type == "time" || type == "datetime")
+            return FunctionCall{.name = "DATETIME", .args = {Variable{std::move(name)}}};
+        if (type == "number" || type == "integer")
+            return number_with_style(std::move(name), type == "integer" ? "integer" : style, options_);
+        if (type == "spellout" || type == "ordinal" || type == "duration") {
+            note_loss(options_, fmt::format("the '{}' argument '{}' was read as a plain variable", type, name));
+            return Variable{std::move(name)};
+        }
+        return refuse(fmt::format("the argument type '{}' is unknown", type));
+    }
+
+    /// A simple argument's style up to the '}' that ends it, which is read; quoted runs are kept as written.
+    std::optional<std::string_view> read_simple_style() {
+        const std::size_t start = at_;
+        int nested = 0;
+        while (at_ < text_.size()) {
+            const char c = text_[at_++];
+            if (c == '\'') {
+                const std::size_t end = text_.find('\'', at_);
+                if (end == std::string_view::npos) {
+                    refuse("a quoted argument style reaches the end of the text");
+                    return std::nullopt;
+                }
+                at_ = end + 1;
+            } else if (c == '{') {
+                ++nested;
+            } else if (c == '}') {
+                if (nested == 0)
+                    return text_.substr(start, at_ - 1 - start);
+                --nested;
+            }
+        }
+        refuse("a '{' is never closed");
+        return std::nullopt;
+    }
+
+    /// The keys and branches of a plural or select up to its '}', which is read. The first of two branches of one
+    /// key is the one ICU shows: a later one is left out and named.
+    std::vector<SelectVariant> read_branches(int depth, bool plural, const std::string& name) {
+        std::vector<SelectVariant> variants;
+        bool offset_allowed = plural;
+        while (true) {
+            skip_white_space();
+            if (at_ == text_.size()) {
+                refuse("a '{' is never closed");
+                return {};
+            }
+            if (text_[at_] == '}') {
+                ++at_;
+                break;
+            }
+            const std::size_t key_start = at_;
+            VariantKey key;
+            if (plural && text_[at_] == '=') {
+                ++at_;
+                const std::size_t number_start = at_;
+                while (at_ < text_.size() && (is_ascii_digit(static_cast<unsigned char>(text_[at_])) ||
+                                              text_[at_] == '.' || text_[at_] == '-' || text_[at_] == '+'))
+                    ++at_;
+                const std::string_view number = text_.substr(number_start, at_ - number_start);
+                if (!is_plain_number(number)) {
+                    refuse(fmt::format("the plural '{}' has a key that is no number", name));
+                    return {};
+                }
+                key = VariantKey::number(std::string(number));
+            } else {
+                skip_identifier();
+                const std::string_view word = text_.substr(key_start, at_ - key_start);
+                if (word.empty()) {
+                    refuse(fmt::format("the branches of '{}' are no valid plural or select", name));
+                    return {};
+                }
+                if (plural && word == "offset" && at_ < text_.size() && text_[at_] == ':') {
+                    if (!offset_allowed) {
+                        refuse(fmt::format("the offset of '{}' follows its branches", name));
+                        return {};
+                    }
+                    ++at_;
+                    skip_white_space();
+                    const std::size_t value_start = at_;
+                    while (at_ < text_.size() && is_ascii_digit(static_cast<unsigned char>(text_[at_])))
+                        ++at_;
+                    if (at_ == value_start) {
+                        refuse(fmt::format("the offset of '{}' has no value", name));
+                        return {};
+                    }
+                    note_loss(options_, fmt::format("the plural offset '{}' was dropped",
+                                                    text_.substr(value_start, at_ - value_start)));
+                    offset_allowed = false;
+                    continue;
+                }
+                key = VariantKey::identifier(std::string(word));
+            }
+            offset_allowed = false;
+            const std::size_t key_end = at_;
+            skip_white_space();
+            if (at_ == text_.size() || text_[at_] != '{') {
+                refuse(fmt::format("the key '{}' of '{}' has no branch", text_.substr(key_start, key_end - key_start),
+                                   name));
+                return {};
+            }
+            ++at_;
+            std::vector<PatternElement> elements;
+            read_message(depth + 1, plural ? Parent::Plural : Parent::Select,
+                         plural ? std::optional(name) : std::nullopt, elements);
+            if (failed())
+                return {};
+            ++at_; // the branch's '}'
+            if (std::ranges::find(variants, key, &SelectVariant::key) != variants.end()) {
+                note_loss(options_, fmt::format("the second branch '{}{}' of '{}' was left out: ICU shows the first",
+                                                key.is_number() ? "=" : "", key.text, name));
+                continue;
+            }
+            const bool other = !key.is_number() && key.text == "other";
+            variants.push_back({std::move(key), other, Pattern{merge_text_elements(std::move(elements))}});
+        }
+        if (std::ranges::none_of(variants, &SelectVariant::is_default))
+            refuse(fmt::format("the {} argument '{}' has no 'other' variant", plural ? "plural" : "select", name));
+        return variants;
+    }
+
+    /// A choice's limits and branches up to its '}', which is read.
+    void read_choice(int depth) {
+        while (!failed()) {
+            skip_white_space();
+            const std::size_t number_start = at_;
+            while (at_ < text_.size() && (is_ascii_digit(static_cast<unsigned char>(text_[at_])) ||
+                                          contains("+-.eE", text_[at_]) || text_.substr(at_).starts_with("∞")))
+                at_ += text_.substr(at_).starts_with("∞") ? std::string_view("∞").size() : 1;
+            skip_white_space();
+            if (at_ == number_start || at_ == text_.size()) {
+                refuse("a choice argument has no valid limit");
+                return;
+            }
+            if (text_[at_] == '#' || text_[at_] == '<')
+                ++at_;
+            else if (text_.substr(at_).starts_with("≤"))
+                at_ += std::string_view("≤").size();
+            else {
+                refuse("a choice argument's limit is followed by none of '#', '<' and '≤'");
+                return;
+            }
+            std::vector<PatternElement> ignored;
+            read_message(depth + 1, Parent::Choice, std::nullopt, ignored);
+            if (failed())
+                return;
+            if (text_[at_++] == '}')
+                return;
+        }
+    }
+
+    static bool is_plain_number(std::string_view text) {
+        if (text.starts_with('-') || text.starts_with('+'))
+            text.remove_prefix(1);
+        const auto [whole, fraction] = split_once(text, ".").value_or(std::pair(text, std::string_view("0")));
+        const auto digits = [](std::string_view part) {
+            return !part.empty() &&
+                   std::ranges::all_of(part, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); });
+        };
+        return digits(whole) && digits(fraction);
+    }
+
+    /// ICU takes a number of digits without a leading zero for an argument's place, and any other word of letters,
+    /// digits and marks; the model names the place after "arg".
+    static bool is_argument_name(std::string_view name) {
+        if (!is_ascii_digit(static_cast<unsigned char>(name.front())))
+            return true;
+        return std::ranges::all_of(name, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); }) &&
+               (name.size() == 1 || name.front() != '0');
+    }
+
+    void skip_white_space() {
+        while (at_ < text_.size()) {
+            const Utf8Char next = first_char(text_.substr(at_));
+            if (!u_hasBinaryProperty(static_cast<UChar32>(next.code), UCHAR_PATTERN_WHITE_SPACE))
+                return;
+            at_ += next.size;
+        }
+    }
+
+    /// Past the characters that are neither syntax nor blanks to ICU: letters, digits, '_' and the like.
+    void skip_identifier() {
+        while (at_ < text_.size()) {
+            const Utf8Char next = first_char(text_.substr(at_));
+            const auto code = static_cast<UChar32>(next.code);
+            if (u_hasBinaryProperty(code, UCHAR_PATTERN_WHITE_SPACE) || u_hasBinaryProperty(code, UCHAR_PATTERN_SYNTAX))
+                return;
+            at_ += next.size;
+        }
+    }
+
+    /// Stops the reading; the element is a placeholder for the caller to drop.
+    PatternElement refuse(std::string reason) {
+        if (options_.refusal && !options_.refusal->has_value())
+            *options_.refusal = std::move(reason);
+        failed_ = true;
+        at_ = text_.size();
+        return Variable{};
+    }
+
+    std::string_view text_;
+    const IcuOptions& options_;
+    ForwardFind tag_ends_;
+    std::size_t at_ = 0;
+    bool failed_ = false;
+};
 
 } // namespace
 
@@ -683,7 +805,57 @@ std::optional<std::pair<std::string, std::size_t>> go_printed_literal(std::strin
     return std::pair(std::move(printed), i + 2);
 }
 
+/// Where the first of an i18next placeholder's formatters ends: at a comma outside its options' parentheses.
+std::size_t i18next_format_end(std::string_view format) {
+    int depth = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        depth += format[i] == '(' ? 1 : format[i] == ')' ? -1 : 0;
+        if (format[i] == ',' && depth <= 0)
+            return i;
+    }
+    return format.size();
+}
+
+/// A value through an i18next formatter, "bytes", "currency(USD)" or "number(minimumFractionDigits: 2)": a call of the
+/// formatter, by its name as i18next looks it up, with its options. "number" and "datetime" are the model's own.
+PatternElement i18next_formatted(std::string variable, std::string_view format) {
+    // Of formatters applied one after another, "number, 0.00", the first.
+    format = trim(format.substr(0, i18next_format_end(format)));
+    const std::size_t open = format.find('(');
+    std::string name = ascii_lower(trim(format.substr(0, open)));
+    FunctionCall call{.args = {Variable{std::move(variable)}}};
+    if (open != std::string_view::npos) {
+        std::string_view options = format.substr(open + 1);
+        options = trim(options.substr(0, options.rfind(')')));
+        // As i18next reads them: "name: value; …", or a currency's code or a relative time's range alone.
+        if (!contains(options, ':') && !options.empty() && (name == "currency" || name == "relativetime"))
+            call.options.push_back({name == "currency" ? "currency" : "range", StringLiteral{std::string(options)}});
+        else
+            for (const std::string_view option : split(options, ';'))
+                if (const auto pair = split_once(option, ":"); pair && !trim(pair->first).empty())
+                    call.options.push_back(
+                        {std::string(trim(pair->first)), StringLiteral{std::string(trim(pair->second))}});
+    }
+    call.name = name == "number" ? "NUMBER" : name == "datetime" ? "DATETIME" : std::move(name);
+    return call;
+}
+
 } // namespace
+
+bool has_chained_i18next_formats(std::string_view text) {
+    // As i18next reads them: from a "{{" to the first "}}" after it, and on after that.
+    for (std::size_t open = text.find("{{"); open != std::string_view::npos;) {
+        const std::size_t close = text.find("}}", open + 2);
+        if (close == std::string_view::npos)
+            return false;
+        const std::string_view inner = text.substr(open + 2, close - open - 2);
+        const std::size_t comma = inner.find(',');
+        if (comma != std::string_view::npos && i18next_format_end(inner.substr(comma + 1)) < inner.size() - comma - 1)
+            return true;
+        open = text.find("{{", close + 2);
+    }
+    return false;
+}
 
 Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
     std::vector<PatternElement> elements;
@@ -718,14 +890,18 @@ Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
         if (inner.starts_with('.'))
             inner = trim(inner.substr(1));
         std::string_view name = inner;
-        std::string format;
+        std::string_view format;
         if (const auto comma = inner.find(','); comma != std::string_view::npos) {
             name = trim(inner.substr(0, comma));
-            format = ascii_lower(trim(inner.substr(comma + 1)));
+            format = trim(inner.substr(comma + 1));
         }
         if (!name.empty()) {
             std::string variable = sanitize_var_name(name);
-            sink.element(format == "number" ? number_of(std::move(variable)) : Variable{std::move(variable)});
+            if (dialect == MustacheDialect::Plain && !format.empty())
+                sink.element(i18next_formatted(std::move(variable), format));
+            else
+                sink.element(ascii_lower(format) == "number" ? number_of(std::move(variable))
+                                                             : Variable{std::move(variable)});
         }
         text.remove_prefix(close + 2);
     }
@@ -734,8 +910,11 @@ Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
 }
 
 Pattern parse_icu_v1_pattern(std::string_view text, const IcuOptions& options) {
-    std::vector<PatternElement> elements;
-    parse_icu(text, options, 0, elements);
+    IcuReader reader(text, options);
+    std::vector<PatternElement> elements = reader.read();
+    // What ICU refuses to format is shown by no program: it stays as written, never a guess at its structure.
+    if (reader.failed())
+        return Pattern{{Text{std::string(text)}}};
     return finish(std::move(elements));
 }
 

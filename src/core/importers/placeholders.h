@@ -46,13 +46,14 @@ enum class MustacheDialect {
     Angular,
 };
 
-/// `{{name}}`, `{{ .Name }}`, `{{count, number}}`.
+/// `{{name}}`, `{{ .Name }}`, `{{count, number}}`. In i18next's texts a formatter, `{{size, bytes}}`,
+/// `{{price, currency(USD)}}`, is a call of its name with its options, "number" and "datetime" the model's own.
 Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect = MustacheDialect::Plain);
+/// Whether an i18next placeholder applies several formatters one after another, of which the model keeps the first.
+bool has_chained_i18next_formats(std::string_view text);
 
 /// How an ICU MessageFormat 1 text is read.
 struct IcuOptions {
-    /// The variable that `#` stands for, inside a plural's branches.
-    std::optional<std::string> plural_variable{};
     /// Whether `<b>`, `</b>` and `<br/>` are markup.
     bool markup = false;
     /// Receives a note for each construct read with a loss (an offset, an ordinal, a choice); may be null.

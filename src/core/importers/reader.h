@@ -138,6 +138,10 @@ public:
     void set_source_copy(bool copy) { source_copy_ = copy; }
     /// Set by the loader when its locale is only the import's fallback, not one the path or the user named.
     void set_fallback_locale(bool fallback) { fallback_locale_ = fallback; }
+    /// Whether the import's files name several translation domains ("messages.de.xlf" beside "validators.de.xlf"),
+    /// which the app tells apart by name. Set by the loader.
+    bool several_domains() const { return several_domains_; }
+    void set_several_domains(bool several) { several_domains_ = several; }
 
 private:
     /// Whether texts go into `resource` only because nothing named a locale.
@@ -164,6 +168,7 @@ private:
     bool quiet_replace_ = false;
     bool source_copy_ = false;
     bool fallback_locale_ = false;
+    bool several_domains_ = false;
     std::string source_locale_;
     std::span<const LanguageId> filed_locales_;
     /// The loader's locale, when it is only the fallback and a reader took it, and the locales of borrowed source

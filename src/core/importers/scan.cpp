@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -161,7 +162,8 @@ std::string why_not_recognised(std::string_view extension, std::string_view text
 
 using Examined = tl::expected<DiscoveredImportFile, SkippedImportPath>;
 
-Examined examine_file(const Path& path, const Path& root) {
+/// With `guessed` set when the file's text alone did not tell its format.
+Examined examine_file(const Path& path, const Path& root, bool& guessed) {
     const auto skip = [&](ScanSkip reason, std::string detail = {}) {
         return tl::unexpected(SkippedImportPath{relative_to_root(path, root), reason, std::move(detail)});
     };
@@ -192,6 +194,7 @@ Examined examine_file(const Path& path, const Path& root) {
     if (!sniffed)
         return skip(ScanSkip::NotRecognised, why_not_recognised(extension, text));
     file.format = sniffed->format;
+    guessed = sniffed->guessed;
     for (const std::string& locale : sniffed->locales)
         if (auto canonical = canonicalize_locale(locale))
             add_unique(file.locales, std::move(*canonical));
@@ -201,6 +204,26 @@ Examined examine_file(const Path& path, const Path& root) {
         file.declared_source_locale = canonicalize_locale(*sniffed->declared_source_locale);
     file.stem = infer_logical_stem(path);
     return file;
+}
+
+/// A folder is one catalogue in several languages: a file whose format was only guessed (an English file of plain
+/// texts, which any JSON dialect may hold) takes the one format that the other files of its stem and extension show.
+void settle_guessed_formats(std::vector<DiscoveredImportFile>& files, const std::vector<bool>& guessed) {
+    std::map<std::pair<std::string, Path::string_type>, std::optional<TargetFormat>> shown;
+    const auto group = [](const DiscoveredImportFile& file) {
+        return std::pair(file.stem, file.path.extension().native());
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (guessed[i])
+            continue;
+        const auto [slot, first] = shown.try_emplace(group(files[i]), files[i].format);
+        if (!first && slot->second != files[i].format)
+            slot->second.reset();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (guessed[i])
+            if (const auto found = shown.find(group(files[i])); found != shown.end() && found->second)
+                files[i].format = *found->second;
 }
 
 std::optional<std::string> suggest_source_locale(const ScanResult& result) {
@@ -254,22 +277,31 @@ Result<ScanResult> scan_directory_for_imports(const Path& root) {
     ScanResult result{.root = root, .skipped = walked.skipped};
     for (const Path& bundle : walked.bundles)
         result.files.push_back(bundle_entry(bundle, root));
+    std::vector<bool> guessed(result.files.size(), false);
     for (const Path& path : walked.files) {
         // Read with the strings file of its name, which is listed.
         if (equals_ignoring_ascii_case(path.extension().string(), ".stringsdict") &&
             strings_stems.contains(Path(path).replace_extension().native()))
             continue;
-        Examined examined = examine_file(path, root);
-        if (examined)
+        bool format_guessed = false;
+        Examined examined = examine_file(path, root, format_guessed);
+        if (examined) {
             result.files.push_back(std::move(*examined));
-        else
+            guessed.push_back(format_guessed);
+        } else {
             result.skipped.push_back(std::move(examined.error()));
+        }
     }
+    settle_guessed_formats(result.files, guessed);
     std::ranges::sort(result.skipped, {}, [](const SkippedImportPath& skipped) { return skipped.relative_path; });
     for (const DiscoveredImportFile& file : result.files)
         for (const std::string& locale : file.locales)
             add_unique(result.locales, locale);
     result.suggested_source_locale = suggest_source_locale(result);
+    if (!result.files.empty() && std::ranges::all_of(result.files, [](const DiscoveredImportFile& file) {
+            return file.format == TargetFormat::Fluent;
+        }))
+        result.suggested_source_format = SourceFormat::Fluent;
     return result;
 }
 

@@ -56,6 +56,9 @@ struct ScanResult {
     /// The locales of all files, in order of first appearance.
     std::vector<std::string> locales{};
     std::optional<std::string> suggested_source_locale{};
+    /// The syntax the new project's sources should keep: Fluent for a folder of Fluent files, whose terms, references
+    /// across files and nested selectors MessageFormat 2 cannot hold; none where the user's choice stands.
+    std::optional<SourceFormat> suggested_source_format{};
     /// Everything below the root that is not offered for import, in the order of their paths.
     std::vector<SkippedImportPath> skipped{};
 };

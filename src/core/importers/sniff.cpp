@@ -33,6 +33,7 @@ void inspect_text(std::string_view text, JsonClues& clues) {
         clues.mf2 = true;
     const bool mustache = has_mustache_placeholder(text);
     clues.mustache |= mustache;
+    clues.formatter |= mustache && has_i18next_formatter(text);
     if (contains(text, ", plural,") || contains(text, ", select,") || (!mustache && contains(text, ", number")))
         clues.icu = true;
     // Vue writes its forms as "car | cars" and as "{0} cars|{0} car" alike.
@@ -231,17 +232,42 @@ std::optional<std::string> extract_xml_attr(std::string_view text, std::string_v
     return std::nullopt;
 }
 
-bool has_mustache_placeholder(std::string_view text) {
+namespace {
+
+/// Whether the text between some "{{" and the "}}" after it, holding no brace, passes `test`.
+template <class Test>
+bool any_mustache_inner(std::string_view text, const Test& test) {
     ForwardFind closes(text, "}}");
-    for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open + 1)) {
+    for (std::size_t open = text.find("{{"); open != std::string_view::npos;) {
         const std::size_t close = closes.from(open + 2);
         if (close == std::string_view::npos)
             return false;
         const std::string_view inner = text.substr(open + 2, close - open - 2);
-        if (!inner.empty() && !contains(inner, '{') && !contains(inner, '}'))
+        // Only a "{{" after the inner text's last brace can open a text without one: each byte is looked at once.
+        if (const std::size_t brace = inner.rfind('{'); brace != std::string_view::npos) {
+            open = text.find("{{", open + 2 + brace - (brace > 0 ? 1 : 0));
+            continue;
+        }
+        if (!inner.empty() && !contains(inner, '}') && test(inner))
             return true;
+        open = text.find("{{", close + 2);
     }
     return false;
+}
+
+} // namespace
+
+bool has_mustache_placeholder(std::string_view text) {
+    return any_mustache_inner(text, [](std::string_view) { return true; });
+}
+
+bool has_i18next_formatter(std::string_view text) {
+    // A name, a comma and a formatter's name, as "number" or "currency(USD)".
+    return any_mustache_inner(text, [](std::string_view inner) {
+        const auto parts = split_once(inner, ",");
+        return parts && !trim(parts->first).empty() && !trim(parts->second).empty() &&
+               is_ascii_alpha(static_cast<unsigned char>(trim(parts->second).front()));
+    });
 }
 
 bool toml_table_has_strings(const toml::table& table) {
@@ -507,8 +533,9 @@ std::optional<SniffResult> sniff_icu_json(const JsonDocumentClues& document) {
 }
 
 std::optional<SniffResult> sniff_angular_translate_json(const JsonDocumentClues& document) {
-    return by_clues(document, TargetFormat::AngularTranslateJson,
-                    [](const JsonClues& clues) { return clues.nested && clues.mustache && !clues.plural_suffix; });
+    return by_clues(document, TargetFormat::AngularTranslateJson, [](const JsonClues& clues) {
+        return clues.nested && clues.mustache && !clues.plural_suffix && !clues.formatter;
+    });
 }
 
 std::optional<SniffResult> sniff_i18next_json(const JsonDocumentClues& document) {
@@ -536,7 +563,7 @@ std::optional<SniffResult> sniff_json(std::string_view text) {
     const JsonClues* clues = document.clues();
     if (!clues || !clues->any_text)
         return std::nullopt;
-    return SniffResult{.format = clues->nested ? TargetFormat::NextIntl : TargetFormat::IcuV1};
+    return SniffResult{.format = clues->nested ? TargetFormat::NextIntl : TargetFormat::IcuV1, .guessed = true};
 }
 
 } // namespace tarvelin

@@ -20,6 +20,9 @@ struct SniffResult {
     TargetFormat format;
     std::vector<std::string> locales{};
     std::optional<std::string> declared_source_locale{};
+    /// Whether no format claimed the file and it is only taken for the likeliest: its folder's other files of the same
+    /// catalogue tell better.
+    bool guessed = false;
 };
 
 /// What the texts of a JSON object say of their syntax.
@@ -32,6 +35,8 @@ struct JsonClues {
     bool icu = false;
     bool vue = false;
     bool laravel = false;
+    /// An i18next formatter, `{{value, bytes}}`.
+    bool formatter = false;
 };
 
 /// A parsed `.json` document, with the clues of its texts gathered when first asked for.
@@ -62,6 +67,8 @@ std::optional<SniffResult> sniff_tabular(std::string_view text, char delimiter, 
 
 /// Whether the text holds `{{name}}`: something between the braces, but no brace.
 bool has_mustache_placeholder(std::string_view text);
+/// Whether the text holds an i18next formatter, `{{name, format}}`, which no other mustache syntax writes.
+bool has_i18next_formatter(std::string_view text);
 /// Whether a string lies in the table or in a table below it; arrays are not looked into.
 bool toml_table_has_strings(const toml::table& table);
 

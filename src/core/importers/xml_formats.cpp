@@ -676,7 +676,7 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
     std::size_t files = 0;
     std::map<std::string, std::size_t> drafts;
     // A file of one domain of several ("validators.de.xlf" beside "messages.de.xlf") is a namespace of its own.
-    const std::string domain = xliff_domain_prefix(context.path());
+    const std::string domain = context.several_domains() ? xliff_domain_prefix(context.path()) : std::string();
     const auto take = [](std::optional<std::string>& into, pugi::xml_node node, const char* name) {
         if (auto value = attr_value(node, name))
             into = std::move(value);

@@ -340,9 +340,8 @@ TEST(TargetOutput, NamesAFunctionInTheSyntaxOfItsSource) {
         {TargetFormat::WpfXaml, custom,
          "function 'CUSTOM(...)' in 'm' is not natively supported by {label}; emitting positional placeholder",
          "function ':custom' in 'm' is not natively supported by {label}; emitting positional placeholder"},
-        {TargetFormat::I18next, custom,
-         "custom function 'CUSTOM()' in 'm' is unsupported in i18next; emitted as '{{{{n}}}}'",
-         "custom function ':custom' in 'm' is unsupported in i18next; emitted as '{{{{n}}}}'"},
+        // A function is a formatter the app gives i18next: "{{n, custom}}".
+        {TargetFormat::I18next, custom, "", ""},
         {TargetFormat::I18next, variable_option, "",
          "non-literal option 'style' in ':number' for 'm' dropped in i18next"},
         {TargetFormat::NextIntl, number, "NUMBER() options in 'm' are simplified to '{{n, number}}' in next-intl",
@@ -456,7 +455,8 @@ TEST(FlatRendering, WritesEachFormatsPlaceholdersAndReportsItsLosses) {
         {TargetFormat::Csv, "{a-b} {n} {value} 42 Y", 2},
         {TargetFormat::GoI18nJson, "{{.a_b}} {{.n}} {{.value}} 42 Y", 4},
         {TargetFormat::RubyI18n, "%{a_b} %{n}  42 Y", 1},
-        {TargetFormat::I18next, "{{a-b}} {{n, number(style: x)}} {{value}} 42 Y", 2},
+        // A function is a formatter of the same name.
+        {TargetFormat::I18next, "{{a-b}} {{n, number(style: x)}} {{value, f}} 42 Y", 1},
     };
     for (const auto& [format, text, warnings] : cases) {
         const TargetConfig target = target_of(format);
@@ -542,6 +542,28 @@ TEST(PluralBranches, AnExplicitOtherHoldsTheOtherSlotInEveryWriter) {
         EXPECT_TRUE(contains(written, other_slot)) << format_info(format).name << ":\n" << written;
         EXPECT_EQ(contains(written, "star-text"), format == TargetFormat::Mf2) << format_info(format).name;
         EXPECT_EQ(result.diagnostics.size(), warnings) << format_info(format).name;
+    }
+}
+
+// Of two variants of one key, every writer writes the first, which the preview, ICU and Fluent show.
+TEST(EveryWriter, WritesTheFirstOfTwoVariantsOfOneKey) {
+    const ProjectCatalog catalog = fluent_catalog(R"(m = { $n ->
+    [0] first-zero
+    [one] first-one
+    [0] second-zero
+    [one] second-one
+   *[other] rest
+}
+)");
+    for (const TargetFormat format : {TargetFormat::IcuV1, TargetFormat::AndroidXml, TargetFormat::AppleXcstrings,
+                                      TargetFormat::GettextPo, TargetFormat::I18next, TargetFormat::LaravelJson,
+                                      TargetFormat::XliffV2, TargetFormat::QtTsId, TargetFormat::RubyI18n}) {
+        std::string written;
+        for (const CompiledFile& file : compile(catalog, format).files)
+            written += file.contents;
+        EXPECT_TRUE(contains(written, "first-one")) << format_info(format).name << ":\n" << written;
+        EXPECT_FALSE(contains(written, "second-one")) << format_info(format).name << ":\n" << written;
+        EXPECT_FALSE(contains(written, "second-zero")) << format_info(format).name << ":\n" << written;
     }
 }
 

@@ -41,10 +41,10 @@ TEST(Xliff, Version1PairsCodesAndVariantsWithTheSource) {
   <file original="messages" source-language="en" target-language="pl" datatype="plaintext">
     <body>
       <trans-unit id="sent-to">
-        <source><ph id="1" equiv-text="{$a}">{$a}</ph> &amp; <ph id="2" equiv-text="{$b}">{$b}</ph> or )x"
-                                             R"x(<ph id="3" equiv-text="{$a}">{$a}</ph></source>
-        <target state="translated"><ph id="2" equiv-text="{$b}">{$b}</ph> <ph id="4" equiv-text="{$c}">{$c}</ph> )x"
-                                             R"x(<ph id="1" equiv-text="{$a}">{$a}</ph></target>
+        <source><x id="a" equiv-text="{$a}"/> &amp; <x id="b" equiv-text="{$b}"/> or )x"
+                                             R"x(<x id="a" equiv-text="{$a}"/></source>
+        <target state="translated"><x id="b" equiv-text="{$b}"/> <x id="c" equiv-text="{$c}"/> )x"
+                                             R"x(<x id="a" equiv-text="{$a}"/></target>
         <note>It&apos;s -- short</note>
       </trans-unit>
       <group id="files" resname="files">
@@ -58,15 +58,15 @@ TEST(Xliff, Version1PairsCodesAndVariantsWithTheSource) {
         </trans-unit>
         <trans-unit id="files.few" resname="few">
           <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source>
-          <target state="translated"><ph id="2" equiv-text="{$n}">{$n}</ph> plików</target>
+          <target state="translated"><x id="n" equiv-text="{$n}"/> plików</target>
         </trans-unit>
         <trans-unit id="files.many" resname="many">
           <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source>
-          <target state="translated"><ph id="2" equiv-text="{$n}">{$n}</ph> plików</target>
+          <target state="translated"><x id="n" equiv-text="{$n}"/> plików</target>
         </trans-unit>
         <trans-unit id="files.other" resname="other">
           <source><ph id="1" equiv-text="{$n}">{NUMBER($n)}</ph> files</source>
-          <target state="translated"><ph id="2" equiv-text="{$n}">{$n}</ph> plików</target>
+          <target state="translated"><x id="n" equiv-text="{$n}"/> plików</target>
         </trans-unit>
       </group>
       <trans-unit id="lost">
@@ -84,6 +84,22 @@ TEST(Xliff, Version1PairsCodesAndVariantsWithTheSource) {
     EXPECT_THAT(result.text("en.xlf"), Not(HasSubstr("target")));
     EXPECT_THAT(result.warnings(WarningCode::LossyFunctionCall),
                 ElementsAre("function 'NUMBER()' in 'files' is emitted as an opaque XLIFF <ph> placeholder"));
+}
+
+// A 2.x unit's source is the source language's text to every tool that reads it, the import too: a message that only
+// the translation has keeps its translation as the target and gets an empty source, and the warning names it.
+TEST(Xliff, Version2WritesNoTranslationAsASource) {
+    for (const TargetFormat format : {TargetFormat::XliffV2, TargetFormat::XliffV22}) {
+        const Compiled result = compile(small_catalog(), format);
+        const std::string text = result.text("pl.xlf");
+        const std::size_t unit = text.find(R"(<unit id="extra">)");
+        ASSERT_NE(unit, std::string::npos);
+        EXPECT_THAT(text.substr(unit, text.find("</unit>", unit) - unit),
+                    AllOf(HasSubstr("<source></source>"), HasSubstr("<target>&quot;Tu&quot;</target>")));
+        EXPECT_THAT(result.text("en.xlf"), Not(HasSubstr("Tu")));
+        EXPECT_THAT(result.warnings(WarningCode::MissingLocaleMessage, "pl"),
+                    testing::Contains(HasSubstr("message 'extra' is not in the source locale")));
+    }
 }
 
 TEST(Xliff, Version2KeepsOriginalDataApart) {

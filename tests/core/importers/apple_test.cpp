@@ -1,12 +1,20 @@
+#include "base/text.h"
+#include "core/importers/import.h"
 #include "core/importers/loading.h"
 #include "core/importers/readers.h"
 
 #include "pattern_notation.h"
 #include "reading.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/projects/catalogs.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace tarvelin {
 namespace {
@@ -76,6 +84,76 @@ constexpr std::string_view kStringsdict = R"(<dict>
 </dict>
 </plist>
 )";
+
+/// A plural variable of a format key, in English.
+std::string plural_variable(std::string_view name, std::string_view one, std::string_view other) {
+    return fmt::format(R"(		<key>{}</key>
+		<dict>
+			<key>NSStringFormatSpecTypeKey</key>
+			<string>NSStringPluralRuleType</string>
+			<key>NSStringFormatValueTypeKey</key>
+			<string>lld</string>
+			<key>one</key>
+			<string>{}</string>
+			<key>other</key>
+			<string>{}</string>
+		</dict>
+)",
+                       name, one, other);
+}
+
+// The app formats the build of an imported folder as it formats the folder: each argument in its place and of its
+// type, the plural counting the argument it counted. What the studio cannot keep is named.
+TEST(StringsdictReader, TheBuildOfAnImportFormatsAsTheOriginal) {
+    REQUIRE_TOOL("python3");
+    const test::TempDir folder;
+    folder.write("en.lproj/Localizable.strings", "\"plain\" = \"Hi %@\";\n\"two\" = \"%2$@ and %1$@\";\n");
+    folder.write("en.lproj/Localizable.stringsdict",
+                 std::string(kPlistHead) +
+                     "<dict>\n\t<key>posts</key>\n\t<dict>\n"
+                     "\t\t<key>NSStringLocalizedFormatKey</key>\n\t\t<string>%@ %#@post_count@</string>\n" +
+                     plural_variable("post_count", "%lld post", "%lld posts") +
+                     "\t</dict>\n\t<key>both</key>\n\t<dict>\n"
+                     "\t\t<key>NSStringLocalizedFormatKey</key>\n\t\t<string>%#@files@ in %#@folders@</string>\n" +
+                     plural_variable("files", "%lld file", "%lld files") +
+                     plural_variable("folders", "%lld folder", "%lld folders") + "\t</dict>\n</dict>\n</plist>\n");
+    const std::vector<std::pair<std::string, std::string>> lookups = {
+        {"plain", R"(["plain", "Bo"])"},    {"two", R"(["two", "Al", "Bo"])"}, {"posts", R"(["posts", "Bo", 1])"},
+        {"posts", R"(["posts", "Bo", 3])"}, {"both", R"(["both", 1, 3])"},     {"both", R"(["both", 3, 1])"},
+    };
+    std::string input;
+    for (const auto& [key, request] : lookups)
+        input += request + "\n";
+    const auto shown = [&](const Path& lproj) {
+        return test::output_of(
+            {"python3", (test::source_root() / "tests/core/importers/stringsdict_format.py").string(), lproj.string()},
+            {.input = input});
+    };
+    const std::string original = shown(folder.path() / "en.lproj");
+    const std::vector<std::string_view> expected = split_lines(original);
+    ASSERT_EQ(expected.size(), lookups.size());
+
+    ImportOptions options{.source_locale = "en"};
+    options.selections.push_back(
+        {.path = folder.path() / "en.lproj/Localizable.strings", .format = TargetFormat::AppleStrings});
+    const ImportResult imported = test::must(import_sources(options));
+    std::set<std::string> named;
+    for (const CompilerDiagnostic& diagnostic : imported.diagnostics)
+        named.insert(diagnostic.message_id.value_or(diagnostic.message));
+    const test::TempDir built;
+    test::compile(imported.catalog, TargetFormat::AppleStrings).write_to(built);
+    const std::string printed = shown(built.path() / "en.lproj");
+    const std::vector<std::string_view> lines = split_lines(printed);
+    ASSERT_EQ(lines.size(), expected.size());
+    std::set<std::string> changed;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] != expected[i])
+            changed.insert(lookups[i].first);
+    // Of two plural variables the studio selects by the first; the second shows its "other" form.
+    EXPECT_EQ(changed, std::set<std::string>{"both"}) << printed;
+    EXPECT_EQ(named, changed);
+    EXPECT_EQ(lines[4], R"("1 file in 3 folders")");
+}
 
 TEST(StringsReader, EntriesCommentsAndEscapes) {
     const auto file = read_as(TargetFormat::AppleStrings,

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,27 @@ constexpr std::array<std::string_view, 22> kPieces = {
     "} ",
 };
 
+/// Pieces that only ICU4J reads as the studio does: quoted runs in branches, '#' and '<' beside apostrophes, repeated
+/// keys, and texts that ICU refuses.
+constexpr std::array<std::string_view, 16> kIcu4jPieces = {
+    "{x, select, other {'}''x'}} ",
+    "{x, select, other {'#}} ",
+    "{n, plural, other {# '#' '##' it''s}} ",
+    "it'<s ",
+    "'<b>{x} ",
+    "{x, select, a {1} a {2} other {o}} ",
+    "{n, plural, =1 {a} =1 {c} one {d} one {e} other {o}} ",
+    "{x, select, other {a} other {b}} ",
+    "{} ",
+    "{a-b} ",
+    "{n, number} ",
+    "{n, number, integer} ",
+    "{n, plural, one {x} bogus other {y}} ",
+    "{x, select, a {'{'} other {'}'}} ",
+    "'{x ",
+    "{n,plural,offset:1 =1{one}other{# more}} ",
+};
+
 /// A small generator, so that the messages are the same in every run.
 class Lcg {
 public:
@@ -57,70 +79,125 @@ private:
     std::uint64_t state_ = 62;
 };
 
-TEST(IcuConsumer, GeneratedMessagesFormatAsIntlMessageformatFormatsThem) {
-    REQUIRE_TOOL("node");
-    const Path modules = source_root() / "tests/consumers/node_modules";
-    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
-    struct Sample {
-        std::string message;
-        PreviewValues values;
-    };
+struct Sample {
+    std::string message;
+    std::string x;
+    std::string n;
+};
+
+/// What a consumer made of a sample: the text shown, or none where it refused the message.
+using Answer = std::optional<std::string>;
+
+/// Messages of one to three pieces, with values for "x" and "n".
+std::vector<Sample> generate(std::size_t count, std::span<const std::string_view> pieces) {
     std::vector<Sample> samples;
     Lcg random;
     const std::array<std::string_view, 4> texts = {"a", "b", "one", "zz"};
     const std::array<std::string_view, 5> counts = {"0", "1", "2", "3", "11"};
-    for (std::size_t i = 0; i < 2000; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         std::string message;
-        for (std::size_t piece = 0, pieces = 1 + random.below(3); piece < pieces; ++piece)
-            message += kPieces[random.below(kPieces.size())];
-        samples.push_back({std::string(trim(message)),
-                           {{"x", std::string(texts[random.below(texts.size())])},
-                            {"n", std::string(counts[random.below(counts.size())])}}});
+        for (std::size_t piece = 0, many = 1 + random.below(3); piece < many; ++piece)
+            message += pieces[random.below(pieces.size())];
+        samples.push_back({std::string(trim(message)), std::string(texts[random.below(texts.size())]),
+                           std::string(counts[random.below(counts.size())])});
     }
+    return samples;
+}
+
+struct Comparison {
+    std::size_t refused = 0;
+    std::size_t lossy = 0;
+    std::vector<std::string> differences;
+};
+
+/// Each sample read by the import and shown by the preview, against the consumer's answer: both refuse it, or both
+/// show the same text.
+Comparison compare(const std::vector<Sample>& samples, const std::vector<Answer>& answers, std::string_view consumer) {
+    const LocaleResource english(*parse_langid("en"), SourceFormat::Mf2);
+    Comparison comparison;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& sample = samples[i];
+        std::optional<std::string> refusal;
+        std::vector<std::string> losses;
+        const Pattern pattern = parse_icu_v1_pattern(sample.message, {.losses = &losses, .refusal = &refusal});
+        if (refusal || !answers[i]) {
+            comparison.refused += answers[i] ? 0 : 1;
+            if (refusal.has_value() == answers[i].has_value())
+                comparison.differences.push_back(fmt::format("{} : refused here {}, by {} {}", sample.message,
+                                                             refusal.value_or("no"), consumer,
+                                                             answers[i] ? "no" : "yes"));
+            continue;
+        }
+        // A construct the import names as lost may show otherwise, as the ordinal plural and the offset do; a branch
+        // left out is one that neither shows.
+        if (std::ranges::any_of(losses, [](const std::string& loss) { return !contains(loss, "left out"); })) {
+            ++comparison.lossy;
+            continue;
+        }
+        const std::string shown = render_preview(pattern, english, {{"x", sample.x}, {"n", sample.n}});
+        // An argument that a quoted run left unquoted has no value, which each shows in its own way.
+        if (contains(shown, "{$"))
+            continue;
+        if (shown != *answers[i])
+            comparison.differences.push_back(fmt::format("{} with x={} n={}: '{}' here, '{}' there", sample.message,
+                                                         sample.x, sample.n, shown, *answers[i]));
+    }
+    return comparison;
+}
+
+TEST(IcuConsumer, GeneratedMessagesFormatAsIntlMessageformatFormatsThem) {
+    REQUIRE_TOOL("node");
+    const Path modules = source_root() / "tests/consumers/node_modules";
+    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    const std::vector<Sample> samples = generate(2000, kPieces);
     std::string input;
     for (const Sample& sample : samples)
         input += to_compact_json(JsonArray{Json(sample.message), Json(JsonObject{
-                                                                     {"x", Json(sample.values.at("x"))},
-                                                                     {"n", Json(std::stoi(sample.values.at("n")))},
+                                                                     {"x", Json(sample.x)},
+                                                                     {"n", Json(std::stoi(sample.n))},
                                                                  })}) +
                  "\n";
     const std::string printed = output_of({"node", (source_root() / "tests/core/importers/icu_format.mjs").string(),
                                            (source_root() / "tests/consumers").string()},
                                           {.input = input});
-    const std::vector<std::string_view> answers = split_lines(printed);
-    ASSERT_EQ(answers.size(), samples.size());
-
-    const LocaleResource english(*parse_langid("en"), SourceFormat::Mf2);
-    std::size_t refused = 0;
-    std::size_t lossy = 0;
-    std::vector<std::string> differences;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const Json answer = *parse_json(answers[i]);
-        std::optional<std::string> refusal;
-        std::vector<std::string> losses;
-        const Pattern pattern = parse_icu_v1_pattern(samples[i].message, {.losses = &losses, .refusal = &refusal});
-        const bool consumer_refuses = answer.get_object().contains("error");
-        if (refusal || consumer_refuses) {
-            refused += consumer_refuses;
-            if (refusal.has_value() != consumer_refuses)
-                differences.push_back(fmt::format("{} : refused here {}, by intl-messageformat {}", samples[i].message,
-                                                  refusal.value_or("no"), consumer_refuses));
-            continue;
-        }
-        // A construct the import names as lost may show otherwise; the ordinal plural is one.
-        if (!losses.empty()) {
-            ++lossy;
-            continue;
-        }
-        const std::string shown = render_preview(pattern, english, samples[i].values);
-        const std::string expected(answer.get_object().at("ok").get_string());
-        if (shown != expected)
-            differences.push_back(fmt::format("{} with x={} n={}: '{}' here, '{}' there", samples[i].message,
-                                              samples[i].values.at("x"), samples[i].values.at("n"), shown, expected));
+    std::vector<Answer> answers;
+    for (const std::string_view line : split_lines(printed)) {
+        const Json answer = *parse_json(line);
+        const Json* ok = json_member(answer, "ok");
+        answers.push_back(ok ? Answer(std::string(ok->get_string())) : std::nullopt);
     }
-    EXPECT_GT(refused, 100U);
-    EXPECT_LT(lossy, samples.size() / 2);
-    EXPECT_TRUE(differences.empty()) << differences.size() << " differ, first: " << differences.front();
+    ASSERT_EQ(answers.size(), samples.size());
+    const Comparison comparison = compare(samples, answers, "intl-messageformat");
+    EXPECT_GT(comparison.refused, 100U);
+    EXPECT_LT(comparison.lossy, samples.size() / 2);
+    EXPECT_TRUE(comparison.differences.empty())
+        << comparison.differences.size() << " differ, first: " << comparison.differences.front();
+}
+
+// The same against ICU4J's MessageFormat, which Java apps format them with, over messages that also hold what only it
+// reads as it does.
+TEST(IcuConsumer, GeneratedMessagesFormatAsIcu4jFormatsThem) {
+    REQUIRE_TOOL("java");
+    constexpr const char* kIcu4j = "/usr/share/java/icu4j.jar";
+    REQUIRE_AVAILABLE(path_exists(kIcu4j), "libicu4j-java");
+    std::vector<std::string_view> pieces(kPieces.begin(), kPieces.end());
+    pieces.insert(pieces.end(), kIcu4jPieces.begin(), kIcu4jPieces.end());
+    const std::vector<Sample> samples = generate(3000, pieces);
+    std::string input;
+    for (const Sample& sample : samples)
+        input += sample.x + "\t" + sample.n + "\t" + sample.message + "\n";
+    const std::string printed = output_of(
+        {"java", "-cp", kIcu4j, (source_root() / "tests/core/importers/icu4j_format.java").string()}, {.input = input});
+    std::vector<Answer> answers;
+    for (const std::string_view line : split_lines(printed)) {
+        const auto [verdict, text] = *split_once(line, "\t");
+        answers.push_back(verdict == "ok" ? Answer(std::string(text)) : std::nullopt);
+    }
+    ASSERT_EQ(answers.size(), samples.size());
+    const Comparison comparison = compare(samples, answers, "ICU4J");
+    EXPECT_GT(comparison.refused, 300U);
+    EXPECT_TRUE(comparison.differences.empty())
+        << comparison.differences.size() << " differ, first: " << comparison.differences.front();
 }
 
 } // namespace

@@ -1,17 +1,90 @@
 #include "core/importers/json_formats.h"
 
+#include "base/files.h"
 #include "base/text.h"
+#include "core/build/compiler.h"
+#include "core/importers/import.h"
 #include "pattern_notation.h"
 #include "reading.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/projects/catalogs.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace tarvelin {
 namespace {
 
 using test::notation;
 using test::read_as;
+
+// i18next, given the app's formatters, shows the same for the build of an imported file as for the file itself: the
+// formatters and their options are kept, and what a MessageFormat 2 source cannot keep is named.
+TEST(I18nextReader, TheBuildOfAnImportFormatsAsTheOriginal) {
+    REQUIRE_TOOL("node");
+    const Path modules = test::source_root() / "tests/consumers/node_modules";
+    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    const std::string original = R"({
+        "size": "{{value, bytes}}", "share": "{{ value , percent }} done", "when": "On {{value, date}}",
+        "price": "{{value, currency(USD)}}", "fixed": "{{value, number(minimumFractionDigits: 2)}}",
+        "ago": "{{value, relativetime(quarter)}}", "stamp": "{{value, datetime}}",
+        "files_one": "{{count}} file of {{size, bytes}}", "files_other": "{{count}} files of {{size, bytes}}",
+        "hi": "Hi {{name}}"
+    })";
+    const std::vector<std::string> keys = {"size", "share", "when", "price", "fixed", "ago", "stamp", "files", "hi"};
+    std::string input;
+    for (const std::string& key : keys)
+        for (const int count : {1, 3})
+            input +=
+                fmt::format(R"(["{}", {{"value": 1234.5, "count": {}, "size": 10, "name": "Bo"}}])", key, count) + "\n";
+    const auto shown = [&](const Path& file) {
+        const std::string printed =
+            test::output_of({"node", (test::source_root() / "tests/core/importers/i18next_lookup.mjs"),
+                             (test::source_root() / "tests/consumers"), file},
+                            {.input = input});
+        std::vector<std::string> lines;
+        for (const std::string_view line : split_lines(printed))
+            lines.emplace_back(line);
+        return lines;
+    };
+    const test::TempDir folder;
+    folder.write("en/translation.json", original);
+    const std::vector<std::string> expected = shown(folder.path() / "en/translation.json");
+    ASSERT_EQ(expected.size(), 2 * keys.size());
+    for (const SourceFormat syntax : {SourceFormat::Fluent, SourceFormat::Mf2}) {
+        ImportOptions options{.source_locale = "en", .source_format = syntax};
+        options.selections.push_back(
+            {.path = folder.path() / "en/translation.json", .locale = "en", .format = TargetFormat::I18next});
+        const ImportResult imported = test::must(import_sources(options));
+        std::set<std::string> named;
+        for (const CompilerDiagnostic& diagnostic : imported.diagnostics)
+            if (contains(diagnostic.message, "i18next"))
+                named.insert(diagnostic.message_id.value_or(diagnostic.message));
+        // Built from the sources the import wrote, as the project is.
+        const test::TempDir project;
+        const Path config = test::must(write_imported_project(project.path(), imported));
+        const auto target = std::ranges::find(imported.config.targets, TargetFormat::I18next, &TargetConfig::format);
+        ASSERT_NE(target, imported.config.targets.end());
+        const CompiledProject compiled = test::must(compile_project_with_protected(config, {}, target->id, {}));
+        ASSERT_EQ(compiled.report.targets.size(), 1U);
+        const test::TempDir built;
+        test::Compiled{compiled.report.targets.front()}.write_to(built);
+        std::set<std::string> changed;
+        const std::vector<std::string> lines = shown(built.path() / "en/translation.json");
+        ASSERT_EQ(lines.size(), expected.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] != expected[i])
+                changed.insert(keys[i / 2]);
+        // MessageFormat 2 has a date function of its own, which i18next builds write as "datetime".
+        EXPECT_EQ(changed, syntax == SourceFormat::Mf2 ? std::set<std::string>{"when"} : std::set<std::string>{});
+        EXPECT_EQ(named, changed);
+    }
+}
 
 TEST(I18nextReader, SuffixPluralsAndNesting) {
     const auto file = read_as(TargetFormat::I18next, R"({

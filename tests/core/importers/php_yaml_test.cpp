@@ -1,5 +1,13 @@
 #include "core/importers/php_yaml.h"
 
+#include "base/files.h"
+#include "base/text.h"
+#include "core/importers/import.h"
+#include "support/environment.h"
+#include "support/projects/catalogs.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
 #include "pattern_notation.h"
 #include "reading.h"
 
@@ -9,6 +17,9 @@ namespace tarvelin {
 namespace {
 
 using test::notation;
+
+const std::string kAllForms = "m = .input {$count :number} .match $count zero {{zero {$count}}} one {{one {$count}}} "
+                              "two {{two {$count}}} few {{few {$count}}} many {{many {$count}}} * {{other {$count}}}";
 using test::read_as;
 
 TEST(PhpArrayReader, ReadsALaravelLanguageFile) {
@@ -71,23 +82,69 @@ TEST(PhpArrayReader, NeedsAReturnedArray) {
 TEST(LaravelPattern, FormsAndParameters) {
     const struct {
         std::string_view text;
+        std::string_view locale;
         std::string_view expected;
     } cases[] = {
-        {":count apple|:count apples", "{$count ? one: {$count} apple | other*: {$count} apples}"},
-        {"{0} none|{1} one", "{$count ? =0: none | =1*: one}"},
-        {"a|b|c|:count d", "{$count ? zero: a | one: b | one: c | other*: {$count} d}"},
-        {"{5} five|[6,*] more", "{$count ? =5: five | other*: more}"},
-        {"apple|[2,*] apples", "{$count ? one: apple | other*: apples}"},
+        {":count apple|:count apples", "en", "{$count ? one: {$count} apple | other*: {$count} apples}"},
+        {"{0} none|{1} one", "en", "{$count ? =0: none | =1*: one}"},
+        // Forms without a count are the ones Laravel's index shows at their places: English shows two.
+        {"a|b|c|:count d", "en", "{$count ? one: a | other*: b}"},
+        {"jeden|:count kilka|:count wiele", "pl",
+         "{$count ? one: jeden | few: {$count} kilka | many*: {$count} wiele}"},
+        {"{0} none|:count one|:count two|few|many|other", "ar",
+         "{$count ? =0: none | one: {$count} one | two: {$count} two | few: few | many: many | other*: other}"},
+        // Turkish is one of the languages whose index always shows the first.
+        {":count elma|:count elmalar", "tr", "{$count ? other*: {$count} elma}"},
+        {"{5} five|[6,*] more", "en", "{$count ? =5: five | other*: more}"},
+        {"apple|[2,*] apples", "en", "{$count ? one: apple | other*: apples}"},
         // Only a range or the count makes a plural: "|" alone is text, and so is a brace that holds no number.
-        {"Left | right", "Left | right"},
-        {"apple|apples", "apple|apples"},
-        {"{name} or | [x] :counter", "{name} or | [x] {$counter}"},
-        {"Time is 12:30", "Time is 12:30"},
-        {"Hello :name!", "Hello {$name}!"},
-        {"::name", "::name"},
+        {"Left | right", "en", "Left | right"},
+        {"apple|apples", "en", "apple|apples"},
+        {"{name} or | [x] :counter", "en", "{name} or | [x] {$counter}"},
+        {"Time is 12:30", "en", "Time is 12:30"},
+        {"Hello :name!", "en", "Hello {$name}!"},
+        {"::name", "en", "::name"},
     };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(notation(parse_laravel_pattern(text)), expected) << text;
+    for (const auto& [text, locale, expected] : cases) {
+        std::vector<std::string> losses;
+        EXPECT_EQ(notation(parse_laravel_pattern(text, *parse_langid(locale), &losses)), expected) << text;
+        // What the index never shows is named.
+        EXPECT_EQ(losses.size(), text == "a|b|c|:count d" || locale == "tr" ? 1U : 0U) << text;
+    }
+}
+
+// The Laravel writer's plurals read back to the messages they were written from, in every language of Laravel's own
+// plural table: the built files of the import are those of the project.
+TEST(LaravelPattern, TheWritersFormsReadBackInEveryLanguageOfLaravelsTable) {
+    const Path selector = "/usr/share/php/Illuminate/Translation/MessageSelector.php";
+    REQUIRE_AVAILABLE(path_exists(selector), "php-laravel-framework");
+    const std::string code = test::must(read_text_file(selector));
+    std::vector<test::LocaleText> sources{{"en", kAllForms}};
+    for (std::size_t at = code.find("case '"); at != std::string::npos; at = code.find("case '", at + 1)) {
+        const std::size_t start = at + 6;
+        std::string tag = replace_all(code.substr(start, code.find('\'', start) - start), "_", "-");
+        if (const auto id = parse_langid(tag); id && id->tag() == tag && tag != "en")
+            sources.push_back({std::move(tag), kAllForms});
+    }
+    ASSERT_GT(sources.size(), 100U);
+    const test::Compiled built = test::compile(test::catalog_of(SourceFormat::Mf2, sources), TargetFormat::LaravelJson);
+    const test::TempDir folder;
+    built.write_to(folder);
+    ImportOptions options{.source_locale = "en"};
+    for (const test::LocaleText& source : sources) {
+        const Path path = folder.path() / (replace_all(source.tag, "-", "_") + ".json");
+        options.selections.push_back({.path = path, .locale = source.tag, .format = TargetFormat::LaravelJson});
+    }
+    const ImportResult imported = test::must(import_sources(options));
+    for (const CompilerDiagnostic& diagnostic : imported.diagnostics)
+        ADD_FAILURE() << diagnostic.message;
+    const test::Compiled again = test::compile(imported.catalog, TargetFormat::LaravelJson);
+    std::size_t plurals = 0;
+    for (const std::string& path : built.paths()) {
+        EXPECT_EQ(again.text(path), built.text(path)) << path;
+        plurals += contains(built.text(path), '|') ? 1 : 0;
+    }
+    EXPECT_GT(plurals, 100U);
 }
 
 TEST(LaravelPattern, SyntaxTest) {

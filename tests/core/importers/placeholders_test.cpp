@@ -58,15 +58,18 @@ TEST(Placeholders, BraceAndMustache) {
                                           {"{{x}}", "{x}"},
                                           {"{open", "{open"},
                                       });
-    expect_cases([](std::string_view text) { return parse_mustache_pattern(text); },
-                 {
-                     {"{{ .Count }} files", "{$Count} files"},
-                     {"{{count, Number}}", "{NUMBER $count}"},
-                     {"{{date, datetime}} {{x, number, 0.00}}", "{$date} {$x}"},
-                     {"a {{}} b", "a  b"},
-                     {"{{open", "{{open"},
-                     {R"(\{\{x\}\})", R"(\{\{x\}\})"},
-                 });
+    expect_cases(
+        [](std::string_view text) { return parse_mustache_pattern(text); },
+        {
+            {"{{ .Count }} files", "{$Count} files"},
+            {"{{count, Number}}", "{NUMBER $count}"},
+            {"{{date, datetime}} {{x, number, 0.00}}", "{DATETIME $date} {NUMBER $x}"},
+            {"{{v, bytes}} {{p, currency(USD)}} {{n, number(minimumFractionDigits: 2; useGrouping: false)}}",
+             "{bytes $v} {currency $p currency=|USD|} {NUMBER $n minimumFractionDigits=|2| useGrouping=|false|}"},
+            {"a {{}} b", "a  b"},
+            {"{{open", "{{open"},
+            {R"(\{\{x\}\})", R"(\{\{x\}\})"},
+        });
 }
 
 // Each consumer's own way of keeping its marks as text reads back as the text it shows.
@@ -111,9 +114,15 @@ TEST(Placeholders, IcuArgumentsPluralsAndQuoting) {
             {"{x, select, one {A} other {B}}", "{string $x ? one: A | other*: B}"},
             {"{n, plural, other {{g, select, other {# left}}}}", "{NUMBER $n ? other*: {string $g ? other*: # left}}"},
             {"It''s '{'literal'}'", "It's {literal}"},
-            {"{when, date, short} {n, spellout} {n, plural}", "{DATETIME $when} {$n} {$n}"},
-            {"{n, plural, one {x} bogus other {y}}", "{NUMBER $n ? one*: x}"},
-            {"{ } and '", "{ } and '"},
+            {"{when, date, short} {n, spellout}", "{DATETIME $when} {$n}"},
+            // As ICU reads it: a doubled apostrophe in a quoted run, a run that reaches the end, '#' quoted only in
+            // a plural's branch, and '<' no syntax without markup.
+            {"{x, select, other {'}''x'}}", "{string $x ? other*: }'x}"},
+            {"{x, select, other {'#}} '{open", "{string $x ? other*: '#} {open"},
+            {"{n, plural, other {# '#' '##'}}", "{NUMBER $n ? other*: {$n} # ##}"},
+            {"it'<s '<b>{x}", "it'<s '<b>{$x}"},
+            // The first of two branches of a key is the one ICU shows.
+            {"{x, select, a {1} a {2} other {o}}", "{$x ? a: 1 | other*: o}"},
             // '#' is syntax only in a plural's branches; elsewhere the apostrophes around it are text.
             {"a'#'b", "a'#'b"},
             {"{n, plural, other {'#'{n}}}", "{NUMBER $n ? other*: #{$n}}"},
@@ -162,9 +171,15 @@ TEST(Placeholders, IcuRefusesAChoiceWithoutOtherAndAnUnclosedArgument) {
              {"{n, plural, one {# file}}", "the plural argument 'n' has no 'other' variant"},
              {"{n, plural, other {{g, select, a {x}}}}", "the select argument 'g' has no 'other' variant"},
              {"Hi {name", "a '{' is never closed"},
-             {"{x, select, =1 {one} other {more}}",
-              "the select argument 'x' has a number key, which only a plural has"},
-             {"{first name}", "'first name' is no argument name"},
+             {"{x, select, =1 {one} other {more}}", "the branches of 'x' are no valid plural or select"},
+             {"{first name}", "the argument 'first' goes on with 'n' where ',' or '}' belongs"},
+             {"{a-b}", "the argument 'a' goes on with '-' where ',' or '}' belongs"},
+             {"{ } and '", "an argument has no valid name"},
+             {"{n, plural}", "the plural argument 'n' has no branches"},
+             {"{n, plural, one {x} bogus other {y}}", "the key 'bogus' of 'n' has no branch"},
+             {"{p, currency}", "the argument type 'currency' is unknown"},
+             {"{x, select, a {'{abc} other {o}}", "a '{' is never closed"},
+             {"{01}", "an argument has no valid name"},
          }) {
         std::optional<std::string> refusal;
         parse_icu_v1_pattern(text, {.refusal = &refusal});
@@ -203,21 +218,23 @@ TEST(Placeholders, IcuNestingIsBounded) {
     text += "x";
     for (int i = 0; i < 5000; ++i)
         text += "}}";
-    std::vector<std::string> losses;
-    const Pattern pattern = parse_icu_v1_pattern(text, {.losses = &losses});
-    EXPECT_FALSE(pattern.elements.empty());
-    EXPECT_FALSE(losses.empty());
+    std::optional<std::string> refusal;
+    EXPECT_EQ(notation(parse_icu_v1_pattern(text, {.refusal = &refusal})), text);
+    EXPECT_EQ(refusal, "the text is nested too deeply");
 }
 
-TEST(Placeholders, IcuUnclosedBracesStayTextAlongsideClosedOnes) {
+TEST(Placeholders, IcuReadsManyUnclosedBracesInLinearTime) {
     std::string text;
     for (int i = 0; i < 50'000; ++i)
         text += "{a ";
     text += "{b} '{'";
-    const Pattern pattern = parse_icu_v1_pattern(text);
-    ASSERT_EQ(pattern.elements.size(), 3U);
-    EXPECT_EQ(std::get<Variable>(pattern.elements[1]).name, "b");
-    EXPECT_EQ(std::get<Text>(pattern.elements[2]).text, " {");
+    std::optional<std::string> refusal;
+    EXPECT_EQ(notation(parse_icu_v1_pattern(text, {.refusal = &refusal})), text);
+    EXPECT_TRUE(refusal);
+    text.clear();
+    for (int i = 0; i < 50'000; ++i)
+        text += "'{'a ";
+    EXPECT_EQ(parse_icu_v1_pattern(text).elements.size(), 1U);
 }
 
 } // namespace

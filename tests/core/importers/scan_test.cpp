@@ -72,6 +72,16 @@ TEST(Scan, TranslationsThatCarryTheirSourceTextsSuggestEnglish) {
     EXPECT_EQ(must(scan_directory_for_imports(qt.path())).suggested_source_locale, "en");
 }
 
+// Fluent's terms, references across a locale's files and nested selectors have no place in MessageFormat 2.
+TEST(Scan, AFolderOfFluentFilesSuggestsFluentSources) {
+    test::TempDir folder;
+    folder.write("en-US/app.ftl", "-brand = Firefox\nabout = About { -brand }\n");
+    folder.write("de/app.ftl", "about = Über { -brand }\n");
+    EXPECT_EQ(must(scan_directory_for_imports(folder.path())).suggested_source_format, SourceFormat::Fluent);
+    folder.write("en-US/other.json", R"({"a": "b"})");
+    EXPECT_EQ(must(scan_directory_for_imports(folder.path())).suggested_source_format, std::nullopt);
+}
+
 TEST(Scan, LinksAreNeitherFollowedNorListed) {
     test::TempDir dir;
     dir.write("a/en.ftl", "a = b\n");
@@ -184,6 +194,10 @@ TEST(Scan, JsonDialects) {
         {R"({"a": {"b": "c"}})", NextIntl},
         {R"({"a": "Hi {{name}}"})", I18next},
         {R"({"a": {"b": "Hi {{name}}"}})", AngularTranslateJson},
+        // Only i18next formats a value by a formatter's name.
+        {R"({"a": {"b": "{{size, bytes}} of {{total}}"}})", I18next},
+        {R"({"a": {"b": "{{price, currency(USD)}}"}})", I18next},
+        {R"({"a": {"b": "{{ x | number }}, {{y}}"}})", AngularTranslateJson},
         {R"({"a": "{n, plural, one {x} other {y}}"})", IcuV1},
         {R"({"a": "Hi {$name}"})", Mf2},
         {R"({"a": "car | cars"})", VueI18nJson},
@@ -204,6 +218,28 @@ TEST(Scan, JsonDialects) {
         const auto sniffed = sniff_json(row.text);
         EXPECT_EQ(sniffed ? std::optional(sniffed->format) : std::nullopt, row.format) << row.text;
     }
+}
+
+// Each byte of a text is looked at a bounded number of times, however many "{{" share one "}}".
+TEST(Scan, MustacheCluesOfHostileTexts) {
+    std::string opens;
+    for (int i = 0; i < 100'000; ++i)
+        opens += "{{x, ";
+    EXPECT_TRUE(has_i18next_formatter(opens + "{{size, bytes}}"));
+    EXPECT_TRUE(has_mustache_placeholder(opens + "{{n}}"));
+    EXPECT_FALSE(has_i18next_formatter(opens + "}}"));
+}
+
+// A file of plain texts could be of any dialect: the catalogue's other files in the folder tell which it is.
+TEST(Scan, AFileThatCouldBeAnyDialectTakesTheFormatOfItsCatalogue) {
+    test::TempDir folder;
+    folder.write("en/translation.json", R"({"title": "Shop", "cart": {"empty": "Nothing here"}})");
+    folder.write("de/translation.json", R"({"title": "Laden", "cart": {"empty": "{{count, number}} Artikel"}})");
+    folder.write("en/other.json", R"({"a": "b"})");
+    const ScanResult scan = must(scan_directory_for_imports(folder.path()));
+    EXPECT_EQ(find_file(scan, "en/translation.json")->format, TargetFormat::I18next);
+    EXPECT_EQ(find_file(scan, "de/translation.json")->format, TargetFormat::I18next);
+    EXPECT_EQ(find_file(scan, "en/other.json")->format, TargetFormat::IcuV1);
 }
 
 TEST(Scan, YamlDialects) {

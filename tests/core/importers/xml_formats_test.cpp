@@ -1,10 +1,18 @@
+#include "core/importers/import.h"
 #include "core/importers/readers.h"
 
+#include "pattern_notation.h"
 #include "reading.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/projects/catalogs.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <span>
 
 namespace tarvelin {
@@ -286,19 +294,78 @@ TEST(XliffReader, DraftStatesAreUntranslatedWithTheirDraftsKept) {
     EXPECT_EQ(v2.text("fr", "b"), "Fermer");
 }
 
-// Files of several translation domains hold the same ids apart, as the app asks for them by domain and id.
-TEST(XliffReader, EachDomainIsANamespace) {
-    constexpr std::string_view kUnit = R"(<xliff version="1.2"><file source-language="en" target-language="de"><body>
-<trans-unit id="required"><source>{}</source><target>{}</target></trans-unit></body></file></xliff>)";
-    auto file =
-        read_as(TargetFormat::XliffV1, fmt::format(kUnit, "Required", "Pflicht"), "de", "translations/messages.de.xlf");
-    test::read_more(file, TargetFormat::XliffV1, fmt::format(kUnit, "This value is required.", "Dieser Wert fehlt."),
-                    "de", "translations/validators.de.xlf");
-    test::read_more(file, TargetFormat::XliffV1, fmt::format(kUnit, "Needed", "Nötig"), "de", "de.xlf");
-    EXPECT_EQ(file.text("de", "messages.required"), "Pflicht");
-    EXPECT_EQ(file.text("de", "validators.required"), "Dieser Wert fehlt.");
-    EXPECT_EQ(file.text("de", "required"), "Nötig");
-    EXPECT_TRUE(file.diagnostics.empty());
+// Files of several translation domains hold the same ids apart, as the app asks for them by domain and id; an app of
+// one domain, as Angular's "messages.xlf" beside "messages.fr.xlf", asks for its ids as they stand.
+TEST(XliffReader, EachDomainOfSeveralIsANamespace) {
+    constexpr std::string_view kUnit = R"(<xliff version="1.2"><file source-language="en" {}><body>
+<trans-unit id="required"><source>{}</source>{}</trans-unit></body></file></xliff>)";
+    const auto imported = [&](const std::vector<std::pair<std::string, std::string>>& files) {
+        const test::TempDir folder;
+        ImportOptions options{.source_locale = "en"};
+        for (const auto& [name, text] : files) {
+            folder.write(name, text);
+            options.selections.push_back({.path = folder.path() / name, .format = TargetFormat::XliffV1});
+        }
+        ImportResult result = test::must(import_sources(options));
+        EXPECT_TRUE(result.diagnostics.empty()) << result.diagnostics.front().message;
+        std::map<std::string, std::string> keys;
+        for (const LocaleResource& resource : result.catalog.locales)
+            for (const auto& [key, message] : resource.messages)
+                keys[resource.locale.tag() + " " + key] = test::notation(*message.value);
+        return keys;
+    };
+    const auto de = [&](std::string_view source, std::string_view target) {
+        return fmt::format(kUnit, R"(target-language="de")", source, fmt::format("<target>{}</target>", target));
+    };
+    EXPECT_EQ(imported({{"translations/messages.de.xlf", de("Required", "Pflicht")},
+                        {"translations/validators.de.xlf", de("This value is required.", "Dieser Wert fehlt.")}}),
+              (std::map<std::string, std::string>{{"de messages.required", "Pflicht"},
+                                                  {"de validators.required", "Dieser Wert fehlt."},
+                                                  {"en messages.required", "Required"},
+                                                  {"en validators.required", "This value is required."}}));
+    EXPECT_EQ(imported({{"locale/messages.xlf", fmt::format(kUnit, "", "Required", "")},
+                        {"locale/messages.de.xlf", de("Required", "Pflicht")}}),
+              (std::map<std::string, std::string>{{"de required", "Pflicht"}, {"en required", "Required"}}));
+}
+
+// Angular looks each translation up by the id it extracted, its placeholders by the ids of their `<x/>`: the build
+// of an imported "messages.xlf" beside "messages.fr.xlf" holds the same.
+TEST(XliffReader, AngularFindsTheTranslationsOfTheBuildUnderItsIds) {
+    REQUIRE_TOOL("python3");
+    constexpr std::string_view kFile = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<xliff version="1.2" xmlns="urn:oasis:names:tc:xliff:document:1.2">
+  <file source-language="en" {} datatype="plaintext" original="ng2.template">
+    <body>
+      <trans-unit id="greeting" datatype="html">
+        <source>Hello <x id="INTERPOLATION" equiv-text="{{{{ name }}}}"/>!</source>{}
+      </trans-unit>
+      <trans-unit id="introText" datatype="html">
+        <source>Read <x id="START_TAG_SPAN" ctype="x-span" equiv-text="&lt;span&gt;"/>this<x id="CLOSE_TAG_SPAN" ctype="x-span" equiv-text="&lt;/span&gt;"/> first</source>{}
+      </trans-unit>
+    </body>
+  </file>
+</xliff>
+)";
+    const test::TempDir folder;
+    folder.write("src/locale/messages.xlf", fmt::format(kFile, "", "", ""));
+    folder.write("src/locale/messages.fr.xlf",
+                 fmt::format(kFile, R"(target-language="fr")",
+                             R"(<target state="translated">Bonjour <x id="INTERPOLATION"/> !</target>)",
+                             R"(<target>Lisez <x id="START_TAG_SPAN"/>ceci<x id="CLOSE_TAG_SPAN"/> d'abord</target>)"));
+    ImportOptions options{.source_locale = "en"};
+    for (const char* name : {"src/locale/messages.xlf", "src/locale/messages.fr.xlf"})
+        options.selections.push_back({.path = folder.path() / name, .format = TargetFormat::XliffV1});
+    const ImportResult imported = test::must(import_sources(options));
+    const test::TempDir built;
+    test::compile(imported.catalog, TargetFormat::XliffV1).write_to(built);
+    const auto read = [](const Path& file) {
+        return test::output_of(
+            {"python3", (test::source_root() / "tests/core/importers/angular_xliff.py").string(), file.string()});
+    };
+    const std::string original = read(folder.path() / "src/locale/messages.fr.xlf");
+    EXPECT_EQ(original, "{\"greeting\": \"Bonjour {INTERPOLATION} !\", "
+                        "\"introText\": \"Lisez {START_TAG_SPAN}ceci{CLOSE_TAG_SPAN} d'abord\"}\n");
+    EXPECT_EQ(read(built.path() / "fr.xlf"), original);
 }
 
 TEST(XliffReader, GroupsOfPluralFormsAreOneMessage) {

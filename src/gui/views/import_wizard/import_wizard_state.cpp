@@ -84,6 +84,8 @@ bool ImportWizardState::apply_scan(const Path& folder, Result<ScanResult> scan) 
     for (const DiscoveredImportFile& file : scan->files)
         files_.push_back({file, true});
     source_locale_ = scan->suggested_source_locale;
+    if (scan->suggested_source_format)
+        source_format_ = *scan->suggested_source_format;
     locales_.clear();
     if (source_locale_ && std::ranges::find(scan->locales, *source_locale_) == scan->locales.end())
         locales_.push_back(*source_locale_);

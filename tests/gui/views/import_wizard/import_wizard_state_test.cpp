@@ -100,6 +100,15 @@ TEST_F(ImportWizard, ScansAFolderIntoTheReviewStep) {
     EXPECT_EQ(wizard.selected_import_selections()[0].path, wizard.files()[1].file.path);
 }
 
+TEST(ImportWizardFormat, AFolderOfFluentFilesProposesFluentSources) {
+    test::TempDir folder;
+    folder.write("en-US/app.ftl", "-brand = Firefox\nabout = About { -brand }\n");
+    folder.write("ru/app.ftl", "about = О { -brand }\n");
+    ImportWizardState wizard;
+    ASSERT_TRUE(wizard.load_source_folder(folder.path()));
+    EXPECT_EQ(wizard.source_format(), SourceFormat::Fluent);
+}
+
 TEST_F(ImportWizard, KeepsTheFolderStepWhenAScanFindsNothingOrFails) {
     const test::TempDir empty;
     EXPECT_FALSE(wizard.load_source_folder(empty.path()));
