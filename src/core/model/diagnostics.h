@@ -34,6 +34,8 @@ enum class WarningCode {
     UnsupportedMarkup,
     InvalidDeclaration,
     LiteralSyntax,
+    /// The format's consumer has no rules or no name for the locale: it refuses the file or serves it otherwise.
+    UnservedLocale,
 };
 
 /// "warning" or "error".
