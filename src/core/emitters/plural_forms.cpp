@@ -155,7 +155,8 @@ bool qt_numbers_forms(const LanguageId& locale) {
 }
 
 bool qt_has_locale(const LanguageId& locale) {
-    return qt_numbers_forms(locale) && !contains(kQtLanguagesWithoutLocale, locale.language() + " ");
+    const std::vector<std::string_view> without = split(kQtLanguagesWithoutLocale, ' ');
+    return qt_numbers_forms(locale) && std::ranges::find(without, locale.language()) == without.end();
 }
 
 std::string qt_locale_name(const LanguageId& locale) {
