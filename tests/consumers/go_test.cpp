@@ -1,3 +1,4 @@
+#include "languages.h"
 #include "lookups.h"
 
 #include "base/json.h"
@@ -9,10 +10,7 @@
 #include "support/results.h"
 
 #include <fmt/format.h>
-#include <unicode/plurrule.h>
-#include <unicode/strenum.h>
 
-#include <memory>
 #include <set>
 
 namespace tarvelin::test {
@@ -66,13 +64,10 @@ TEST(GoI18n, RunsEveryTemplateWithItsArguments) {
 TEST(GoI18n, EveryFormItAsksForIsThereAndEveryLocaleItRefusesIsTold) {
     REQUIRE_TOOL("go");
     REQUIRE_AVAILABLE(path_exists(kGoLibraries), "golang-github-nicksnyder-go-i18n.v2-dev");
-    std::set<std::string> tags = {"pt-BR", "sr-Latn", "zh-Hant-TW",     "es-419", "iw",  "no",
-                                  "in",    "tl",      "ca-ES-valencia", "tok",    "qaa", "sgs"};
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::StringEnumeration> icu_locales(icu::PluralRules::getAvailableLocales(status));
-    while (const char* name = icu_locales ? icu_locales->next(nullptr, status) : nullptr) {
-        if (const auto id = parse_langid(name))
-            tags.insert(id->tag());
+    std::set<std::string> tags;
+    for (const std::vector<std::string>& part : {icu_plural_locales(), spelled_locales()}) {
+        for (const std::string& tag : part)
+            tags.insert(must(parse_langid(tag)).tag());
     }
     std::vector<LocaleText> sources;
     for (const std::string& tag : tags)

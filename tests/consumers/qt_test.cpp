@@ -1,3 +1,5 @@
+#include "languages.h"
+
 #include "base/text.h"
 #include "core/model/language_id.h"
 #include "core/model/locales.h"
@@ -9,10 +11,7 @@
 
 #include <QLocale>
 #include <QTranslator>
-#include <unicode/plurrule.h>
-#include <unicode/strenum.h>
 
-#include <memory>
 #include <optional>
 #include <set>
 
@@ -95,20 +94,8 @@ TEST(Lrelease, ControlCharactersAndIsolatesReachTheApp) {
 /// the spellings that users write, some of which QLocale takes for another language or knows not at all.
 std::vector<std::string> qt_space() {
     std::set<std::string> tags;
-    for (int language = QLocale::C + 1; language <= QLocale::LastLanguage; ++language) {
-        const QString code = QLocale::languageToCode(static_cast<QLocale::Language>(language));
-        if (!code.isEmpty())
-            tags.insert(code.toStdString());
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::StringEnumeration> icu_locales(icu::PluralRules::getAvailableLocales(status));
-    while (const char* name = icu_locales ? icu_locales->next(nullptr, status) : nullptr) {
-        if (std::string_view(name) != "root")
-            tags.insert(name);
-    }
-    for (const char* spelling :
-         {"pt_BR", "pt-BR", "sr-Latn", "zh-Hant-TW", "es-419", "iw", "no", "in", "tl", "ca-ES-valencia", "tok", "qaa"})
-        tags.insert(spelling);
+    for (const std::vector<std::string>& part : {qt_languages(), icu_plural_locales(), spelled_locales()})
+        tags.insert(part.begin(), part.end());
     return {tags.begin(), tags.end()};
 }
 

@@ -1,3 +1,5 @@
+#include "languages.h"
+
 #include "base/files.h"
 #include "base/json.h"
 #include "base/text.h"
@@ -124,29 +126,20 @@ gender = { $g ->
 
 constexpr const char* kGenders[] = {"female", "other", "male"};
 
-/// Tags whose rules or names differ from their language's in some consumer's table, besides one locale for each set
-/// of plural rules that ICU has: the spellings users write, and locales that ICU has no or older data for.
-constexpr const char* kNamedLocales[] = {"en",         "de",      "pl",  "ar", "ja", "pt-BR", "pt-PT", "es-419",
-                                         "zh-Hant-TW", "sr-Latn", "he",  "cy", "gd", "br",    "kw",    "lv",
-                                         "fr",         "es",      "it",  "iw", "no", "in",    "tl",    "ca-ES-valencia",
-                                         "tok",        "qaa",     "sgs", "scn"};
-
-/// Every locale that ICU has plural rules for.
-std::vector<std::string> icu_plural_locales() {
-    std::vector<std::string> tags;
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::StringEnumeration> available(icu::PluralRules::getAvailableLocales(status));
-    while (const char* name = available ? available->next(nullptr, status) : nullptr) {
-        if (const auto id = parse_langid(name))
-            tags.push_back(id->tag());
-    }
-    return tags;
-}
+/// Tags whose rules or names differ from their language's in some consumer's table, besides the spellings users
+/// write and one locale for each set of plural rules that ICU has; scn has older rules in ICU than in the runtimes.
+constexpr const char* kNamedLocales[] = {"en", "de", "pl", "ar", "ja", "pt-PT", "he", "cy",
+                                         "gd", "br", "kw", "lv", "fr", "es",    "it", "scn"};
 
 /// The named tags and one locale for each set of ICU's plural rules: enough for a consumer that picks by ICU's rules
 /// or by CLDR's, which go by rule set.
 std::vector<std::string> rule_set_locales() {
-    std::vector<std::string> tags(std::begin(kNamedLocales), std::end(kNamedLocales));
+    std::vector<std::string> tags;
+    for (const std::string& tag : spelled_locales()) {
+        if (std::string canonical = must(parse_langid(tag)).tag(); std::ranges::find(tags, canonical) == tags.end())
+            tags.push_back(std::move(canonical));
+    }
+    tags.insert(tags.end(), std::begin(kNamedLocales), std::end(kNamedLocales));
     std::set<std::string> rule_sets;
     for (const std::string& tag : tags)
         rule_sets.insert(plural_rules_text(must(parse_langid(tag))));
@@ -172,17 +165,6 @@ std::vector<std::string> every_language_with(const std::vector<std::string>& tab
         }
     }
     return tags;
-}
-
-/// Qt's table: every language that QLocale names, whose plurals lrelease numbers by a table of its own.
-std::vector<std::string> qt_languages() {
-    std::vector<std::string> codes;
-    for (int language = QLocale::C + 1; language <= QLocale::LastLanguage; ++language) {
-        const QString code = QLocale::languageToCode(static_cast<QLocale::Language>(language));
-        if (!code.isEmpty())
-            codes.push_back(code.toStdString());
-    }
-    return codes;
 }
 
 const Path kLaravelSelector = "/usr/share/php/Illuminate/Translation/MessageSelector.php";
@@ -574,6 +556,16 @@ std::vector<std::string> gettext(const Path& folder, const std::vector<Query>& q
     return program({"python3", source_root() / "tests/consumers/gettext_lookup.py"})(folder, queries);
 }
 
+/// Laravel's translator, which takes a count as a float, over every locale of its selector's table.
+Consumer laravel_consumer(TargetFormat format) {
+    return {.name = "Laravel",
+            .target = target_of(format),
+            .takes_fractions = true,
+            .available = has_laravel,
+            .answer = laravel(format_info(format).name),
+            .locales = [] { return every_language_with(laravel_locales()); }};
+}
+
 std::vector<Consumer> consumers() {
     const auto always = [] { return true; };
     const auto tool = [](const char* name) { return [name] { return has_tool(name); }; };
@@ -610,18 +602,8 @@ std::vector<Consumer> consumers() {
          .answer = qt,
          .takes_negatives = true,
          .locales = [] { return every_language_with(qt_languages()); }},
-        {.name = "Laravel",
-         .target = target_of(TargetFormat::LaravelJson),
-         .takes_fractions = true,
-         .available = has_laravel,
-         .answer = laravel("laravel_json"),
-         .locales = [] { return every_language_with(laravel_locales()); }},
-        {.name = "Laravel",
-         .target = target_of(TargetFormat::PhpArray),
-         .takes_fractions = true,
-         .available = has_laravel,
-         .answer = laravel("php_array"),
-         .locales = [] { return every_language_with(laravel_locales()); }},
+        laravel_consumer(TargetFormat::LaravelJson),
+        laravel_consumer(TargetFormat::PhpArray),
         {"Foundation's rules", target_of(TargetFormat::AppleStrings), false, tool("python3"),
          program({"python3", source_root() / "tests/consumers/apple_lookup.py", "apple_strings"}, apple_request)},
         {"Foundation's rules", target_of(TargetFormat::AppleXcstrings), false, tool("python3"),
