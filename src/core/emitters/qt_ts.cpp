@@ -184,9 +184,10 @@ void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_
     warn_unserved_locale(locale, file_code);
     XmlWriter xml = start_xml_file(output);
     xml.raw_line("<!DOCTYPE TS>");
+    // The file's name is Qt's, the language the project's, which lrelease reads the same and an import keeps.
     xml.start("TS", {{"version", "2.1"},
-                     {"language", file_code},
-                     {"sourcelanguage", qt_file_code(output.catalog(), output.catalog().source_locale)}});
+                     {"language", qt_locale_code(locale.locale())},
+                     {"sourcelanguage", qt_locale_code(output.catalog().source_locale)}});
     // Each context's markup up to its messages, which are printed where the file is written.
     std::vector<std::pair<std::string, Members>> parts;
     std::size_t size = 0;

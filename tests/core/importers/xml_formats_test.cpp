@@ -1,6 +1,7 @@
 #include "core/importers/readers.h"
 
 #include "reading.h"
+#include "support/projects/catalogs.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -198,6 +199,14 @@ TEST(QtReader, AnUnusableLanguageYieldsToTheLoaders) {
         <source>A</source></message></context></TS>)",
                               "de");
     EXPECT_EQ(file.text("de", "a"), "A");
+}
+
+TEST(QtReader, AFileNamedAsQtLooksForItReadsBackUnderTheProjectsLocale) {
+    const test::Compiled built = test::compile(
+        test::catalog_of(SourceFormat::Mf2, {{"en", "m = a\n"}, {"ca-ES-valencia", "m = b\n"}}), TargetFormat::QtTsId);
+    // The loader takes the locale from the name first, as it would Qt's.
+    EXPECT_EQ(read_as(TargetFormat::QtTsId, built.text("ca_ES.ts"), "ca-ES", "ca_ES.ts").text("ca-ES-valencia", "m"),
+              "b");
 }
 
 TEST(XliffReader, UnitsOfBothVersions) {
