@@ -16,6 +16,21 @@ import (
 	"golang.org/x/text/language"
 )
 
+// The bundle of each locale's file, loaded once: a request names its locale.
+var bundles = map[string]*i18n.Bundle{}
+var failures = map[string]error{}
+
+func bundleOf(locale, extension string) (*i18n.Bundle, error) {
+	if bundle, known := bundles[locale]; known {
+		return bundle, failures[locale]
+	}
+	bundle := i18n.NewBundle(language.English)
+	bundle.RegisterUnmarshalFunc("toml", toml.Unmarshal)
+	_, err := bundle.LoadMessageFile("active." + locale + "." + extension)
+	bundles[locale], failures[locale] = bundle, err
+	return bundle, err
+}
+
 func lookup(extension string, request []json.RawMessage) (string, error) {
 	var locale, key string
 	var values map[string]interface{}
@@ -36,9 +51,8 @@ func lookup(extension string, request []json.RawMessage) (string, error) {
 			return "", err
 		}
 	}
-	bundle := i18n.NewBundle(language.English)
-	bundle.RegisterUnmarshalFunc("toml", toml.Unmarshal)
-	if _, err := bundle.LoadMessageFile("active." + locale + "." + extension); err != nil {
+	bundle, err := bundleOf(locale, extension)
+	if err != nil {
 		return "", err
 	}
 	config := i18n.LocalizeConfig{MessageID: key, TemplateData: values}

@@ -1,4 +1,7 @@
+#include "languages.h"
+
 #include "base/text.h"
+#include "core/model/language_id.h"
 #include "core/model/locales.h"
 #include "support/environment.h"
 #include "support/process.h"
@@ -6,7 +9,11 @@
 #include "support/projects/catalogs.h"
 #include "support/results.h"
 
+#include <QLocale>
 #include <QTranslator>
+
+#include <optional>
+#include <set>
 
 namespace tarvelin::test {
 namespace {
@@ -83,32 +90,129 @@ TEST(Lrelease, ControlCharactersAndIsolatesReachTheApp) {
     EXPECT_TRUE(compile(catalog, TargetFormat::QtTsId).diagnostics.empty());
 }
 
-TEST(Lrelease, NumerusFormsFollowQtsOwnRules) {
+/// The tags of Qt's own table, every language that QLocale knows, with every locale that ICU has plural rules for and
+/// the spellings that users write, some of which QLocale takes for another language or knows not at all.
+std::vector<std::string> qt_space() {
+    std::set<std::string> tags;
+    for (const std::vector<std::string>& part : {qt_languages(), icu_plural_locales(), spelled_locales()})
+        tags.insert(part.begin(), part.end());
+    return {tags.begin(), tags.end()};
+}
+
+/// Each locale of the space built alone, as a project of that one language would be, into a folder of its own: its
+/// message `m` has every plural form named by its category, `tag` says which locale's file was found.
+class QtSpace {
+public:
+    QtSpace() {
+        std::vector<std::string> command = {kLrelease, "-idbased", "-silent"};
+        for (const std::string& spelling : qt_space()) {
+            const LanguageId locale = must(parse_langid(spelling));
+            Built& built = built_.emplace_back(
+                Built{spelling, locale.tag(), folder_ / spelling,
+                      compile(catalog_of(SourceFormat::Mf2, {{locale.tag(), kAllForms + "\ntag = " + spelling}}),
+                              TargetFormat::QtTsId)});
+            EXPECT_EQ(built.compiled.paths().size(), 1u) << spelling;
+            for (const CompiledFile& file : built.compiled.files)
+                folder_.write(Path(spelling) / file.path, file.contents);
+            command.push_back(built.folder / built.compiled.paths().front());
+        }
+        const ProcessResult result = run(command, {.folder = folder_.path()});
+        EXPECT_EQ(result.status, 0) << result.err;
+        complaints_ = result.out + result.err;
+    }
+
+    struct Built {
+        std::string spelling;
+        std::string tag;
+        Path folder;
+        Compiled compiled;
+    };
+    const std::vector<Built>& built() const { return built_; }
+    const std::string& complaints() const { return complaints_; }
+
+private:
+    TempDir folder_;
+    std::vector<Built> built_;
+    std::string complaints_;
+};
+
+/// What an app gets asking QTranslator for the locale by its tag, as `QTranslator::load(QLocale(tag), …)` finds it.
+std::optional<std::string> load_by_locale(const QtSpace::Built& built, QTranslator& translator) {
+    if (!translator.load(QLocale(QString::fromStdString(built.spelling)), "", "", QString::fromStdString(built.folder)))
+        return std::nullopt;
+    return translator.translate(nullptr, "tag").toStdString();
+}
+
+TEST(Lrelease, EveryLanguageOfQtsTableHasEachOfItsForms) {
     REQUIRE_AVAILABLE(path_exists(kLrelease), kLrelease);
-    std::vector<LocaleText> sources;
-    for (const SupportedLocale& locale : supported_locales())
-        sources.push_back({std::string(locale.tag), kAllForms});
-    const Released released(catalog_of(SourceFormat::Mf2, sources), TargetFormat::QtTsId);
-    EXPECT_THAT(released.complaints(), Not(HasSubstr("Removed plural forms")));
+    const QtSpace space;
+    EXPECT_THAT(space.complaints(), Not(HasSubstr("Removed plural forms")));
+    std::vector<int> counts = {-1, -2, -11, 1000000, 2000000};
+    for (int count = 0; count <= 200; ++count)
+        counts.push_back(count);
+    for (const QtSpace::Built& built : space.built()) {
+        QTranslator translator;
+        if (!load_by_locale(built, translator))
+            continue;
+        // A language with too few forms would show nothing for some counts.
+        std::vector<int> empty;
+        for (const int count : counts) {
+            if (translator.translate(nullptr, "m", nullptr, count).isEmpty())
+                empty.push_back(count);
+        }
+        EXPECT_THAT(empty, testing::IsEmpty()) << built.spelling;
+    }
 
     const std::pair<std::string, std::string> forms_of_0_1_2_5_21[] = {
         {"lv", "zero one other other one"},      {"ga", "other one two other other"},
         {"tr", "other other other other other"}, {"ru", "many one few many one"},
         {"cy", "zero one other other other"},    {"mk", "other one other other one"},
         {"cs", "other one few other other"},     {"ar", "zero one two few many"},
-        {"km", "other other other other other"},
+        {"km", "other other other other other"}, {"dv", "other one other other other"},
+        {"iu", "other one two other other"},     {"wa", "one one other other other"},
+        {"nso", "other one other other other"},  {"st", "other one other other other"},
     };
     for (const auto& [code, expected] : forms_of_0_1_2_5_21) {
+        const auto built = std::ranges::find(space.built(), code, &QtSpace::Built::spelling);
+        ASSERT_NE(built, space.built().end()) << code;
+        QTranslator translator;
+        ASSERT_TRUE(load_by_locale(*built, translator)) << code;
         std::vector<std::string> forms;
         for (const int count : {0, 1, 2, 5, 21})
-            forms.push_back(released.translate(code, nullptr, "m", count));
+            forms.push_back(translator.translate(nullptr, "m", nullptr, count).toStdString());
         EXPECT_EQ(join(forms, " "), expected) << code;
     }
-    // A language with too few forms would show nothing for some counts.
-    for (const LocaleText& source : sources) {
-        for (const int count : {0, 1, 2, 3, 4, 6, 11, 100})
-            EXPECT_NE(released.translate(replace_all(source.tag, "-", "_"), nullptr, "m", count), "") << source.tag;
+}
+
+TEST(Lrelease, QTranslatorFindsEachLocalesFileByItsQLocale) {
+    REQUIRE_AVAILABLE(path_exists(kLrelease), kLrelease);
+    const QtSpace space;
+    std::size_t found = 0;
+    for (const QtSpace::Built& built : space.built()) {
+        const std::vector<std::string> told = built.compiled.warnings(WarningCode::UnservedLocale);
+        QTranslator translator;
+        const std::optional<std::string> shown = load_by_locale(built, translator);
+        // QLocale takes a language it does not know for the C locale, for which no file is looked up: the build says
+        // so, and only then.
+        if (QLocale(QString::fromStdString(built.spelling)).language() == QLocale::C) {
+            EXPECT_THAT(told, testing::ElementsAre(HasSubstr("QLocale knows no language"))) << built.spelling;
+            continue;
+        }
+        EXPECT_THAT(told, testing::IsEmpty()) << built.spelling;
+        EXPECT_EQ(shown.value_or("(no file)"), built.spelling) << built.compiled.paths().front();
+        ++found;
     }
+    EXPECT_GT(found, 250u);
+}
+
+TEST(Lrelease, ALocaleKeepsItsOwnNameWhereAnotherHasQtsName) {
+    const Compiled compiled =
+        compile(catalog_of(SourceFormat::Mf2, {{"he", "m = a\n"}, {"iw", "m = b\n"}, {"ca-ES-valencia", "m = c\n"}}),
+                TargetFormat::QtTsId);
+    EXPECT_THAT(compiled.paths(), testing::UnorderedElementsAre("he.ts", "iw.ts", "ca_ES.ts"));
+    EXPECT_THAT(compiled.warnings(WarningCode::UnservedLocale, "iw"),
+                testing::ElementsAre("'iw' is written as iw.ts, since another locale of the project is he: "
+                                     "QTranslator::load(QLocale) looks for he.qm"));
 }
 
 } // namespace

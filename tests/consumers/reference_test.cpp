@@ -1,3 +1,5 @@
+#include "languages.h"
+
 #include "base/files.h"
 #include "base/json.h"
 #include "base/text.h"
@@ -9,6 +11,7 @@
 #include "support/projects/catalogs.h"
 #include "support/results.h"
 
+#include <QLocale>
 #include <QTranslator>
 #include <fmt/format.h>
 #include <unicode/msgfmt.h>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -122,28 +126,83 @@ gender = { $g ->
 
 constexpr const char* kGenders[] = {"female", "other", "male"};
 
-/// Tags whose rules or names differ from their language's in some consumer's table, besides one locale for each set
-/// of plural rules that ICU has.
-constexpr const char* kNamedLocales[] = {"en",     "de",         "pl",      "ar", "ja", "pt-BR", "pt-PT",
-                                         "es-419", "zh-Hant-TW", "sr-Latn", "he", "cy", "gd",    "br",
-                                         "kw",     "lv",         "fr",      "es", "it"};
+/// Tags whose rules or names differ from their language's in some consumer's table, besides the spellings users
+/// write and one locale for each set of plural rules that ICU has; scn has older rules in ICU than in the runtimes.
+constexpr const char* kNamedLocales[] = {"en", "de", "pl", "ar", "ja", "pt-PT", "he", "cy",
+                                         "gd", "br", "kw", "lv", "fr", "es",    "it", "scn"};
 
-const std::vector<std::string>& oracle_locales() {
-    static const std::vector<std::string> kLocales = [] {
-        std::vector<std::string> tags(std::begin(kNamedLocales), std::end(kNamedLocales));
-        std::set<std::string> rule_sets;
-        for (const std::string& tag : tags)
-            rule_sets.insert(plural_rules_text(must(parse_langid(tag))));
-        int32_t count = 0;
-        const icu::Locale* available = icu::Locale::getAvailableLocales(count);
-        for (int32_t i = 0; i < count; ++i) {
-            const auto id = parse_langid(available[i].getName());
-            if (id && rule_sets.insert(plural_rules_text(*id)).second)
+/// The named tags and one locale for each set of ICU's plural rules: enough for a consumer that picks by ICU's rules
+/// or by CLDR's, which go by rule set.
+std::vector<std::string> rule_set_locales() {
+    std::vector<std::string> tags;
+    for (const std::string& tag : spelled_locales()) {
+        if (std::string canonical = must(parse_langid(tag)).tag(); std::ranges::find(tags, canonical) == tags.end())
+            tags.push_back(std::move(canonical));
+    }
+    tags.insert(tags.end(), std::begin(kNamedLocales), std::end(kNamedLocales));
+    std::set<std::string> rule_sets;
+    for (const std::string& tag : tags)
+        rule_sets.insert(plural_rules_text(must(parse_langid(tag))));
+    int32_t count = 0;
+    const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+    for (int32_t i = 0; i < count; ++i) {
+        const auto id = parse_langid(available[i].getName());
+        if (id && rule_sets.insert(plural_rules_text(*id)).second)
+            tags.push_back(id->tag());
+    }
+    return tags;
+}
+
+/// The tags of a consumer's own table of languages joined with ICU's locales and the named ones, once each.
+std::vector<std::string> every_language_with(const std::vector<std::string>& table) {
+    std::vector<std::string> tags = rule_set_locales();
+    std::set<std::string> seen(tags.begin(), tags.end());
+    for (const std::vector<std::string>& more : {icu_plural_locales(), table}) {
+        for (const std::string& tag : more) {
+            const auto id = parse_langid(tag);
+            if (id && seen.insert(id->tag()).second)
                 tags.push_back(id->tag());
         }
-        return tags;
-    }();
-    return kLocales;
+    }
+    return tags;
+}
+
+const Path kLaravelSelector = "/usr/share/php/Illuminate/Translation/MessageSelector.php";
+
+constexpr const char* kGoLibraries = "/usr/share/gocode/src/github.com/nicksnyder/go-i18n";
+
+/// go-i18n's table: the languages its rules are registered for, each quoted in a list `[]string{"bm", "bo", …}`.
+std::vector<std::string> go_i18n_languages() {
+    std::vector<std::string> names;
+    const auto source = read_file(Path(kGoLibraries) / "v2/internal/plural/rule_gen.go");
+    if (!source)
+        return names;
+    for (const std::string_view line : split_lines(*source)) {
+        const std::size_t list = line.find("[]string{");
+        if (list == std::string_view::npos)
+            continue;
+        const std::string_view quoted = line.substr(list, line.find('}', list) - list);
+        for (std::size_t open = quoted.find('"'); open != std::string_view::npos;) {
+            const std::size_t close = quoted.find('"', open + 1);
+            names.emplace_back(quoted.substr(open + 1, close - open - 1));
+            open = quoted.find('"', close + 1);
+        }
+    }
+    return names;
+}
+
+/// Laravel's table: the locale names of its selector's plural index, each a `case 'pt_BR':`.
+std::vector<std::string> laravel_locales() {
+    std::vector<std::string> names;
+    const auto source = read_file(kLaravelSelector);
+    if (!source)
+        return names;
+    for (std::string_view line : split_lines(*source)) {
+        line = trim(line);
+        if (line.starts_with("case '") && line.ends_with("':"))
+            names.emplace_back(line.substr(6, line.size() - 8));
+    }
+    return names;
 }
 
 /// A sample of CLDR's, or a count of our own, as a number's text: whole numbers without a point.
@@ -221,9 +280,9 @@ struct Query {
     }
 };
 
-std::vector<Query> all_queries(SourceFormat syntax) {
+std::vector<Query> all_queries(SourceFormat syntax, const std::vector<std::string>& locales) {
     std::vector<Query> queries;
-    for (const std::string& locale : oracle_locales()) {
+    for (const std::string& locale : locales) {
         const std::vector<std::string> counts = counts_of(locale);
         for (const Message& message : kMessageTable) {
             if (syntax == SourceFormat::Fluent &&
@@ -244,9 +303,9 @@ std::vector<Query> all_queries(SourceFormat syntax) {
     return queries;
 }
 
-ProjectCatalog reference_catalog(SourceFormat syntax) {
+ProjectCatalog reference_catalog(SourceFormat syntax, const std::vector<std::string>& locales) {
     std::vector<LocaleText> sources;
-    for (const std::string& locale : oracle_locales())
+    for (const std::string& locale : locales)
         sources.push_back({locale, syntax == SourceFormat::Fluent ? kFluentMessages : kMessages});
     return catalog_of(syntax, sources);
 }
@@ -300,7 +359,22 @@ struct Consumer {
     Answer answer;
     /// Whether it takes an integer beyond a double's precision as it is.
     bool takes_huge = false;
+    /// Whether it takes a negative count.
+    bool takes_negatives = takes_fractions;
+    /// The locales asked: by default one for each set of ICU's rules; every language, with the consumer's own table,
+    /// for a consumer that numbers forms by a table per language.
+    std::function<std::vector<std::string>()> locales = rule_set_locales;
 };
+
+/// The locales of those files in the folder that have this extension, as their names spell them.
+std::vector<std::string> files_with(const Path& folder, std::string_view extension) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == extension)
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
 
 Answer program(std::vector<std::string> command, std::function<std::string(const Query&)> request = standard_request) {
     return [command = std::move(command), request](const Path& folder, const std::vector<Query>& queries) {
@@ -447,13 +521,15 @@ Answer laravel(std::string_view format) {
 }
 
 bool has_laravel() {
-    return has_tool("php") && path_exists("/usr/share/php/Illuminate/Translation/MessageSelector.php");
+    return has_tool("php") && path_exists(kLaravelSelector);
 }
 
+/// An app's translator for the locale: as `QTranslator::load(QLocale(tag))` finds it, or by the file's name for a
+/// language that QLocale does not know, which the build tells.
 std::vector<std::string> qt(const Path& folder, const std::vector<Query>& queries) {
-    std::vector<std::string> command = {kLrelease, "-idbased"};
-    for (const std::string& locale : oracle_locales())
-        command.push_back(underscored(locale) + ".ts");
+    std::vector<std::string> command = {kLrelease, "-idbased", "-silent"};
+    for (std::string& file : files_with(folder, ".ts"))
+        command.push_back(std::move(file));
     output_of(command, {.folder = folder});
     std::map<std::string, std::unique_ptr<QTranslator>> translators;
     std::vector<std::string> answers;
@@ -461,7 +537,12 @@ std::vector<std::string> qt(const Path& folder, const std::vector<Query>& querie
         auto& translator = translators[query.locale];
         if (!translator) {
             translator = std::make_unique<QTranslator>();
-            EXPECT_TRUE(translator->load(QString::fromStdString(folder / (underscored(query.locale) + ".qm"))));
+            const QLocale locale(QString::fromStdString(query.locale));
+            const bool found =
+                locale.language() == QLocale::C
+                    ? translator->load(QString::fromStdString(folder / (underscored(query.locale) + ".qm")))
+                    : translator->load(locale, "", "", QString::fromStdString(folder));
+            EXPECT_TRUE(found) << query.locale;
         }
         const int count = query.count ? std::stoi(*query.count) : -1;
         answers.push_back(translator->translate(nullptr, query.message->key, nullptr, count).toStdString());
@@ -470,13 +551,20 @@ std::vector<std::string> qt(const Path& folder, const std::vector<Query>& querie
 }
 
 std::vector<std::string> gettext(const Path& folder, const std::vector<Query>& queries) {
-    for (const std::string& locale : oracle_locales())
-        output_of({"msgfmt", "-c", "-o", fmt::format("{}.mo", locale), fmt::format("{}.po", locale)},
-                  {.folder = folder});
+    for (const std::string& file : files_with(folder, ".po"))
+        output_of({"msgfmt", "-c", "-o", Path(file).replace_extension(".mo"), file}, {.folder = folder});
     return program({"python3", source_root() / "tests/consumers/gettext_lookup.py"})(folder, queries);
 }
 
-constexpr const char* kGoLibraries = "/usr/share/gocode/src/github.com/nicksnyder/go-i18n";
+/// Laravel's translator, which takes a count as a float, over every locale of its selector's table.
+Consumer laravel_consumer(TargetFormat format) {
+    return {.name = "Laravel",
+            .target = target_of(format),
+            .takes_fractions = true,
+            .available = has_laravel,
+            .answer = laravel(format_info(format).name),
+            .locales = [] { return every_language_with(laravel_locales()); }};
+}
 
 std::vector<Consumer> consumers() {
     const auto always = [] { return true; };
@@ -496,17 +584,26 @@ std::vector<Consumer> consumers() {
         {"intl-messageformat", target_of(TargetFormat::FlutterArb), true, has_web_libraries,
          program(web("flutter_arb"))},
         {"ICU4C", target_of(TargetFormat::IcuV1), true, always, icu4c, true},
-        {"go-i18n", target_of(TargetFormat::GoI18nJson), true,
-         [] { return has_tool("go") && path_exists(kGoLibraries); },
-         program({"env", "GOPATH=/usr/share/gocode", "GO111MODULE=off", "go", "run",
-                  source_root() / "tests/consumers/go_lookup.go", "go_i18n_json"})},
+        {.name = "go-i18n",
+         .target = target_of(TargetFormat::GoI18nJson),
+         .takes_fractions = true,
+         .available = [] { return has_tool("go") && path_exists(kGoLibraries); },
+         .answer = program({"env", "GOPATH=/usr/share/gocode", "GO111MODULE=off", "go", "run",
+                            source_root() / "tests/consumers/go_lookup.go", "go_i18n_json"}),
+         .locales = [] { return every_language_with(go_i18n_languages()); }},
         {"Ruby I18n", target_of(TargetFormat::RubyI18n), true, tool("ruby"),
          program({"ruby", source_root() / "tests/consumers/ruby_lookup.rb"})},
         {"Python gettext", target_of(TargetFormat::GettextPo), false,
          [] { return has_tool("msgfmt") && has_tool("python3"); }, gettext, true},
-        {"QTranslator", target_of(TargetFormat::QtTsId), false, [] { return path_exists(kLrelease); }, qt},
-        {"Laravel", target_of(TargetFormat::LaravelJson), false, has_laravel, laravel("laravel_json")},
-        {"Laravel", target_of(TargetFormat::PhpArray), false, has_laravel, laravel("php_array")},
+        {.name = "QTranslator",
+         .target = target_of(TargetFormat::QtTsId),
+         .takes_fractions = false,
+         .available = [] { return path_exists(kLrelease); },
+         .answer = qt,
+         .takes_negatives = true,
+         .locales = [] { return every_language_with(qt_languages()); }},
+        laravel_consumer(TargetFormat::LaravelJson),
+        laravel_consumer(TargetFormat::PhpArray),
         {"Foundation's rules", target_of(TargetFormat::AppleStrings), false, tool("python3"),
          program({"python3", source_root() / "tests/consumers/apple_lookup.py", "apple_strings"}, apple_request)},
         {"Foundation's rules", target_of(TargetFormat::AppleXcstrings), false, tool("python3"),
@@ -610,8 +707,9 @@ std::map<std::string, std::vector<LanguageRow>> documented_languages() {
 /// One consumer's text for every query against the preview's; prints the figures of its format.
 void expect_what_the_source_shows(SourceFormat syntax, const Consumer& consumer) {
     SCOPED_TRACE(fmt::format("from {}", format_info(syntax).name));
-    const ProjectCatalog catalog = reference_catalog(syntax);
-    const std::vector<Query> queries = all_queries(syntax);
+    const std::vector<std::string> locales = consumer.locales();
+    const ProjectCatalog catalog = reference_catalog(syntax, locales);
+    const std::vector<Query> queries = all_queries(syntax, locales);
     std::vector<std::string> expected;
     for (const Query& query : queries)
         expected.push_back(reference_text(catalog, query));
@@ -636,7 +734,8 @@ void expect_what_the_source_shows(SourceFormat syntax, const Consumer& consumer)
         for (std::size_t i = 0; i < queries.size(); ++i) {
             const Query& query = queries[i];
             const bool asks = query.huge() ? consumer.takes_huge
-                                           : consumer.takes_fractions || (!query.fractional() && !query.negative());
+                                           : (consumer.takes_fractions || !query.fractional()) &&
+                                                 (consumer.takes_negatives || !query.negative());
             if (asks) {
                 asked.push_back(queries[i]);
                 positions.push_back(i);
@@ -677,8 +776,9 @@ void expect_what_the_source_shows(SourceFormat syntax, const Consumer& consumer)
         std::vector<std::string> counts;
         for (const auto& [key, count] : by_message)
             counts.push_back(fmt::format("{} {}", key, count));
-        figures += fmt::format("{:<26} {:<20} compared {:>5}  differ {:>5}  unexplained {:>5}  ({})\n", name,
-                               consumer.name, asked.size(), differ, unexplained, join(counts, ", "));
+        figures +=
+            fmt::format("{:<26} {:<20} locales {:>4}  compared {:>6}  differ {:>6}  unexplained {:>5}  ({})\n", name,
+                        consumer.name, locales.size(), asked.size(), differ, unexplained, join(counts, ", "));
         for (const auto& [locale, differing] : undocumented)
             figures +=
                 fmt::format("    {}: {} ({})\n", locale, join(differing.first, ", "), join(differing.second, " "));

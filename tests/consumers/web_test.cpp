@@ -4,6 +4,7 @@
 #include "support/environment.h"
 #include "support/process.h"
 #include "support/projects/awkward_project.h"
+#include "support/projects/catalogs.h"
 #include "support/results.h"
 
 #include <fmt/format.h>
@@ -42,6 +43,41 @@ TEST(I18next, GivesPluralAndContextTexts) {
         // "$t(…)" in `marks` has no escape in i18next, which the writer reports.
         expect_texts(syntax, TargetFormat::I18next, {literal_syntax_texts()[0], literal_syntax_texts()[1]});
     }
+}
+
+/// i18next picks a form by the rules of the runtime's Intl, newer than the ICU of the build: for a language that ICU
+/// has no or older rules for, each count must still find the variant that its category names in the source.
+TEST(I18next, FindsTheSourcesFormForEveryCategoryOfTheRuntimesRules) {
+    REQUIRE_WEB_LIBRARIES();
+    const std::string message =
+        "cats = .input {$n :number} .match $n zero {{zero}} one {{one}} two {{two}} few {{few}} "
+        "many {{many}} * {{other}}\n";
+    const std::vector<std::string> tags = {"en", "tok", "sgs", "qaa", "scn", "vec", "pt-PT", "he"};
+    std::vector<LocaleText> sources;
+    for (const std::string& tag : tags)
+        sources.push_back({tag, message});
+    const TempDir folder;
+    compile(catalog_of(SourceFormat::Mf2, sources), TargetFormat::I18next).write_to(folder);
+
+    std::vector<std::string> requests;
+    std::vector<std::string> pairs;
+    for (const std::string& tag : tags) {
+        for (const int count : {0, 1, 2, 3, 5, 6, 11, 20, 21, 100, 101, 1000000, 2000000}) {
+            requests.push_back(fmt::format(R"(["{}", "cats", {{}}, {}])", tag, count));
+            pairs.push_back(fmt::format(R"(["{}", {}])", tag, count));
+        }
+    }
+    const std::string categories = output_of({"node", "-e",
+                                              "for (const [l, n] of " + fmt::format("[{}]", join(pairs, ", ")) +
+                                                  ") console.log(JSON.stringify(new Intl.PluralRules(l).select(n)))"},
+                                             {});
+    const std::string shown = output_of({"node", source_root() / "tests/consumers/web_lookup.mjs", "i18next"},
+                                        {.folder = folder.path(), .input = join(requests, "\n") + "\n"});
+    const std::vector<std::string_view> wanted = split_lines(categories), answers = split_lines(shown);
+    ASSERT_EQ(wanted.size(), requests.size());
+    ASSERT_EQ(answers.size(), requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        EXPECT_EQ(must(parse_json(answers[i])).as_string(), must(parse_json(wanted[i])).as_string()) << requests[i];
 }
 
 TEST(VueI18n, KeepsItsSyntaxAsTextAndPicksPluralForms) {

@@ -1,9 +1,12 @@
+#include "base/text.h"
 #include "core/config/toml_writer.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/json_file.h"
 #include "core/emitters/members.h"
 #include "core/emitters/writers.h"
+#include "core/status/plural_category.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -22,6 +25,37 @@ struct GoI18nMessage {
     }
     std::optional<std::string>& other() { return forms.back(); }
 };
+
+/// Languages that CLDR gave plural rules after go-i18n's copy of them was made: go-i18n refuses their files, as it
+/// does those of a language without rules at all.
+constexpr std::string_view kLanguagesWithoutRules = "bal doi hnj lij tpi vec ";
+/// Languages whose tag go-i18n's language package does not know, so that it files their messages under none.
+constexpr std::string_view kUnknownTags = "tok ";
+
+bool listed(std::string_view languages, std::string_view language) {
+    const std::vector<std::string_view> words = split(languages, ' ');
+    return std::ranges::find(words, language) != words.end();
+}
+
+/// Says what go-i18n does with a locale that it cannot serve, since the app finds out only as each lookup fails.
+void warn_unserved_locale(LocaleOutput& locale, std::string_view file) {
+    const std::string& language = locale.locale().language();
+    if (listed(kUnknownTags, language))
+        locale.warn(WarningCode::UnservedLocale,
+                    fmt::format("go-i18n does not know the language tag '{}': it loads {} under no language, and "
+                                "every message of the locale is not found",
+                                locale.tag(), file));
+    else if (listed(kLanguagesWithoutRules, language) || !has_plural_rules(locale.locale()))
+        locale.warn(WarningCode::UnservedLocale,
+                    fmt::format("go-i18n has no plural rule for '{}' and refuses {} (\"no plural rule registered\"): "
+                                "every message of the locale fails to load",
+                                locale.locale().language(), file));
+}
+
+/// Whether go-i18n's older rules give the language a category that ICU's do not: Hebrew's "many", of 20, 30, 40…
+bool has_older_many(const LanguageId& locale) {
+    return locale.language() == "he" || locale.language() == "iw";
+}
 
 GoI18nMessage build_go_i18n_message(const EntryContext& entry) {
     GoI18nMessage message{.description = std::string(entry.trimmed_comment())};
@@ -43,6 +77,13 @@ GoI18nMessage build_go_i18n_message(const EntryContext& entry) {
              split->select, entry, "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}"))
         message.form(branch.key) =
             render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry);
+    // go-i18n asks the form of its own rules, which CLDR gives "other" now, unless the source still has one.
+    if (has_older_many(entry.locale()) && !message.form("many")) {
+        const SelectVariant* many = category_variant(split->select, "many");
+        if (many == default_variant(split->select))
+            many = category_variant(split->select, "other");
+        message.form("many") = render_named_pattern(split->with(many), entry.muted());
+    }
     return message;
 }
 
@@ -80,14 +121,16 @@ TargetCompileResult emit_go_i18n(const ProjectCatalog& catalog, const TargetConf
         EntryMembers<GoI18nMessage> messages;
         for (const EntryContext& entry : locale.entries())
             messages.insert(entry.key(), build_go_i18n_message(entry), entry);
+        const std::string file = "active." + locale.tag() + (as_toml ? ".toml" : ".json");
+        warn_unserved_locale(locale, file);
         if (as_toml) {
-            locale.add_file("active." + locale.tag() + ".toml", "# " + output.header() + "\n\n" + to_toml(messages));
+            locale.add_file(file, "# " + output.header() + "\n\n" + to_toml(messages));
             return;
         }
         JsonObject root = start_json_file(output);
         for (const auto& [key, member] : messages)
             root[key] = to_json(member.value);
-        locale.add_file("active." + locale.tag() + ".json", json_file_text(std::move(root)));
+        locale.add_file(file, json_file_text(std::move(root)));
     });
 }
 

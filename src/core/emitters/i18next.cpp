@@ -2,6 +2,7 @@
 #include "core/emitters/json_file.h"
 #include "core/emitters/members.h"
 #include "core/emitters/writers.h"
+#include "core/status/plural_category.h"
 
 #include <algorithm>
 #include <span>
@@ -18,10 +19,31 @@ constexpr std::string_view kAttributeSeparator = ".";
 constexpr std::string_view kExactNumberWarning =
     "exact numeric variant '[{0}]' in '{key}' is unsupported in i18next JSON v4 plural keys";
 
+/// The forms of a plural: those of the language's categories, with the 0 where it has no category "zero", and every
+/// category that the source names besides, since i18next picks by the rules of the runtime's Intl, newer than ICU's
+/// here. A language that ICU has no rules for gets every category, as the runtime may have rules for it or take the
+/// default language's. A "zero" is never added: i18next shows it for the count 0 in any language.
+std::vector<Branch> i18next_branches(const Select& plural, const EntryContext& entry) {
+    std::vector<Branch> branches = zero_and_category_branches(plural, entry, kExactNumberWarning);
+    const bool every_category = !has_plural_rules(entry.locale());
+    std::vector<Branch> more;
+    for (const std::string_view category : {"one", "two", "few", "many", "other"}) {
+        if (std::ranges::find(branches, category, &Branch::key) != branches.end())
+            continue;
+        const bool named = std::ranges::any_of(plural.variants, [&](const SelectVariant& variant) {
+            return !variant.key.is_number() && variant.key.text == category;
+        });
+        if (named || every_category)
+            more.push_back({category, false, category_variant(plural, category), !named});
+    }
+    branches.insert(branches.end(), more.begin(), more.end());
+    return branches;
+}
+
 /// `key_one`, `key_other` and so on. i18next looks up the category of the count, then `key_other`, so the "other"
 /// member is written even when only the default variant can fill it.
 void add_plural(const SplitPattern& plural, const EntryContext& entry, Members& members) {
-    for (const Branch& branch : zero_and_category_branches(plural.select, entry, kExactNumberWarning)) {
+    for (const Branch& branch : i18next_branches(plural.select, entry)) {
         members.insert(fmt::format("{}_{}", entry.key(), branch.key),
                        format_i18next_pattern(plural.with(branch.variant), branch.repeated ? entry.muted() : entry),
                        entry);
@@ -62,7 +84,7 @@ void add_match(const Match& match, const EntryContext& entry, Members& members) 
         const Select plural = select_of_match(match, *position, {&context, 1});
         // Every context holds the same exact numbers, so the last, any other context, reports them.
         const EntryContext& reported = context ? entry.muted() : entry;
-        for (const Branch& branch : zero_and_category_branches(plural, reported, kExactNumberWarning)) {
+        for (const Branch& branch : i18next_branches(plural, reported)) {
             const std::string name = context ? fmt::format("{}_{}_{}", entry.key(), context->text, branch.key)
                                              : fmt::format("{}_{}", entry.key(), branch.key);
             members.insert(name, format_i18next_pattern(branch.variant->value, reported), entry);

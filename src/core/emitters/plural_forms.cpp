@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace tarvelin {
 namespace {
@@ -30,40 +31,68 @@ constexpr std::string_view kOneFewManyOther[] = {"one", "few", "many", "other"};
 constexpr std::string_view kAll[] = {"zero", "one", "two", "few", "many", "other"};
 
 /// The language subtags whose forms Qt's rules number, each followed by a blank, and the category that each form
-/// shows: of the counts that Qt gives the form, the one most of them have in CLDR. Qt gives a language it does not
-/// know one form, as it does to Chinese or Japanese.
+/// shows: of the counts that Qt gives the form, the one most of them have in CLDR. The table holds every language
+/// that QLocale knows: lrelease gives those of the last row one form, as it does to a language it does not know.
+/// A few languages that lrelease numbers otherwise have no locale in QLocale, `kQtLanguagesWithoutLocale`.
 struct QtRow {
     std::string_view languages;
     PluralSlots slots;
 };
 
 constexpr QtRow kQtRows[] = {
-    {"af am as az bg bn ca da de el en eo es et eu fi fo fr fur fy gl gu ha he hi hy ia is it iw ji ka kk kl kn ks ku "
-     "kw ky lb ln mg ml mn mr nb ne nl nn no or pa ps pt rm sd si sn so sq sv sw ta te ti tk ug ur uz xh yi zu ",
+    {"af am as az bg bn ca da de el en eo es et eu fi fo fr fur fy gl gu ha he hi hy ia is it ka kk kl kn ks ku kw "
+     "ky lb ln mg ml mn mr nb ne nl nn nso or pa ps pt rm sd si sn so sq ss st sv sw ta te ti tk tn ts ug ur uz vo "
+     "wa xh yi zu ",
      kOneOther},
-    {"br km lo qu rn rw tg to wo ", kOtherOther},
-    {"mi sa ", kOtherOtherOther},
+    {"aa ab ay ba br co ie km la lo oc qu rn rw tg to wo ", kOtherOther},
+    {"ik mi sa sm ", kOtherOtherOther},
     {"ceb ", kOne},
-    {"fil tl ", kOneOne},
-    {"bs cs hr lt mo ro sh sk sr ", kOneFewOther},
+    {"fil ", kOneOne},
+    {"bs cs hr lt ro sk sr ", kOneFewOther},
     {"be pl ru uk ", kOneFewMany},
-    {"ga gv se ", kOneTwoOther},
+    {"ga gv iu se ", kOneTwoOther},
     {"gd sl ", kOneTwoFewOther},
     {"lv ", kOneOtherZero},
-    {"mk ", kOneOtherOther},
+    {"dv mk ", kOneOtherOther},
     {"mt ", kOneFewManyOther},
     {"cy ", kWelsh},
     {"ar ", kAll},
+    {"agq ak an arn asa ast bas bem bez bgn blt bm bo brx bss byn cch ccp ce cgg chr cic ckb cu cv dav dje doi "
+     "dsb dua dyo dz ebu ee ewo fa ff gaa gez gn gsw guz haw hsb hu id ig ii io ja jbo jgo jmc jv kab kaj kam kcg "
+     "kde kea ken kgp khq ki kkj kln ko kok kpe ksb ksf ksh lag lg lkt lrc lu luo luy mai mas mer mfe mgh mgo mni "
+     "moh ms mua mus my myv mzn naq nd nds nmg nnh nqo nr nus nv ny nyn om os osa pcm prg quc rof rwk sah saq sat "
+     "sbp sc scn sdh seh ses sg shi sid sma smj smn sms ssy su syr szl teo th tig tpi tr trv tt twq tzm vai ve vi "
+     "vun wae wal wbp xog yav yo yrl yue zgh zh ",
+     kOther},
 };
 
-PluralSlots qt_slots_of(std::string_view language) {
+/// Languages of the table that QLocale has no locale for: `QLocale(tag)` of one is the C locale.
+constexpr std::string_view kQtLanguagesWithoutLocale = "ay ie ik sm ";
+
+/// The older codes that QLocale takes for the language that it names by another.
+constexpr std::pair<std::string_view, std::string_view> kQtAliases[] = {
+    {"in", "id"}, {"iw", "he"}, {"ji", "yi"}, {"mo", "ro"}, {"no", "nb"}, {"sh", "sr"}, {"tl", "fil"},
+};
+
+std::string_view qt_language(std::string_view language) {
+    const auto* alias = std::ranges::find(kQtAliases, language, &std::pair<std::string_view, std::string_view>::first);
+    return alias == std::end(kQtAliases) ? language : alias->second;
+}
+
+const QtRow* qt_row_of(std::string_view language) {
+    language = qt_language(language);
     for (const QtRow& row : kQtRows) {
         for (std::string_view rest = row.languages; !rest.empty(); rest.remove_prefix(rest.find(' ') + 1)) {
             if (rest.substr(0, rest.find(' ')) == language)
-                return row.slots;
+                return &row;
         }
     }
-    return kOther;
+    return nullptr;
+}
+
+PluralSlots qt_slots_of(std::string_view language) {
+    const QtRow* row = qt_row_of(language);
+    return row ? row->slots : PluralSlots(kOther);
 }
 
 /// The C text of one relation over `n`, as gettext's expressions write it.
@@ -120,6 +149,22 @@ struct LocaleForms {
 };
 
 } // namespace
+
+bool qt_numbers_forms(const LanguageId& locale) {
+    return qt_row_of(locale.language()) != nullptr;
+}
+
+bool qt_has_locale(const LanguageId& locale) {
+    const std::vector<std::string_view> without = split(kQtLanguagesWithoutLocale, ' ');
+    return qt_numbers_forms(locale) && std::ranges::find(without, locale.language()) == without.end();
+}
+
+std::string qt_locale_name(const LanguageId& locale) {
+    std::string name(qt_language(locale.language()));
+    for (const std::string& subtag : {locale.script(), locale.region()})
+        name += subtag.empty() ? "" : "_" + subtag;
+    return name;
+}
 
 const PluralForms& plural_forms(const LanguageId& locale) {
     static std::mutex mutex;

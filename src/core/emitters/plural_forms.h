@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,16 @@ struct PluralForms {
 
 /// The forms of a locale. Any thread may call it.
 const PluralForms& plural_forms(const LanguageId& locale);
+
+/// Whether lrelease knows the plurals of the locale's language: it gives any other one form.
+bool qt_numbers_forms(const LanguageId& locale);
+/// Whether QLocale has a locale of the language: `QLocale(tag)` of any other is the C locale, for which
+/// `QTranslator::load` finds no file.
+bool qt_has_locale(const LanguageId& locale);
+
+/// The name under which `QTranslator::load(QLocale(tag))` finds a locale's file, "pt_BR": QLocale names a language by
+/// its current code ("iw" is "he", "tl" is "fil") and drops variants ("ca-ES-valencia" is "ca_ES").
+std::string qt_locale_name(const LanguageId& locale);
 
 /// The variant for each slot: `category_variant`. Null only for a select without variants.
 std::vector<const SelectVariant*> fill_plural_slots(const Select& plural, PluralSlots categories);

@@ -1,10 +1,12 @@
 #include "base/ordered_map.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "core/emitters/plural_forms.h"
 #include "core/emitters/qt_message.h"
 #include "core/emitters/writers.h"
 #include "core/emitters/xml_file.h"
 
+#include <algorithm>
 #include <span>
 #include <unordered_map>
 
@@ -29,13 +31,45 @@ std::string qt_locale_code(const LanguageId& locale) {
     return replace_all(locale.tag(), "-", "_");
 }
 
+/// The name of a locale's files: the one `QTranslator::load(QLocale(tag))` looks for, unless another locale of the
+/// project comes to that name too, which then stays as the tag writes it.
+std::string qt_file_code(const ProjectCatalog& catalog, const LanguageId& locale) {
+    std::string name = qt_locale_name(locale);
+    const std::string written = qt_locale_code(locale);
+    if (name == written)
+        return name;
+    const bool shared = std::ranges::any_of(catalog.locales, [&](const LocaleResource& other) {
+        return other.locale != locale && qt_locale_name(other.locale) == name;
+    });
+    return shared ? written : name;
+}
+
+/// Tells what QTranslator makes of a locale whose file Qt does not find or whose plurals it does not know.
+void warn_unserved_locale(LocaleOutput& locale, std::string_view file_code) {
+    const std::string qt_name = qt_locale_name(locale.locale());
+    if (!qt_has_locale(locale.locale()))
+        locale.warn(WarningCode::UnservedLocale,
+                    fmt::format("QLocale knows no language '{}', so QTranslator::load(QLocale) finds no file for it: "
+                                "an app loads {}.qm by its name{}",
+                                locale.locale().language(), file_code,
+                                qt_numbers_forms(locale.locale())
+                                    ? ""
+                                    : ", and lrelease gives its plurals one form, the text of 'other'"));
+    else if (file_code != qt_name)
+        locale.warn(WarningCode::UnservedLocale,
+                    fmt::format("'{}' is written as {}.ts, since another locale of the project is {}: "
+                                "QTranslator::load(QLocale) looks for {}.qm",
+                                locale.tag(), file_code, qt_name, qt_name));
+}
+
 /// The stem of the message's source file, unless that only names a locale.
 std::string resolve_context_name(const EntryContext& entry, const LanguageId& source, const LanguageId& current) {
     const std::string stem = std::filesystem::path(entry.entry().message->span.file.value_or("")).stem().string();
     const std::string_view name = trim(stem);
     const auto names_locale = [&](const LanguageId& locale) {
         return equals_ignoring_ascii_case(name, locale.tag()) ||
-               equals_ignoring_ascii_case(name, qt_locale_code(locale));
+               equals_ignoring_ascii_case(name, qt_locale_code(locale)) ||
+               equals_ignoring_ascii_case(name, qt_locale_name(locale));
     };
     if (name.empty() || !is_valid_utf8(name) || name == "<memory>" || names_locale(source) || names_locale(current))
         return "messages";
@@ -146,8 +180,11 @@ void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_
         [&](std::size_t i, const LocaleOutput::Run&) { return print_message(messages[i], context_mode, shares[i]); },
         [&](std::size_t i) { return shares_edited || edited(i); });
 
+    const std::string file_code = qt_file_code(output.catalog(), locale.locale());
+    warn_unserved_locale(locale, file_code);
     XmlWriter xml = start_xml_file(output);
     xml.raw_line("<!DOCTYPE TS>");
+    // The file's name is Qt's, the language the project's, which lrelease reads the same and an import keeps.
     xml.start("TS", {{"version", "2.1"},
                      {"language", qt_locale_code(locale.locale())},
                      {"sourcelanguage", qt_locale_code(output.catalog().source_locale)}});
@@ -172,7 +209,7 @@ void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_
         }
         sink(tail);
     };
-    locale.add_file(qt_locale_code(locale.locale()) + ".ts", std::move(print), size);
+    locale.add_file(file_code + ".ts", std::move(print), size);
 }
 
 } // namespace

@@ -299,6 +299,12 @@ std::vector<EntryPrints::RunWarnings> join_run_warnings(std::vector<EntryPrints:
     return taken;
 }
 
+void LocaleOutput::warn(WarningCode code, std::string message) {
+    diagnostics_.raised.push_back(CompilerDiagnostic::warning(code, std::move(message))
+                                      .with_target(target_->id, target_->format)
+                                      .with_locale(tag()));
+}
+
 std::string LocaleOutput::underscored_tag() const {
     std::string text = tag();
     std::ranges::replace(text, '-', '_');

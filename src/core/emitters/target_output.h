@@ -142,6 +142,8 @@ public:
     EntryContext context_for(const FlattenedEntry& entry) {
         return {entry, *target_, *resource_, &diagnostics_.raised};
     }
+    /// Raises a warning about the locale as a whole, of no message.
+    void warn(WarningCode code, std::string message);
 
     /// The items of one run printed apart from the others: a context made here warns into the run, whose warnings
     /// join the locale's in the items' order.

@@ -74,4 +74,9 @@
     X(LiteralSyntax, "W018", Warning, "Literal text would be read as syntax",                                          \
       "Text of the message is syntax in the target's format, which has no escape for it there (a brace in i18next, "   \
       "an empty plural form in gettext, which makes msgfmt leave the whole message out). The text says what the "      \
-      "app will show.")
+      "app will show.")                                                                                                \
+    X(UnservedLocale, "W019", Warning, "The target's reader cannot serve a language",                                  \
+      "The program that reads this target cannot serve the language as it is written: Qt knows no locale of its tag, " \
+      "so `QTranslator::load(QLocale)` finds no file (or the file keeps another name, as another locale of the "       \
+      "project has Qt's name for it), or go-i18n has no plural rules for it or cannot read its tag and refuses the "   \
+      "file. The text says what that program will do; the file is written all the same.")

@@ -48,6 +48,9 @@ Result<LanguageId> parse_langid(std::string_view text) {
         id.tag_ += '-' + id.region_;
     }
     for (; next != subtags.end(); ++next) {
+        // ICU spells a variant that BCP 47 has no room for, its own locale en_US_POSIX, as the extension "u-va-posix".
+        if (*next == "u" && subtags.end() - next == 3 && next[1] == "va" && is_variant(next[2]))
+            next += 2;
         if (!is_variant(*next))
             return fail(TarvelinError::invalid_locale(text, "Parser error: Invalid subtag"));
         id.tag_ += '-' + id.variants_.emplace_back(*next);

@@ -36,7 +36,8 @@ private:
     std::string tag_ = "und";
 };
 
-/// Parses a Unicode language identifier: "-" or "_" between subtags, any letter case, no extensions, no trimming.
+/// Parses a Unicode language identifier: "-" or "_" between subtags, any letter case, no trimming, and no extensions
+/// but ICU's "u-va-" for a variant ("en-US-u-va-posix" is "en-US-posix", as ICU's en_US_POSIX).
 /// Only the shape is checked; `parse_and_canonicalize_bcp47` also asks the subtag registry.
 Result<LanguageId> parse_langid(std::string_view text);
 

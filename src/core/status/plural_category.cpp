@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
+#include <unicode/strenum.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarvelin {
@@ -80,6 +82,20 @@ std::vector<double> plural_samples(const LanguageId& locale, std::string_view ca
                                                  static_cast<std::int32_t>(samples.size()), status);
     samples.resize(U_SUCCESS(status) && count > 0 ? static_cast<std::size_t>(count) : 0);
     return samples;
+}
+
+bool has_plural_rules(const LanguageId& locale) {
+    static const std::unordered_set<std::string> kLanguages = [] {
+        std::unordered_set<std::string> languages;
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::StringEnumeration> available(icu::PluralRules::getAvailableLocales(status));
+        while (const char* name = available && U_SUCCESS(status) ? available->next(nullptr, status) : nullptr) {
+            if (const auto id = parse_langid(name))
+                languages.insert(id->language());
+        }
+        return languages;
+    }();
+    return kLanguages.contains(locale.language());
 }
 
 std::string plural_rules_text(const LanguageId& locale) {

@@ -22,6 +22,10 @@ std::span<const std::string_view> plural_categories(const LanguageId& locale);
 /// and none for a category the locale does not have. Any thread may call it.
 std::vector<double> plural_samples(const LanguageId& locale, std::string_view category);
 
+/// Whether ICU has plural rules of the locale's language, rather than the root's "other" alone, which it gives a
+/// language that its data does not hold ("tok", "qaa"). Any thread may call it.
+bool has_plural_rules(const LanguageId& locale);
+
 /// ICU's rules of the locale as text, such as "one: i in 1..1 and v in 0..0; other: "; empty without rules.
 std::string plural_rules_text(const LanguageId& locale);
 

@@ -208,6 +208,14 @@ TEST(QtReader, AnUnusableLanguageYieldsToTheLoaders) {
     EXPECT_EQ(file.text("de", "a"), "A");
 }
 
+TEST(QtReader, AFileNamedAsQtLooksForItReadsBackUnderTheProjectsLocale) {
+    const test::Compiled built = test::compile(
+        test::catalog_of(SourceFormat::Mf2, {{"en", "m = a\n"}, {"ca-ES-valencia", "m = b\n"}}), TargetFormat::QtTsId);
+    // The loader takes the locale from the name first, as it would Qt's.
+    EXPECT_EQ(read_as(TargetFormat::QtTsId, built.text("ca_ES.ts"), "ca-ES", "ca_ES.ts").text("ca-ES-valencia", "m"),
+              "b");
+}
+
 TEST(XliffReader, UnitsOfBothVersions) {
     const auto v1 = read_as(TargetFormat::XliffV1, R"(<?xml version="1.0"?>
 <xliff version="1.2" xmlns="urn:oasis:names:tc:xliff:document:1.2">

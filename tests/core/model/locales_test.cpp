@@ -5,6 +5,8 @@
 #include "support/environment.h"
 #include "support/results.h"
 
+#include <unicode/locid.h>
+
 #include <algorithm>
 
 namespace tarvelin {
@@ -31,6 +33,21 @@ TEST(LanguageId, ErrorsTellTheLanguageFromLaterSubtags) {
     for (const std::string tag : {"en-", "en-US-GB", "en-US-Latn", "en-u-ca-gregory", "en-a/b/c"})
         EXPECT_EQ(error_text(parse_langid(tag)),
                   "invalid locale identifier '" + tag + "': Parser error: Invalid subtag");
+}
+
+TEST(LanguageId, ReadsEveryLocaleThatICUListsInEitherSpelling) {
+    int32_t count = 0;
+    const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+    ASSERT_GT(count, 500);
+    for (int32_t i = 0; i < count; ++i) {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::string tag = available[i].toLanguageTag<std::string>(status);
+        const auto by_name = parse_langid(available[i].getName());
+        ASSERT_TRUE(by_name) << available[i].getName();
+        const auto by_tag = parse_langid(tag);
+        EXPECT_EQ(by_tag ? by_tag->tag() : error_text(by_tag), by_name->tag()) << tag;
+    }
+    EXPECT_EQ(must(parse_langid("en-US-u-va-posix")).tag(), "en-US-posix");
 }
 
 TEST(Bcp47, GivesTheRegistrysPreferredForm) {
