@@ -35,8 +35,9 @@ constexpr CodeNames kCodes[] = {
     {"UnsupportedMarkup", "W016"},
     {"InvalidDeclaration", "W017"},
     {"LiteralSyntax", "W018"},
+    {"FormulaCell", "W019"},
 };
-static_assert(std::size(kCodes) == static_cast<std::size_t>(WarningCode::LiteralSyntax) + 1);
+static_assert(std::size(kCodes) == static_cast<std::size_t>(WarningCode::FormulaCell) + 1);
 
 void append_value(std::string& json, std::string_view text) {
     append_json_string(json, text);

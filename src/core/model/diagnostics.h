@@ -34,6 +34,8 @@ enum class WarningCode {
     UnsupportedMarkup,
     InvalidDeclaration,
     LiteralSyntax,
+    /// A cell of a table that a spreadsheet would run as a formula.
+    FormulaCell,
 };
 
 /// "warning" or "error".
