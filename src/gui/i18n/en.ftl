@@ -158,6 +158,7 @@ config-editor-target-plural-xml = Android <plurals> XML
 diagnostics-heading = DIAGNOSTICS & WARNINGS
 diagnostics-empty = No warnings or errors.
 diagnostics-project-missing = The project folder { $path } no longer exists.
+diagnostics-config-unsaved = The configuration form's change is not saved: { $error }
 diagnostics-error-count =
     { NUMBER($count) ->
         [one] { NUMBER($count) } error
@@ -515,6 +516,8 @@ modal-target-already-added = Added
 
 ## Notifications
 
+notification-settings-unsaved-title = Settings Not Saved
+notification-settings-unsaved-body = Your settings could not be written: { $error }. Your answers hold until Tarvelin closes, and it asks again when it next starts.
 notification-glossary-term-added = Added "{ $term }" to { $glossary }
 notification-glossary-exported = Exported to { $file }.
 notification-glossary-lost-case = { NUMBER($count) ->

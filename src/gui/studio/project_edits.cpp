@@ -177,11 +177,19 @@ ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigD
     if (!open || holds_.is_project_held(open->key, open->config_path))
         return {};
     const ProjectKey key = open->key;
-    if (read && !read->still_on_disk(open->config_path))
-        return {.outdated = true};
-    if (!TarvelinConfigDraft::load(open->config_path))
-        return {};
     LoadedProject& project = *state_.project(key);
+    if (read && !read->still_on_disk(open->config_path)) {
+        project.unsaved_config_edit.reset();
+        return {.outdated = true};
+    }
+    // Kept in the form and told: the window says what did not reach the file, and asks before it goes.
+    const auto unsaved = [&](std::string why) -> DraftSubmission {
+        project.unsaved_config_edit = std::move(why);
+        state_.notify_status_changed();
+        return {};
+    };
+    if (const Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(open->config_path); !on_disk)
+        return unsaved(on_disk.error().full_text());
     const auto known = [&](const std::string& locale) {
         return std::ranges::any_of(project.draft.project.locales,
                                    [&](const std::string& old) { return same_locale(old, locale); }) ||
@@ -193,7 +201,8 @@ ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigD
             added.push_back(locale);
     std::optional<std::string> written = rewrite_config(project, draft);
     if (!written)
-        return {};
+        return unsaved(project.last_error.value_or(""));
+    project.unsaved_config_edit.reset();
     // Only the languages seeded from a valid configuration are new; the last of them is translated.
     std::vector<std::string> seeded_locales;
     if (const Result<TarvelinConfig> config = draft.try_into_config()) {
