@@ -516,6 +516,8 @@ modal-target-already-added = Added
 
 ## Notifications
 
+notification-seed-failed-title = Language Files Not Started
+notification-seed-failed-body = The files of { $language } could not be started from the source language: { $error }
 notification-settings-unsaved-title = Settings Not Saved
 notification-settings-unsaved-body = Your settings could not be written: { $error }. Your answers hold until Tarvelin closes, and it asks again when it next starts.
 notification-glossary-term-added = Added "{ $term }" to { $glossary }
