@@ -1,4 +1,8 @@
 #include "base/files.h"
+#include "base/shown_text.h"
+#include "base/utf8.h"
+#include "core/storage/glossaries/glossaries.h"
+#include "core/storage/glossaries/glossary_terms.h"
 #include "gui/ai/memory_secret_store.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/theme.h"
@@ -10,6 +14,7 @@
 
 #include "support/gui/driver.h"
 #include "support/model_replies.h"
+#include "support/results.h"
 #include "support/temp_dir.h"
 
 #include <QTest>
@@ -252,6 +257,90 @@ TEST_F(AssistantWindow, TheSettingsDialogRecoloursTheWindowAndSavesTheChoice) {
     gui->screenshot("assistant-panel-dark");
     EXPECT_THAT(written_settings(), HasSubstr(R"("auto_translate_new_language": false)"));
     kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+}
+
+/// Where a shown text lets through what shows as nothing, turns text around or breaks a line that was one, or spells
+/// a written-out character as a name may: one line per fault, none when there is none.
+std::vector<std::string> hidden_in(const std::vector<std::string>& texts, const std::string& step) {
+    std::vector<std::string> faults;
+    for (const std::string& text : texts) {
+        for (std::string_view rest = text; !rest.empty();) {
+            const Utf8Char c = first_char(rest);
+            rest.remove_prefix(c.size);
+            if (c.code != '\n' && c.code != '\t' && is_hidden_character(c.code)) {
+                faults.push_back(fmt::format("{}: U+{:04X} in {}", step, static_cast<std::uint32_t>(c.code), text));
+                break;
+            }
+        }
+        for (const std::string_view broken : {"ev\nil", "fake⟨U+202E⟩"})
+            if (text.find(broken) != std::string::npos)
+                faults.push_back(fmt::format("{}: {}", step, text));
+    }
+    return faults;
+}
+
+// A project whose folder, name, texts and glossary hide characters, beside a model server whose model names do: every
+// view that a walk of the tree reaches, and the model picker, show and speak each of them written out. The walk takes
+// whatever rows the tree offers, so a view added later is walked too.
+TEST_F(AssistantWindow, EveryViewWritesOutWhatAHostileProjectAndModelHide) {
+    const std::string hides = "\u202E\u3164\u115F\u034F\uFE0F\u200B\u2800";
+    const std::string folder = "ho\u202Estile" + hides;
+    dir.write(folder + "/tarvelin.toml",
+              "version = 1\n[project]\nname = \"ev\\nil\\u202Etxt.exe\\u3164 fake⟨U+202E⟩\"\n"
+              "source_format = \"icu_v2\"\nsource_locale = \"en\"\nlocales = [\"en\", \"fr\"]\n"
+              "[[targets]]\nid = \"web\"\nformat = \"csv\"\noutput = \"out" +
+                  hides + "/strings.csv\"\n");
+    dir.write(folder + "/locales/en/ma\u202Ein" + hides + ".mf2", "greeting = Hello" + hides + " fake⟨U+202E⟩\n");
+    dir.write(folder + "/locales/fr/ma\u202Ein" + hides + ".mf2", "greeting = Salut" + hides + "\n");
+    {
+        TranslationStore store = must(TranslationStore::open_default());
+        const GlossaryRecord glossary = must(create_glossary(
+            store, {.name = "ev\nil glo\u202Essary" + hides, .source_locale = "en", .is_global = true}));
+        must(upsert_glossary_terms(
+            store, glossary.id, {{.term = "te\u202Erm" + hides, .definition = "fake⟨U+202E⟩ de\nfinition"}}, "test"));
+    }
+    server.reply_to("/models", model_listing({"safe-model-\u202Etxt.exe", "\u3164", "fake⟨U+202E⟩"}));
+    start_window({dir / folder});
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    ASSERT_TRUE(
+        gui->wait_until([&] { return project().build_report && !window->compiles().is_waiting(project().key); }));
+
+    std::vector<std::string> faults = hidden_in(gui->shown_texts(), "the window");
+    std::set<std::string> walked;
+    for (bool more = true; more && walked.size() < 60;) {
+        more = false;
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            if (!walked.insert(id).second || !gui->has(id))
+                continue;
+            const std::size_t rows = gui->ids("sidebar.tree.item.").size();
+            gui->click(id);
+            const std::vector<std::string> found = hidden_in(gui->shown_texts(), id);
+            // A click that folded the row away unfolds it again, so that the walk goes on below it.
+            if (gui->ids("sidebar.tree.item.").size() < rows)
+                gui->click(id);
+            faults.insert(faults.end(), found.begin(), found.end());
+            more = true;
+            break;
+        }
+    }
+    EXPECT_GE(walked.size(), 6U) << "the project, its languages, files, output and glossary";
+    for (const std::string& id : gui->ids("sidebar.tree.item.glossary:"))
+        gui->click(id);
+    const auto both_themes = [&](const std::string& name) {
+        gui->screenshot(name + " light");
+        kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+        gui->screenshot(name + " dark");
+        kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+    };
+    both_themes("hostile glossary");
+
+    gui->click("ai.model-select");
+    const std::vector<std::string> picker = hidden_in(gui->shown_texts(), "the model picker");
+    faults.insert(faults.end(), picker.begin(), picker.end());
+    EXPECT_TRUE(gui->shows("safe-model-⟨U+202E⟩txt.exe"));
+    both_themes("hostile model picker");
+    gui->press("Esc");
+    EXPECT_THAT(faults, testing::IsEmpty());
 }
 
 TEST_F(AssistantWindow, ALocalServerOnTheLoopbackGivesAModelWithoutAnyKey) {
