@@ -292,6 +292,7 @@ TEST_F(AssistantWindow, EveryViewWritesOutWhatAHostileProjectAndModelHide) {
                   hides + "/strings.csv\"\n");
     dir.write(folder + "/locales/en/ma\u202Ein" + hides + ".mf2", "greeting = Hello" + hides + " fake⟨U+202E⟩\n");
     dir.write(folder + "/locales/fr/ma\u202Ein" + hides + ".mf2", "greeting = Salut" + hides + "\n");
+    dir.write(folder + "/locales/fr/bro\u202Eken" + hides + ".mf2", "broken = {$na\u202Eme\n");
     {
         TranslationStore store = must(TranslationStore::open_default());
         const GlossaryRecord glossary = must(create_glossary(
@@ -324,6 +325,12 @@ TEST_F(AssistantWindow, EveryViewWritesOutWhatAHostileProjectAndModelHide) {
         }
     }
     EXPECT_GE(walked.size(), 6U) << "the project, its languages, files, output and glossary";
+    gui->click("sidebar.tree.item.proj:0");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.project.configuration"); }));
+    gui->click("summary.project.configuration");
+    const std::vector<std::string> form = hidden_in(gui->shown_texts(), "the configuration form");
+    faults.insert(faults.end(), form.begin(), form.end());
+    EXPECT_TRUE(gui->has("config.project.name"));
     for (const std::string& id : gui->ids("sidebar.tree.item.glossary:"))
         gui->click(id);
     const auto both_themes = [&](const std::string& name) {
