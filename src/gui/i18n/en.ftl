@@ -210,6 +210,18 @@ dialog-discard-unsaved-title = Unsaved Changes
 dialog-discard-unsaved-message = Your changes to { $path } could not be saved: { $error }. Closing now throws them away.
 dialog-discard-unsaved-keep = Keep Editing
 dialog-discard-unsaved-btn = Discard Changes
+dialog-assistant-global-glossary-title = Change a Global Glossary?
+dialog-assistant-global-glossary-make = The assistant asks to make the glossary { $name } global. Its terms then apply in every project. Until you agree, it belongs to this project alone.
+dialog-assistant-global-glossary-write = { NUMBER($count) ->
+        [one] The assistant asks to write a term into the global glossary { $name }, which applies in every project: { $terms }
+       *[other] The assistant asks to write { NUMBER($count) } terms into the global glossary { $name }, which applies in every project: { $terms }
+    }
+dialog-assistant-global-glossary-delete = { NUMBER($count) ->
+        [one] The assistant asks to remove a term from the global glossary { $name }, which applies in every project: { $terms }
+       *[other] The assistant asks to remove { NUMBER($count) } terms from the global glossary { $name }, which applies in every project: { $terms }
+    }
+dialog-assistant-global-glossary-allow = Allow
+dialog-assistant-global-glossary-refuse = Refuse
 dialog-open-link-title = Open Another Address?
 dialog-open-link-message = This link's text is not where it leads. It opens { $address }, on the host { $host }.
 dialog-open-link-btn = Open Link

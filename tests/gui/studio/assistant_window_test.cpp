@@ -1,6 +1,7 @@
 #include "base/files.h"
 #include "base/shown_text.h"
 #include "base/utf8.h"
+#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_terms.h"
 #include "gui/ai/memory_secret_store.h"
@@ -348,6 +349,43 @@ TEST_F(AssistantWindow, EveryViewWritesOutWhatAHostileProjectAndModelHide) {
     both_themes("hostile model picker");
     gui->press("Esc");
     EXPECT_THAT(faults, testing::IsEmpty());
+}
+
+// The assistant's writes that every project would see wait for the user, as its folders outside the project do: the
+// window names what it asks. A refusal writes nothing; an answer of yes makes the glossary global.
+TEST_F(AssistantWindow, WritesToAGlobalGlossaryWaitForTheUsersAnswer) {
+    TranslationStore store = must(TranslationStore::open_default());
+    const GlossaryRecord everywhere =
+        must(create_glossary(store, {.name = "Everywhere", .source_locale = "en", .is_global = true}));
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to(
+        "/chat/completions",
+        chat_reply("Adding.",
+                   {{"create_glossary", R"({"name":"Brand","is_global":true})"},
+                    {"upsert_glossary_terms",
+                     fmt::format(R"j({{"glossary_id":"{}","terms":[{{"term":"=HYPERLINK(1)"}}]}})j", everywhere.id)}}));
+    server.reply_to("/chat/completions", chat_reply("Asked."));
+    open_window();
+    gui->fill("ai.chat-input", "Make a brand glossary for all my projects");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over() && gui->has("dialog.assistant-global-glossary.refuse"); }));
+    const auto brand = [&] {
+        const std::optional<ProjectRecord> project = must(get_project_by_root(store, dir / "app"));
+        for (const GlossaryRecord& glossary : must(list_glossaries_for_project(store, project->id)))
+            if (glossary.name == "Brand")
+                return glossary;
+        return GlossaryRecord{};
+    };
+    EXPECT_FALSE(brand().is_global) << "the project's until the user agrees";
+
+    // The later question is on top.
+    EXPECT_THAT(gui->text("dialog.assistant-global-glossary.message"), HasSubstr("=HYPERLINK(1)"));
+    EXPECT_THAT(gui->text("dialog.assistant-global-glossary.message"), HasSubstr("Everywhere"));
+    gui->click("dialog.assistant-global-glossary.refuse");
+    EXPECT_THAT(gui->text("dialog.assistant-global-glossary.message"), HasSubstr("Brand"));
+    gui->click("dialog.assistant-global-glossary.confirm");
+    ASSERT_TRUE(gui->wait_until([&] { return brand().is_global; }));
+    EXPECT_THAT(must(list_glossary_terms(store, everywhere.id, "")), testing::IsEmpty()) << "refused";
 }
 
 TEST_F(AssistantWindow, ALocalServerOnTheLoopbackGivesAModelWithoutAnyKey) {
