@@ -26,6 +26,7 @@ ai-chat-call-limit = The model asked for { $asked } tool calls in one answer; th
 ai-chat-round-limit = Reached the maximum number of tool-call rounds for this turn. Send a follow-up message to continue.
 ai-chat-no-project-title = No project open
 ai-chat-no-project-hint = Open or create a project to enable the AI Translation Assistant.
+ai-chat-no-loaded-project = The active project's configuration does not load, so the assistant has no project to work on. Fix tarvelin.toml, then ask again.
 ai-chat-configure-keys-btn = Configure API Keys
 ai-chat-refresh-models-btn = Refresh
 ai-chat-no-keys-title = No AI provider configured

@@ -388,6 +388,30 @@ TEST_F(AssistantWindow, WritesToAGlobalGlossaryWaitForTheUsersAnswer) {
     EXPECT_THAT(must(list_glossary_terms(store, everywhere.id, "")), testing::IsEmpty()) << "refused";
 }
 
+// With a project whose configuration does not load active, the assistant's tools answer for no other open project:
+// no turn starts, and the chat says why.
+TEST_F(AssistantWindow, ATurnOnABrokenProjectNeverActsOnAnotherOpenOne) {
+    dir.write("broken/tarvelin.toml", "version = 1\n[project\n");
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", chat_reply("Listing.", {{"list_source_files"}}));
+    server.reply_to("/chat/completions", chat_reply("Done."));
+    start_window({dir / "app", dir / "broken"});
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("toolbar.project-tab.1"); }));
+    gui->click("toolbar.project-tab.1");
+    ASSERT_EQ(project().root, dir / "broken");
+    gui->fill("ai.chat-input", "List the files");
+    gui->press("Return");
+    gui->settle();
+    QTest::qWait(300);
+    gui->settle();
+    EXPECT_FALSE(gui->shows("Listed")) << "no tool ran";
+    for (const auto& request : server.requests())
+        EXPECT_EQ(request.body.find("a.mf2"), std::string::npos) << "nothing of the other project reached the model";
+    EXPECT_TRUE(gui->shows("The active project's configuration does not load"));
+    EXPECT_EQ(gui->text("ai.chat-input"), "List the files") << "the prompt stays for after the fix";
+}
+
 TEST_F(AssistantWindow, ALocalServerOnTheLoopbackGivesAModelWithoutAnyKey) {
     (void)keys->remove_key("GROQ_API_KEY");
     server.reply_to("/models", model_listing({"llama3"}));
