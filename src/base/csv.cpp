@@ -4,6 +4,7 @@
 #include "base/utf8.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tarvelin {
 namespace {
@@ -33,7 +34,30 @@ std::string take_field(std::string_view& rest, char delimiter) {
     return field;
 }
 
+/// Whether the cell is a formula behind the apostrophes that lead it, and how many there are.
+std::optional<std::size_t> apostrophes_before_formula(std::string_view cell) {
+    const std::size_t marks = std::min(cell.find_first_not_of('\''), cell.size());
+    if (!reads_as_formula(cell.substr(marks)))
+        return std::nullopt;
+    return marks;
+}
+
 } // namespace
+
+bool reads_as_formula(std::string_view cell) {
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+}
+
+std::string guarded_cell(std::string_view cell) {
+    if (!apostrophes_before_formula(cell))
+        return std::string(cell);
+    return "'" + std::string(cell);
+}
+
+std::string_view unguarded_cell(std::string_view cell) {
+    const std::optional<std::size_t> marks = apostrophes_before_formula(cell);
+    return marks && *marks > 0 ? cell.substr(1) : cell;
+}
 
 std::vector<CsvRecord> parse_csv(std::string_view text, char delimiter) {
     std::string_view rest = strip_prefix(text, kByteOrderMark).value_or(text);

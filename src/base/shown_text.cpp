@@ -14,6 +14,8 @@ namespace {
 constexpr char32_t kZeroWidthNonJoiner = 0x200C;
 constexpr char32_t kZeroWidthJoiner = 0x200D;
 constexpr char32_t kCancelTag = 0xE007F;
+constexpr char32_t kTextPresentation = 0xFE0E;
+constexpr char32_t kEmojiPresentation = 0xFE0F;
 constexpr std::string_view kEllipsis = "…";
 constexpr std::string_view kOpeningQuote = "“";
 constexpr std::string_view kClosingQuote = "”";
@@ -34,6 +36,28 @@ std::vector<Decoded> decode(std::string_view text) {
         rest.remove_prefix(c.size);
     }
     return decoded;
+}
+
+/// Letters and symbols that fonts draw as nothing at all, though Unicode does not call them ignorable; Qt lays out
+/// the object replacement character as an empty inline object.
+bool is_blank_glyph(char32_t c) {
+    switch (c) {
+    case 0x2800:  // braille pattern blank
+    case 0xFFFC:  // object replacement character
+    case 0x1D159: // musical symbol null notehead
+        return true;
+    default: return false;
+    }
+}
+
+/// The marks that `shown_text` writes a character out between. Written out themselves wherever they stand, so that a
+/// text holding "⟨U+202E⟩" never looks like one holding U+202E; so are their deprecated twins, which look the same.
+bool is_written_out_bracket(char32_t c) {
+    return c == 0x27E8 || c == 0x27E9 || c == 0x2329 || c == 0x232A;
+}
+
+bool is_variation_selector(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_VARIATION_SELECTOR);
 }
 
 bool is_tag_spec(char32_t c) {
@@ -93,6 +117,8 @@ public:
         case kZeroWidthNonJoiner: return shapes_script(text_, at);
         default: break;
         }
+        if (is_variation_selector(c))
+            return picks_a_glyph(at);
         if (!is_tag_spec(c) && c != kCancelTag)
             return false;
         if (at >= kept_tags_end_ && at > 0 && is_pictograph(text_[at - 1].code)) {
@@ -107,6 +133,19 @@ public:
     }
 
 private:
+    /// A variation selector right after the character it picks a picture of: an emoji's colour or text form, or an
+    /// ideograph's variant. Any other, and every one after the first, is a hidden character like the rest; a run of
+    /// them can spell out a whole hidden text.
+    bool picks_a_glyph(std::size_t at) const {
+        if (at == 0)
+            return false;
+        const auto before = static_cast<UChar32>(text_[at - 1].code);
+        const char32_t c = text_[at].code;
+        if (c == kTextPresentation || c == kEmojiPresentation)
+            return u_hasBinaryProperty(before, UCHAR_EMOJI);
+        return c >= 0xE0100 && u_hasBinaryProperty(before, UCHAR_UNIFIED_IDEOGRAPH);
+    }
+
     const std::vector<Decoded>& text_;
     bool prose_;
     /// Whether the last character that starts a grapheme cluster was a pictograph, as a joiner of emoji asks.
@@ -138,8 +177,7 @@ struct Unit {
 
 /// Inside quotation marks, the marks themselves are written out as well.
 bool written_in_line(const Decoded& c, bool quoted) {
-    return c.malformed || is_hidden_character(c.code) ||
-           (quoted && (c.bytes == kOpeningQuote || c.bytes == kClosingQuote));
+    return c.malformed || is_written_out(c.code) || (quoted && (c.bytes == kOpeningQuote || c.bytes == kClosingQuote));
 }
 
 std::vector<Unit> line_units(std::string_view text, bool quoted) {
@@ -205,8 +243,15 @@ bool is_hidden_character(char32_t c) {
     case U_FORMAT_CHAR:
     case U_LINE_SEPARATOR:
     case U_PARAGRAPH_SEPARATOR: return true;
-    default: return false;
+    default: break;
     }
+    // The Hangul fillers, the grapheme joiner and the variation selectors among them: letters and marks that show
+    // nothing.
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || is_blank_glyph(c);
+}
+
+bool is_written_out(char32_t c) {
+    return is_hidden_character(c) || is_written_out_bracket(c);
 }
 
 std::string shown_text(std::string_view text, TextShape shape) {
@@ -220,7 +265,7 @@ std::string shown_text(std::string_view text, TextShape shape) {
         const Decoded& c = decoded[at];
         // Asked of every character, so that it follows the clusters.
         const bool kept = keeper.keeps(at);
-        if (c.malformed || (is_hidden_character(c.code) && !kept))
+        if (c.malformed || (is_written_out(c.code) && !kept))
             shown += written_out(c);
         else
             shown += c.bytes;

@@ -6,8 +6,10 @@
 
 // What the window shows of a text that came from outside: a project's name, a path, a diagnostic, a model's answer.
 // Characters that show as nothing or that move other characters about (controls, format characters such as the
-// bidirectional overrides, and the line and paragraph separators) would let such a text pass for something else, so
-// they are written out, as ⟨U+202E⟩. Every view asks these functions; none keeps a list of its own.
+// bidirectional overrides, the line and paragraph separators, the ignorable ones such as the Hangul fillers and the
+// variation selectors, and the few that fonts draw blank) would let such a text pass for something else, so they are
+// written out, as ⟨U+202E⟩. The brackets of that form are written out too wherever they stand, so that no text can
+// pass for one that holds such a character. Every view asks these functions; none keeps a list of its own.
 
 namespace tarvelin {
 
@@ -18,15 +20,20 @@ enum class TextShape {
     Line,
     /// A message of several lines, as the chat shows one: line feeds (with a carriage return before them) and tabs
     /// lay it out and stay. So do the joiners that make one picture of an emoji sequence or shape a script (after a
-    /// virama, or between letters that join), and the tags of an emoji flag. Every other one is written out.
+    /// virama, or between letters that join), the tags of an emoji flag, and one variation selector that picks an
+    /// emoji's or an ideograph's form. Every other one is written out.
     Prose,
 };
 
-/// Whether a character is of Unicode's general categories Cc, Cf, Zl or Zp, which `shown_text` writes out.
+/// Whether a character shows nothing or moves others: Unicode's general categories Cc, Cf, Zl and Zp, its
+/// Default_Ignorable_Code_Point, and the letters and symbols that fonts draw blank.
 bool is_hidden_character(char32_t c);
+/// Whether `shown_text` writes a character out in a line: the hidden ones, and the brackets that it writes them
+/// between.
+bool is_written_out(char32_t c);
 
-/// The text with the characters that `is_hidden_character` names written out as "⟨U+202E⟩", except those that
-/// `shape` keeps, and a byte that is not UTF-8 as "⟨0xFF⟩". Everything else (letters, marks, emoji, spaces) stays.
+/// The text with the characters that `is_written_out` names written out as "⟨U+202E⟩", except those that `shape`
+/// keeps, and a byte that is not UTF-8 as "⟨0xFF⟩". Everything else (letters, marks, emoji, spaces) stays.
 std::string shown_text(std::string_view text, TextShape shape = TextShape::Line);
 
 /// Which part of a long line is left out.

@@ -14,27 +14,49 @@ std::string utf8(char32_t code) {
     return text;
 }
 
-// Over every code point, with the general category that ICU gives: exactly the controls, the format characters and
-// the two separators are written out, in a line and in prose alike; there, line feeds and tabs are kept. Combining
-// marks, spaces, private use and unassigned code points all stay, so that what can be seen is seen as it is.
-TEST(ShownText, WritesOutExactlyTheControlFormatAndSeparatorCharacters) {
-    std::size_t written = 0;
+// Over every code point, with the properties that ICU gives: the controls, the format characters, the two separators
+// and the default-ignorable code points (the Hangul fillers, the grapheme joiner, the variation selectors) are written
+// out, with the few that fonts draw blank and the brackets of the written-out form, in a line and in prose alike;
+// there, line feeds and tabs are kept. Other marks, spaces, private use and unassigned code points all stay, so that
+// what can be seen is seen as it is.
+TEST(ShownText, WritesOutExactlyTheCharactersThatShowNothing) {
+    std::size_t hidden_count = 0;
     for (char32_t code = 0; code <= 0x10FFFF; ++code) {
         if (code >= 0xD800 && code <= 0xDFFF)
             continue;
         const std::string text = "a" + utf8(code) + "b";
         const auto number = static_cast<std::uint32_t>(code);
-        const auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(code)));
+        const auto character = static_cast<UChar32>(code);
+        const auto category = static_cast<UCharCategory>(u_charType(character));
+        const bool blank = code == 0x2800 || code == 0xFFFC || code == 0x1D159;
         const bool hidden = category == U_CONTROL_CHAR || category == U_FORMAT_CHAR || category == U_LINE_SEPARATOR ||
-                            category == U_PARAGRAPH_SEPARATOR;
+                            category == U_PARAGRAPH_SEPARATOR ||
+                            u_hasBinaryProperty(character, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || blank;
+        const bool bracket = code == 0x27E8 || code == 0x27E9 || code == 0x2329 || code == 0x232A;
         const std::string out = fmt::format("a⟨U+{:04X}⟩b", number);
         ASSERT_EQ(is_hidden_character(code), hidden) << std::hex << number;
-        ASSERT_EQ(shown_text(text, TextShape::Line), hidden ? out : text) << std::hex << number;
+        ASSERT_EQ(shown_text(text, TextShape::Line), hidden || bracket ? out : text) << std::hex << number;
         const bool laid_out = code == '\n' || code == '\t';
-        ASSERT_EQ(shown_text(text, TextShape::Prose), hidden && !laid_out ? out : text) << std::hex << number;
-        written += hidden ? 1 : 0;
+        ASSERT_EQ(shown_text(text, TextShape::Prose), (hidden || bracket) && !laid_out ? out : text)
+            << std::hex << number;
+        hidden_count += hidden ? 1 : 0;
     }
-    EXPECT_GT(written, 200U) << "the format characters reach far beyond the bidirectional controls";
+    EXPECT_GT(hidden_count, 4000U) << "the ignorable code points reach far beyond the format characters";
+}
+
+// A name that spells the written-out form of a character looks unlike one that holds it, and one made of a Hangul
+// filler is not a blank name.
+TEST(ShownText, NoTextPassesForAWrittenOutCharacter) {
+    const std::string literal = "safe⟨U+202E⟩txt";
+    const std::string real = "safe\u202Etxt";
+    for (const TextShape shape : {TextShape::Line, TextShape::Prose}) {
+        EXPECT_NE(shown_text(literal, shape), shown_text(real, shape));
+        EXPECT_EQ(shown_text(literal, shape), "safe⟨U+27E8⟩U+202E⟨U+27E9⟩txt");
+        EXPECT_EQ(shown_text("\u3164", shape), "⟨U+3164⟩");
+        EXPECT_EQ(shown_text("\u2329U+202E\u232A", shape), "⟨U+2329⟩U+202E⟨U+232A⟩");
+    }
+    EXPECT_EQ(shown_line(literal, 40), shown_text(literal));
+    EXPECT_EQ(quoted_line("\u115F\u1160", 40), "“⟨U+115F⟩⟨U+1160⟩”");
 }
 
 // Prose keeps a joiner only where it makes a picture or shapes a script; elsewhere, and in a line always, it is
@@ -63,6 +85,11 @@ TEST(ShownText, ProseKeepsTheJoinersThatEmojiAndScriptsNeed) {
         {"one\r\ntwo\rthree", "one\r\ntwo⟨U+000D⟩three"},
         {"one\u2028two\u2029", "one⟨U+2028⟩two⟨U+2029⟩"},
         {"a\xFF\xC3", "a⟨0xFF⟩⟨0xC3⟩"},
+        {"I \u2764\uFE0F it, 1\uFE0F\u20E3", "I \u2764\uFE0F it, 1\uFE0F\u20E3"},
+        {"\u845B\U000E0100", "\u845B\U000E0100"},
+        {"a\uFE0F", "a⟨U+FE0F⟩"},
+        {"\U0001F600\U000E0101\U000E0102", "\U0001F600⟨U+E0101⟩⟨U+E0102⟩"},
+        {"\u2764\uFE0F\uFE0F", "\u2764\uFE0F⟨U+FE0F⟩"},
     };
     for (const auto& [text, prose] : cases) {
         EXPECT_EQ(shown_text(text, TextShape::Prose), prose) << text;

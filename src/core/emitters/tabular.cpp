@@ -1,3 +1,4 @@
+#include "base/csv.h"
 #include "base/ordered_map.h"
 #include "base/parallel.h"
 #include "base/text.h"
@@ -32,6 +33,24 @@ void append_record(std::string& out, const std::vector<std::string_view>& fields
     out += '\n';
 }
 
+/// The table keeps every cell as written, since its readers are programs; a person who opens it in a spreadsheet is
+/// told of the cells that the spreadsheet would run as formulas.
+void warn_formula_cells(const EntryContext& entry, const std::vector<std::string>& cells) {
+    for (std::size_t at = 0; at < cells.size(); ++at) {
+        if (at % 3 == 0 || !reads_as_formula(cells[at]))
+            continue;
+        const char first = cells[at].front();
+        const std::string start = first == '\t'   ? "a tab"
+                                  : first == '\r' ? "a carriage return"
+                                                  : fmt::format("'{}'", first);
+        entry.warn(WarningCode::FormulaCell,
+                   "the {0} of '{key}' begins with {1}: a spreadsheet that opens this {label} file runs it as a "
+                   "formula",
+                   at % 3 == 1 ? "comment" : "text", start);
+        return;
+    }
+}
+
 /// The rows of one entry, each the message, the attribute or one variant of a select, as three texts: its key, its
 /// comment and its cell.
 std::vector<std::string> entry_cells(const EntryContext& entry) {
@@ -45,6 +64,7 @@ std::vector<std::string> entry_cells(const EntryContext& entry) {
     const auto split = split_at_first_select(entry.pattern());
     if (!split) {
         add(entry.key(), comment, render_named_pattern(entry.pattern(), entry));
+        warn_formula_cells(entry, cells);
         return cells;
     }
     entry.warn(WarningCode::UnsupportedSelector, "select expression in '{key}' cannot be represented structurally "
@@ -53,6 +73,7 @@ std::vector<std::string> entry_cells(const EntryContext& entry) {
         add(fmt::format("{}[{}]", entry.key(), branch.key), comment,
             render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry));
     }
+    warn_formula_cells(entry, cells);
     return cells;
 }
 

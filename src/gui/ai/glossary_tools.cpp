@@ -15,6 +15,32 @@ ToolUiEffect glossary_changed(const ProjectHandle& project) {
     return tool_effect::FileWritten{.config_path = project.config_path, .file = std::nullopt};
 }
 
+constexpr std::string_view kAwaitingConsent =
+    "The user is asked to confirm this, since a global glossary applies in every project; nothing is written until "
+    "they agree.";
+
+/// The glossary, when it is global: its terms change only once the user agrees.
+Result<std::optional<GlossaryRecord>, std::string> global_glossary(TranslationStore& store, std::string_view id) {
+    Result<std::optional<GlossaryRecord>> found = get_glossary(store, id);
+    if (!found)
+        return fail(fmt::format("Failed to load glossary: {}", found.error().text()));
+    if (!*found || !(*found)->is_global)
+        return std::optional<GlossaryRecord>();
+    return std::move(*found);
+}
+
+ToolOutcome asked_outcome(const ProjectHandle& project, const GlossaryRecord& glossary, std::string summary,
+                          tool_effect::GlobalGlossaryAsked asked) {
+    asked.config_path = project.config_path;
+    asked.glossary_id = glossary.id;
+    asked.glossary_name = glossary.name;
+    JsonObject result;
+    result.emplace("ok", true);
+    result.emplace("glossary_id", glossary.id);
+    result.emplace("awaiting_user_consent", kAwaitingConsent);
+    return success_outcome(result, std::move(summary), std::string(kAwaitingConsent), std::move(asked));
+}
+
 } // namespace
 
 ToolOutcome tool_list_glossaries(const ProjectHandle& project) {
@@ -68,15 +94,25 @@ ToolOutcome tool_create_glossary(const ProjectHandle& project, const ToolArgumen
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
 
+    // A glossary of the project's until the user agrees that it applies in every project.
     Result<GlossaryRecord> created = create_glossary(
         synced->store, {.name = std::string(*name),
                         .kind = *kind,
                         .source_locale = synced->config.project.source_locale,
                         .description = description ? std::optional<std::string>(*description) : std::nullopt,
-                        .is_global = arguments.flag("is_global"),
+                        .is_global = false,
                         .project_id = synced->project_id});
     if (!created)
         return error_outcome(summary, fmt::format("Failed to create glossary: {}", created.error().text()));
+    if (arguments.flag("is_global")) {
+        Json result = to_json(*created);
+        result.as_object().emplace("awaiting_user_consent", kAwaitingConsent);
+        return success_outcome(result, summary, created->name,
+                               tool_effect::GlobalGlossaryAsked{.config_path = project.config_path,
+                                                                .glossary_id = created->id,
+                                                                .glossary_name = created->name,
+                                                                .make_global = true});
+    }
     return success_outcome(to_json(*created), summary, created->name, glossary_changed(project));
 }
 
@@ -93,6 +129,11 @@ ToolOutcome tool_upsert_glossary_terms(const ProjectHandle& project, const ToolA
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
 
+    Result<std::optional<GlossaryRecord>, std::string> global = global_glossary(synced->store, *id);
+    if (!global)
+        return error_outcome(summary, std::move(global.error()));
+    if (*global)
+        return asked_outcome(project, **global, summary, {.upserts = std::move(*terms)});
     Result<std::vector<GlossaryTermRecord>> saved =
         upsert_glossary_terms(synced->store, *id, *terms, std::string(kAssistantAuthor));
     if (!saved)
@@ -120,6 +161,11 @@ ToolOutcome tool_delete_glossary_terms(const ProjectHandle& project, const ToolA
     if (!synced)
         return error_outcome(summary, std::move(synced.error()));
 
+    Result<std::optional<GlossaryRecord>, std::string> global = global_glossary(synced->store, *id);
+    if (!global)
+        return error_outcome(summary, std::move(global.error()));
+    if (*global)
+        return asked_outcome(project, **global, summary, {.deletions = std::move(texts)});
     Result<std::size_t> deleted = delete_glossary_terms(synced->store, *id, texts, std::string(kAssistantAuthor));
     if (!deleted)
         return error_outcome(summary, fmt::format("Failed to delete glossary terms: {}", deleted.error().text()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/error.h"
+#include "core/storage/glossaries/glossary_records.h"
 #include "llm/chat.h"
 
 #include <cstddef>
@@ -31,10 +32,21 @@ struct FileWritten {
     std::optional<std::filesystem::path> file;
 };
 
+/// A write that reaches every project, which the user confirms as they do a folder outside the project: making a
+/// glossary global, or changing the terms of a global one. Nothing of it is written before they agree.
+struct GlobalGlossaryAsked {
+    std::filesystem::path config_path;
+    std::string glossary_id;
+    std::string glossary_name;
+    bool make_global = false;
+    std::vector<GlossaryTermUpsert> upserts{};
+    std::vector<std::string> deletions{};
+};
+
 } // namespace tool_effect
 
 /// What a tool did to a project, for the window to catch up with.
-using ToolUiEffect = std::variant<tool_effect::Compiled, tool_effect::FileWritten>;
+using ToolUiEffect = std::variant<tool_effect::Compiled, tool_effect::FileWritten, tool_effect::GlobalGlossaryAsked>;
 
 /// How one tool call ended.
 struct ToolOutcome {

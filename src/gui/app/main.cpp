@@ -2,6 +2,7 @@
 #include "base/log.h"
 #include "gui/ai/turn_worker.h"
 #include "gui/i18n/i18n.h"
+#include "gui/kit/blocks.h"
 #include "gui/kit/dialog.h"
 #include "gui/kit/theme.h"
 #include "gui/studio/main_windows.h"
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
     kit::install();
     kit::set_close_label(t("dialog-close-btn"));
     kit::set_cross_label(t("tooltip-modal-close"));
+    kit::set_link_question({.title = t("dialog-open-link-title"),
+                            .message = tf("dialog-open-link-message", {{"address", "{address}"}, {"host", "{host}"}}),
+                            .open = t("dialog-open-link-btn"),
+                            .cancel = t("dialog-open-link-cancel")});
 
     const StartupPlan plan = default_startup(std::move(paths));
     kit::apply_palette_and_mode(plan.settings.palette, plan.settings.theme);

@@ -26,6 +26,7 @@ ai-chat-call-limit = The model asked for { $asked } tool calls in one answer; th
 ai-chat-round-limit = Reached the maximum number of tool-call rounds for this turn. Send a follow-up message to continue.
 ai-chat-no-project-title = No project open
 ai-chat-no-project-hint = Open or create a project to enable the AI Translation Assistant.
+ai-chat-no-loaded-project = The active project's configuration does not load, so the assistant has no project to work on. Fix tarvelin.toml, then ask again.
 ai-chat-configure-keys-btn = Configure API Keys
 ai-chat-refresh-models-btn = Refresh
 ai-chat-no-keys-title = No AI provider configured
@@ -158,6 +159,7 @@ config-editor-target-plural-xml = Android <plurals> XML
 diagnostics-heading = DIAGNOSTICS & WARNINGS
 diagnostics-empty = No warnings or errors.
 diagnostics-project-missing = The project folder { $path } no longer exists.
+diagnostics-config-unsaved = The configuration form's change is not saved: { $error }
 diagnostics-error-count =
     { NUMBER($count) ->
         [one] { NUMBER($count) } error
@@ -209,6 +211,22 @@ dialog-discard-unsaved-title = Unsaved Changes
 dialog-discard-unsaved-message = Your changes to { $path } could not be saved: { $error }. Closing now throws them away.
 dialog-discard-unsaved-keep = Keep Editing
 dialog-discard-unsaved-btn = Discard Changes
+dialog-assistant-global-glossary-title = Change a Global Glossary?
+dialog-assistant-global-glossary-make = The assistant asks to make the glossary { $name } global. Its terms then apply in every project. Until you agree, it belongs to this project alone.
+dialog-assistant-global-glossary-write = { NUMBER($count) ->
+        [one] The assistant asks to write a term into the global glossary { $name }, which applies in every project: { $terms }
+       *[other] The assistant asks to write { NUMBER($count) } terms into the global glossary { $name }, which applies in every project: { $terms }
+    }
+dialog-assistant-global-glossary-delete = { NUMBER($count) ->
+        [one] The assistant asks to remove a term from the global glossary { $name }, which applies in every project: { $terms }
+       *[other] The assistant asks to remove { NUMBER($count) } terms from the global glossary { $name }, which applies in every project: { $terms }
+    }
+dialog-assistant-global-glossary-allow = Allow
+dialog-assistant-global-glossary-refuse = Refuse
+dialog-open-link-title = Open Another Address?
+dialog-open-link-message = This link's text is not where it leads. It opens { $address }, on the host { $host }.
+dialog-open-link-btn = Open Link
+dialog-open-link-cancel = Cancel
 dialog-project-info-title = Project info
 dialog-workspace-info-title = Workspace info
 dialog-info-source-format = Source format
@@ -511,6 +529,10 @@ modal-target-already-added = Added
 
 ## Notifications
 
+notification-seed-failed-title = Language Files Not Started
+notification-seed-failed-body = The files of { $language } could not be started from the source language: { $error }
+notification-settings-unsaved-title = Settings Not Saved
+notification-settings-unsaved-body = Your settings could not be written: { $error }. Your answers hold until Tarvelin closes, and it asks again when it next starts.
 notification-glossary-term-added = Added "{ $term }" to { $glossary }
 notification-glossary-exported = Exported to { $file }.
 notification-glossary-lost-case = { NUMBER($count) ->

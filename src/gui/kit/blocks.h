@@ -51,7 +51,23 @@ Element scrolling(Element content);
 Element page(Elements children, double max_width = 860);
 
 /// Selectable Markdown, as tall as its content. HTML is not interpreted and nothing is loaded: an image shows as its
-/// alt text, or its link when it has none. Only web links open.
+/// alt text, or its link when it has none. Only web links open, and the address of each shows on hover; a link whose
+/// text is not its address asks first, with `set_link_question`'s texts, showing where it leads.
 Element markdown(std::string_view source, double text_size = kTextSm);
+
+/// What a link whose text is not its address asks before it opens.
+struct LinkQuestion {
+    std::string title;
+    /// "{address}" and "{host}" stand for where the link leads.
+    std::string message;
+    std::string open;
+    std::string cancel;
+};
+/// Sets the question of every Markdown link, which the kit has no catalogue to look up.
+void set_link_question(LinkQuestion question);
+
+/// Whether a link that shows `text` and leads to `address` opens without a question: only when its text is that
+/// very address, give or take the scheme and a closing slash.
+bool link_shows_its_address(std::string_view text, std::string_view address);
 
 } // namespace tarvelin::kit

@@ -68,10 +68,11 @@ Element Dialog::content() {
     const std::string id = "dialog." + options_.name;
     const Element close = close_cross(cross_label()).id(id + ".dismiss").on_click([this] { cancel(); });
     const Elements buttons = footer_buttons();
+    const std::string message =
+        options_.written_out ? options_.message : shown_text(options_.message, TextShape::Prose);
+    const std::string title = options_.written_out ? options_.title : shown_text(options_.title);
     const Element body = column({
-                                    paragraph(shown_text(options_.message, TextShape::Prose))
-                                        .id(id + ".message")
-                                        .when(!options_.message.empty()),
+                                    paragraph(message).id(id + ".message").when(!options_.message.empty()),
                                     options_.body ? options_.body() : Element(),
                                     input_ ? field(options_.input->identity.label, input_, options_.hint) : Element(),
                                     banner(Tone::Danger, {}, error_).id(id + ".error").when(!error_.empty()),
@@ -79,13 +80,11 @@ Element Dialog::content() {
                              .gap(12)
                              .pad(16, 4, 16, 16);
     Element panel = column({
-        row({text(shown_text(options_.title)).id(id + ".title").text_size(rem(1)).semibold().grow(), close})
-            .gap(8)
-            .pad(16, 12, 12, 8),
+        row({text(title).id(id + ".title").text_size(rem(1)).semibold().grow(), close}).gap(8).pad(16, 12, 12, 8),
         scrolling(body),
         footer_bar(buttons).pad(16, 12).when(!buttons.empty()),
     });
-    return panel.label(options_.title);
+    return panel.label(title);
 }
 
 Elements Dialog::footer_buttons() {

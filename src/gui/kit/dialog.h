@@ -26,6 +26,9 @@ struct DialogOptions {
     int width = 420;
     /// A paragraph at the top of the body.
     std::string message{};
+    /// Whether the title and the message were written out by `shown_text` already, each name in the shape it wants:
+    /// they show as they are. Written out again, the brackets of what they wrote out would be too.
+    bool written_out = false;
     /// Further content, built again on every `refresh` of the dialog. It scrolls in a low window.
     std::function<Element()> body{};
     /// A focused input below the body, captioned with its label. Only here does Enter confirm.

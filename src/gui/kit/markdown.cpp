@@ -2,11 +2,15 @@
 
 #include "gui/kit/node.h"
 
+#include "base/shown_text.h"
+#include "base/text.h"
+#include "gui/kit/dialog.h"
 #include "gui/kit/layout.h"
 
 #include <QDesktopServices>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
@@ -15,6 +19,45 @@
 
 namespace tarvelin::kit {
 namespace {
+
+LinkQuestion& stored_link_question() {
+    static LinkQuestion question;
+    return question;
+}
+
+/// The address without its scheme and a closing slash, as people write it.
+std::string_view bare_address(std::string_view address) {
+    for (const std::string_view scheme : {"https://", "http://"}) {
+        if (address.starts_with(scheme)) {
+            address.remove_prefix(scheme.size());
+            break;
+        }
+    }
+    if (address.ends_with('/'))
+        address.remove_suffix(1);
+    return address;
+}
+
+/// The text of the link to `href` around `position`: the run of its pieces in that block.
+QString anchor_text(const QTextDocument& document, int position, const QUrl& href) {
+    const QTextBlock block = document.findBlock(position);
+    QString text;
+    bool holds_position = false;
+    for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
+        const QTextFragment fragment = piece.fragment();
+        if (!fragment.charFormat().isAnchor() || QUrl(fragment.charFormat().anchorHref()) != href) {
+            if (holds_position)
+                break;
+            text.clear();
+            continue;
+        }
+        text += fragment.text();
+        holds_position =
+            holds_position || (position >= fragment.position() && position <= fragment.position() + fragment.length());
+    }
+    // The breaks that only the layout wanted are not the link's text.
+    return holds_position ? text.remove(QChar(0x200B)) : QString();
+}
 
 constexpr int kParagraphGap = 6;
 constexpr int kListIndent = 16;
@@ -48,9 +91,10 @@ public:
         setFocusPolicy(Qt::ClickFocus);
         setOpenLinks(false);
         viewport()->setAutoFillBackground(false);
-        connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
-            if (url.scheme() == u"https" || url.scheme() == u"http")
-                QDesktopServices::openUrl(url);
+        connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { follow(url); });
+        // What a click opens shows before it, whatever the link's text says.
+        connect(this, &QTextBrowser::highlighted, this, [this](const QUrl& url) {
+            setToolTip(url.isEmpty() ? QString() : to_qt(shown_text(url.toString().toStdString())));
         });
         on_theme_change(this, [this] { load(); });
     }
@@ -83,6 +127,12 @@ public:
     }
 
 protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        released_at_ = cursorForPosition(event->position().toPoint()).position();
+        QTextBrowser::mouseReleaseEvent(event);
+        released_at_.reset();
+    }
+
     QMimeData* createMimeDataFromSelection() const override {
         // What is copied is what was written, without the breaks that only the layout wanted.
         auto* data = new QMimeData;
@@ -91,6 +141,31 @@ protected:
     }
 
 private:
+    /// Opens a web link, once the user has seen where it leads if its text says otherwise.
+    void follow(const QUrl& url) {
+        if (url.scheme() != u"https" && url.scheme() != u"http")
+            return;
+        // A click tells where it was; a link taken with the keyboard is the cursor's selection.
+        const int at = released_at_.value_or(textCursor().selectionStart());
+        const std::string shown = anchor_text(*document(), at, url).toStdString();
+        const std::string address = url.toString().toStdString();
+        if (link_shows_its_address(shown, address)) {
+            QDesktopServices::openUrl(url);
+            return;
+        }
+        const LinkQuestion& question = stored_link_question();
+        const std::string host = url.host().toStdString();
+        Dialog::show(this, {.name = "open-link",
+                            .title = question.title,
+                            .message = replace_all(replace_all(question.message, "{address}", address), "{host}", host),
+                            .cancel = {.label = question.cancel},
+                            .confirm = {.label = question.open},
+                            .on_confirm = [url](Dialog& dialog) {
+                                dialog.dismiss();
+                                QDesktopServices::openUrl(url);
+                            }});
+    }
+
     InertDocument* new_document() {
         auto* document = new InertDocument(this);
         document->setDocumentMargin(0);
@@ -208,11 +283,22 @@ private:
 
     QString source_;
     double text_size_ = 0;
+    /// Where the mouse button was let go, while the browser handles it.
+    std::optional<int> released_at_;
     /// The width last laid out for, and the height there.
     mutable std::optional<std::pair<int, int>> measured_;
 };
 
 } // namespace
+
+void set_link_question(LinkQuestion question) {
+    stored_link_question() = std::move(question);
+}
+
+bool link_shows_its_address(std::string_view text, std::string_view address) {
+    const std::string_view shown = trim(text);
+    return !shown.empty() && bare_address(shown) == bare_address(address);
+}
 
 Element markdown(std::string_view source, double text_size) {
     Element element;

@@ -261,7 +261,7 @@ void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::sh
 LoadedProject::ProblemCounts LoadedProject::problem_counts() const {
     ProblemCounts counts;
     // The refused targets share one text and count one each; any other failure, or the folder gone, is one error.
-    counts.errors = refused_targets > 0 ? refused_targets : (last_error || missing ? 1 : 0);
+    counts.errors = refused_targets > 0 ? refused_targets : (last_error || missing || unsaved_config_edit ? 1 : 0);
     if (build_report) {
         const std::weak_ptr<const BuildReport>& counted = counted_report.report;
         if (counted.owner_before(build_report) || build_report.owner_before(counted) || counted.expired())

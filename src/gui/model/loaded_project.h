@@ -149,6 +149,9 @@ struct LoadedProject {
     OutputDocument last_output{};
     /// The latest failure to load, compile or save.
     std::optional<std::string> last_error{};
+    /// Why the configuration form's last edit did not reach the file, while the form holds it: an error until it is
+    /// written, and closing the project loses it.
+    std::optional<std::string> unsaved_config_edit{};
     /// The targets of the last compile that were refused as a whole, each an error beside the report's own.
     std::size_t refused_targets = 0;
     /// Where the user's answers for folders outside the project are asked; on the UI thread, where they change.

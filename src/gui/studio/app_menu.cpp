@@ -1,5 +1,6 @@
 #include "gui/studio/app_menu.h"
 
+#include "base/shown_text.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/identity.h"
 #include "gui/model/home_paths.h"
@@ -157,7 +158,7 @@ void AppMenuBar::add_window_menu() {
 void AppMenuBar::list_recent_projects(const std::vector<Path>& paths) {
     discard(recent_menu_, recent_menu_->actions());
     for (const Path& path : paths) {
-        recent_menu_->addAction(kit::literal_menu_text(format_recent_project_label(path)), this,
+        recent_menu_->addAction(kit::literal_menu_text(shown_text(format_recent_project_label(path))), this,
                                 [this, path] { emit recent_project_requested(path); });
     }
     if (paths.empty()) {

@@ -157,6 +157,9 @@ void AssistantController::projects_changed() {
 void AssistantController::cancel_background_work() {
     reload_timer_.stop();
     models_task_.cancel();
+    // A glossary write the user agreed to goes on; its result has no window to reach.
+    for (TaskHandle& write : glossary_writes_)
+        write.detach();
     // A write the worker has begun goes on: the destructor hands it to whoever outlives the window.
     core_->turns.stop();
 }

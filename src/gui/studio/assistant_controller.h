@@ -99,6 +99,9 @@ private:
     bool start_with_scope(std::string prompt, TurnScope scope);
     void on_turn_message(TurnMessage message);
     void apply_effect(const ToolUiEffect& effect);
+    /// Asks the user about a write of the assistant's that every project would see, and makes it once they agree.
+    void ask_global_glossary(const tool_effect::GlobalGlossaryAsked& asked);
+    void write_global_glossary(const tool_effect::GlobalGlossaryAsked& asked);
     /// Reads again, once each, the projects and shown file that the writes queued together changed.
     void flush_reloads();
     void after_turn(const TurnCleanup& cleanup);
@@ -111,6 +114,7 @@ private:
     ModelPickerState models_;
     ProviderKeysState provider_keys_;
     TaskHandle models_task_;
+    std::vector<TaskHandle> glossary_writes_;
     std::optional<AssistantWiring> wiring_;
     ChatPanelView* panel_ = nullptr;
     std::vector<Path> written_projects_;

@@ -2,6 +2,14 @@
 
 #include "base/files.h"
 #include "base/overloaded.h"
+#include "base/shown_text.h"
+#include "base/text.h"
+#include "core/storage/glossaries/glossaries.h"
+#include "core/storage/glossaries/glossary_terms.h"
+#include "core/storage/schema/store.h"
+#include "gui/ai/tool_bodies.h"
+#include "gui/i18n/i18n.h"
+#include "gui/kit/dialog.h"
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/navigator.h"
 #include "gui/studio/source_document.h"
@@ -41,8 +49,60 @@ void AssistantController::apply_effect(const ToolUiEffect& effect) {
                               if (written.file)
                                   written_files_.push_back(*written.file);
                               reload_timer_.start();
-                          }},
+                          },
+                          [&](const tool_effect::GlobalGlossaryAsked& asked) { ask_global_glossary(asked); }},
                effect);
+}
+
+void AssistantController::ask_global_glossary(const tool_effect::GlobalGlossaryAsked& asked) {
+    const std::string name = shown_text(asked.glossary_name);
+    std::vector<std::string> terms;
+    for (const GlossaryTermUpsert& term : asked.upserts)
+        terms.push_back(shown_text(term.term));
+    for (const std::string& term : asked.deletions)
+        terms.push_back(shown_text(term));
+    const std::string message = asked.make_global ? tf("dialog-assistant-global-glossary-make", {{"name", name}})
+                                : !asked.upserts.empty()
+                                    ? tf("dialog-assistant-global-glossary-write",
+                                         {{"name", name}, {"count", terms.size()}, {"terms", join(terms, ", ")}})
+                                    : tf("dialog-assistant-global-glossary-delete",
+                                         {{"name", name}, {"count", terms.size()}, {"terms", join(terms, ", ")}});
+    kit::Dialog::show(wiring_->dialog_owner,
+                      {.name = "assistant-global-glossary",
+                       .title = t("dialog-assistant-global-glossary-title"),
+                       .message = message,
+                       .written_out = true,
+                       .cancel = {.label = t("dialog-assistant-global-glossary-refuse"), .role = "refuse"},
+                       .confirm = {.label = t("dialog-assistant-global-glossary-allow")},
+                       .on_confirm = [this, asked](kit::Dialog& dialog) {
+                           dialog.dismiss();
+                           write_global_glossary(asked);
+                       }});
+}
+
+void AssistantController::write_global_glossary(const tool_effect::GlobalGlossaryAsked& asked) {
+    std::erase_if(glossary_writes_, [](const TaskHandle& task) { return !task.running(); });
+    glossary_writes_.push_back(run_in_background(
+        [asked](std::stop_token) -> Result<> {
+            TRY_ASSIGN(TranslationStore store, TranslationStore::open_default());
+            if (asked.make_global)
+                TRY(set_glossary_scope(store, asked.glossary_id, GlossaryScope::Global, std::nullopt, std::nullopt));
+            if (!asked.upserts.empty())
+                TRY(upsert_glossary_terms(store, asked.glossary_id, asked.upserts, std::string(kAssistantAuthor)));
+            if (!asked.deletions.empty())
+                TRY(delete_glossary_terms(store, asked.glossary_id, asked.deletions, std::string(kAssistantAuthor)));
+            return {};
+        },
+        [this, config_path = asked.config_path](Result<> written) {
+            if (!written)
+                kit::Dialog::show(wiring_->dialog_owner, {.name = "assistant-global-glossary-failed",
+                                                          .title = t("dialog-assistant-global-glossary-title"),
+                                                          .message = written.error().text()});
+            // The project reloads, and its tree lists the glossary as it now is.
+            if (!contains_path(written_projects_, config_path))
+                written_projects_.push_back(config_path);
+            reload_timer_.start();
+        }));
 }
 
 void AssistantController::flush_reloads() {

@@ -168,7 +168,7 @@ void CenterPane::sync_source_editor() {
 
 void CenterPane::name_editors(CenterContent content) {
     // A screen reader tells the editor by the file it shows, as the status bar below it does.
-    const std::string file = status_line(state_, false).text;
+    const std::string file = shown_text(status_line(state_, false).text);
     const auto name = [&](CodeEditor* editor, CenterContent shows, std::string_view plain_id,
                           std::string_view named_id) {
         editor->setAccessibleName(

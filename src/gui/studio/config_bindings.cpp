@@ -81,8 +81,10 @@ void ConfigBindings::sync_shown_editors() {
     if (const std::optional<ConfigEditorMode> mode = shown_config_mode(state_); mode == ConfigEditorMode::Gui) {
         const Path path = shown_config_file(state_)->path;
         bool stale = !form_file_ || !same_path(*form_file_, path);
-        if (!stale) {
-            // The file changed outside the form, or a dialog rewrote it: the form follows the disk.
+        const LoadedProject* project = state_.workspace.active_project();
+        if (!stale && !(project && project->unsaved_config_edit)) {
+            // The file changed outside the form, or a dialog rewrote it: the form follows the disk. An edit that
+            // did not reach the file stays in the form until it is written or let go.
             const Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(path);
             stale = on_disk ? form_->state().draft() != *on_disk : !form_->state().load_error();
         }

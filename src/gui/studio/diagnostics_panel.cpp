@@ -18,6 +18,8 @@ DiagnosticsRows DiagnosticsRows::of(const LoadedProject* project) {
         rows.error_text = shown_text(*project->last_error, TextShape::Prose);
     else if (project->missing)
         rows.error_text = tf("diagnostics-project-missing", {{"path", shown_text(display_path(project->root))}});
+    else if (project->unsaved_config_edit)
+        rows.error_text = tf("diagnostics-config-unsaved", {{"error", shown_text(*project->unsaved_config_edit)}});
     rows.report = project->build_report;
     rows.root = project->root;
     // Counted where the toolbar counts them, so that the two agree.

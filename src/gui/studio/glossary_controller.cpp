@@ -95,6 +95,7 @@ void GlossaryController::confirm_delete_glossary(const std::string& glossary_id)
                   .title = t("dialog-delete-glossary-title"),
                   .width = 440,
                   .message = body,
+                  .written_out = true,
                   .cancel = {.label = t("dialog-cancel-btn"), .tooltip = t("tooltip-dialog-cancel")},
                   .confirm = {.label = t("glossary-delete-btn"), .tooltip = t("glossary-delete-btn"), .danger = true},
                   .on_confirm = [this, glossary_id](kit::Dialog& dialog) {

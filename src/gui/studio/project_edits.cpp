@@ -98,15 +98,19 @@ std::string ProjectEdits::display_name(const ProjectKey& key) const {
     return display_path(project->root);
 }
 
-bool ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
-                                 const std::string& locale) {
+ProjectEdits::Seeding ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& project,
+                                                  const TarvelinConfig& config, const std::string& locale) {
     std::vector<Refusal> refused;
     const auto seeded = seed_target_locale_from_source(project.boundary(), config, locale, &refused);
     if (seeded)
-        return true;
+        return Seeding::Seeded;
     log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(), locale);
-    if (refused.empty())
-        return true;
+    if (refused.empty()) {
+        notifier_.notify(kit::Tone::Danger, t("notification-seed-failed-title"),
+                         tf("notification-seed-failed-body", {{"language", format_language_notification_label(locale)},
+                                                              {"error", seeded.error().text()}}));
+        return Seeding::Failed;
+    }
     // Nothing was written: the user is asked about the folders the new files would go to.
     std::vector<OutsideFolder> folders;
     for (const Refusal& refusal : refused) {
@@ -116,10 +120,11 @@ bool ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& pro
     }
     if (!folders.empty())
         emit compiles_.outside_folders_met(key, std::move(folders));
-    return false;
+    return Seeding::Refused;
 }
 
-bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify) {
+bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify,
+                                           bool* seeded) {
     Result<Editable> found = editable(key);
     if (!found || holds_.is_project_ai_running(found->project->config_path))
         return false;
@@ -132,18 +137,24 @@ bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::str
     draft.project.locales.push_back(locale);
     // The language's files first, each judged before any is written: where the project may not write them, neither
     // they nor the configuration are, and the user is asked; adding the language again after an answer then works.
-    if (const Result<TarvelinConfig> config = draft.try_into_config();
-        config && !seed_language(key, project, *config, locale))
-        return false;
+    Seeding seeding = Seeding::Failed;
+    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
+        seeding = seed_language(key, project, *config, locale);
+        if (seeding == Seeding::Refused)
+            return false;
+    }
     if (!rewrite_config(project, draft))
         return false;
     after_change(key);
+    if (seeded)
+        *seeded = seeding == Seeding::Seeded;
     if (notify) {
         notifier_.notify(
             kit::Tone::Success, t("notification-language-added-title"),
             tf("notification-language-added-body",
                {{"language", format_language_notification_label(locale)}, {"project", display_name(key)}}));
-        emit language_added(key, locale);
+        if (seeding == Seeding::Seeded)
+            emit language_added(key, locale);
     }
     return true;
 }
@@ -156,19 +167,26 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
     const std::string name = workspace->name;
     const std::vector<ProjectKey> current = workspace->members;
     std::vector<ProjectKey> added;
+    std::vector<ProjectKey> seeded;
     for (const ProjectKey& member : members) {
         const LoadedProject* project = state_.project(member);
         // Only members still in the workspace: the modal's list is a snapshot.
         const bool still_member = std::ranges::find(current, member) != current.end();
-        if (project && project->config_loaded && still_member && add_target_locale_inner(member, locale, false))
+        bool files_started = false;
+        if (project && project->config_loaded && still_member &&
+            add_target_locale_inner(member, locale, false, &files_started)) {
             added.push_back(member);
+            if (files_started)
+                seeded.push_back(member);
+        }
     }
     if (!added.empty()) {
         notifier_.notify(kit::Tone::Secondary, t("notification-language-added-title"),
                          tf("notification-language-added-body",
                             {{"language", format_language_notification_label(locale)}, {"project", name}}));
-        emit workspace_language_added(key, locale, std::move(added));
     }
+    if (!seeded.empty())
+        emit workspace_language_added(key, locale, std::move(seeded));
 }
 
 ProjectEdits::DraftSubmission
@@ -177,11 +195,19 @@ ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigD
     if (!open || holds_.is_project_held(open->key, open->config_path))
         return {};
     const ProjectKey key = open->key;
-    if (read && !read->still_on_disk(open->config_path))
-        return {.outdated = true};
-    if (!TarvelinConfigDraft::load(open->config_path))
-        return {};
     LoadedProject& project = *state_.project(key);
+    if (read && !read->still_on_disk(open->config_path)) {
+        project.unsaved_config_edit.reset();
+        return {.outdated = true};
+    }
+    // Kept in the form and told: the window says what did not reach the file, and asks before it goes.
+    const auto unsaved = [&](std::string why) -> DraftSubmission {
+        project.unsaved_config_edit = std::move(why);
+        state_.notify_status_changed();
+        return {};
+    };
+    if (const Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(open->config_path); !on_disk)
+        return unsaved(on_disk.error().full_text());
     const auto known = [&](const std::string& locale) {
         return std::ranges::any_of(project.draft.project.locales,
                                    [&](const std::string& old) { return same_locale(old, locale); }) ||
@@ -193,15 +219,16 @@ ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigD
             added.push_back(locale);
     std::optional<std::string> written = rewrite_config(project, draft);
     if (!written)
-        return {};
+        return unsaved(project.last_error.value_or(""));
+    project.unsaved_config_edit.reset();
     // Only the languages seeded from a valid configuration are new; the last of them is translated.
     std::vector<std::string> seeded_locales;
     if (const Result<TarvelinConfig> config = draft.try_into_config()) {
         for (const std::string& locale : added) {
             if (same_locale(locale, config->project.source_locale))
                 continue;
-            seeded_locales.push_back(locale);
-            seed_language(key, project, *config, locale);
+            if (seed_language(key, project, *config, locale) == Seeding::Seeded)
+                seeded_locales.push_back(locale);
         }
     }
     after_change(key, kEditCompileDelay);

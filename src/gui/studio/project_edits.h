@@ -24,7 +24,8 @@ public:
 
     /// Adds a language to a project's `tarvelin.toml` and seeds its files from the source language. False, with
     /// nothing changed, when the project is gone, broken, missing, held by an AI turn or has the language already.
-    bool add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify);
+    /// `seeded`, when given, tells whether its files were started too, which what follows a new language waits for.
+    bool add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify, bool* seeded = nullptr);
     /// Adds the language to each of these members that can take it, with one notification for the workspace.
     void add_language_to_workspace(const WorkspaceKey& key, const std::vector<ProjectKey>& members,
                                    const std::string& locale);
@@ -99,10 +100,17 @@ private:
     void show_after_change(const ProjectKey& key, const std::optional<Path>& path);
     std::string display_name(const ProjectKey& key) const;
 
-    /// Starts the new language's files from the source language's, or asks about the folders they would go to and
-    /// gives false: then nothing was written.
-    bool seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
-                       const std::string& locale);
+    enum class Seeding {
+        Seeded,
+        /// Told to the user; the files written before the failure stay.
+        Failed,
+        /// Nothing was written, and the user is asked about the folders the files would go to.
+        Refused,
+    };
+    /// Starts the new language's files from the source language's. What follows a new language, the assistant's
+    /// turn, waits for `Seeded`.
+    Seeding seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
+                          const std::string& locale);
 
     StudioState& state_;
     SourceDocument& document_;

@@ -100,11 +100,11 @@ void ProjectLifecycle::wind_down(const ProjectKey& key) {
 bool ProjectLifecycle::asks_first(const std::vector<ProjectKey>& keys, std::function<void()> close) {
     const bool unsaved = std::ranges::any_of(keys, [&](const ProjectKey& key) {
         const LoadedProject* project = state_.project(key);
-        return project && document_.unsaved(project->root);
+        return project && (document_.unsaved(project->root) || project->unsaved_config_edit);
     });
     if (!unsaved || !ask_to_discard)
         return false;
-    ask_to_discard(std::move(close));
+    ask_to_discard(keys, std::move(close));
     return true;
 }
 

@@ -42,8 +42,9 @@ public:
     /// Returns the gained ones; on failure the workspace keeps its members and records the error.
     Result<std::vector<ProjectKey>> reload_workspace(const WorkspaceKey& key);
 
-    /// Asked before a close would lose typed text that could not be saved; it calls `discard` once the user agrees.
-    std::function<void(std::function<void()> discard)> ask_to_discard;
+    /// Asked before a close of these projects would lose typed text that could not be saved; it calls `discard` once
+    /// the user agrees.
+    std::function<void(const std::vector<ProjectKey>& keys, std::function<void()> discard)> ask_to_discard;
 
 signals:
     /// Another window had it open and was brought to the front.

@@ -23,7 +23,16 @@ void add_once(std::vector<ProjectKey>& keys, const ProjectKey& key) {
 SessionController::SessionController(StudioState& state, std::function<std::optional<Path>()> settings_path)
     : state_(state),
       settings_path_(std::move(settings_path)),
-      debounced_save_(kSessionSaveDelay, [this] { persist_session(); }) {}
+      debounced_save_(kSessionSaveDelay, [this] { persist_session(); }) {
+    settings_writes::tell_failures(this, [this](const std::string& error) {
+        if (write_failed)
+            write_failed(error);
+    });
+}
+
+SessionController::~SessionController() {
+    settings_writes::stop_telling(this);
+}
 
 std::vector<ProjectKey> SessionController::restore(const std::vector<Path>& startup_paths) {
     WorkspaceModel& workspace = state_.workspace;

@@ -13,6 +13,8 @@ public:
     /// `settings_path` gives the file to write, none to write nothing; by default the user's.
     explicit SessionController(StudioState& state,
                                std::function<std::optional<Path>()> settings_path = GuiSettings::config_path);
+    SessionController(const SessionController&) = delete;
+    ~SessionController();
 
     /// Opens what the saved session had open, then the start-up paths, and makes the saved project active.
     /// Returns the projects to sync and compile now, each once. Nothing is written meanwhile.
@@ -30,6 +32,9 @@ public:
 
     /// The chat draft to save; filled in by the assistant panel once it exists.
     std::function<std::string()> chat_draft;
+    /// Tells the window that the settings, and the answers in them, did not reach the file; once, until a write
+    /// succeeds again.
+    std::function<void(const std::string& error)> write_failed;
 
 private:
     SavedWorkspaceSession current_session() const;

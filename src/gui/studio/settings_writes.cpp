@@ -6,7 +6,9 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace tarvelin::settings_writes {
@@ -19,6 +21,8 @@ struct Write {
     std::string failure_event;
 };
 
+void tell(const void* writer, std::string error);
+
 /// The writes asked for and not yet made, with the thread that makes them. Never destroyed: the thread waits on it
 /// while the program exits.
 struct Writes {
@@ -28,6 +32,10 @@ struct Writes {
     std::deque<Write> waiting;
     bool writing = false;
     bool started = false;
+    /// The settings of each file whose last write failed.
+    std::map<Path, GuiSettings> unwritten;
+    /// The writers whose last write failed, told so once.
+    std::set<const void*> failing;
 
     void make_forever() {
         std::unique_lock lock(mutex);
@@ -37,9 +45,18 @@ struct Writes {
             waiting.pop_front();
             writing = true;
             lock.unlock();
-            if (const Result<> saved = next.settings.save_to(next.path); !saved)
+            const Result<> saved = next.settings.save_to(next.path);
+            if (!saved)
                 log_warning("{} error={}", next.failure_event, saved.error().text());
             lock.lock();
+            if (saved) {
+                unwritten.erase(next.path);
+                failing.erase(next.writer);
+            } else {
+                unwritten.insert_or_assign(next.path, std::move(next.settings));
+                if (failing.insert(next.writer).second)
+                    tell(next.writer, saved.error().text());
+            }
             writing = false;
             made.notify_all();
         }
@@ -51,7 +68,41 @@ Writes& writes() {
     return instance;
 }
 
+/// Who is told of the failures of each writer; read and changed on the UI thread only.
+std::map<const void*, std::function<void(const std::string&)>>& listeners() {
+    static auto& instance = *new std::map<const void*, std::function<void(const std::string&)>>;
+    return instance;
+}
+
+void tell(const void* writer, std::string error) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    QMetaObject::invokeMethod(
+        application,
+        [writer, error = std::move(error)] {
+            if (const auto found = listeners().find(writer); found != listeners().end())
+                found->second(error);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
+
+void tell_failures(const void* writer, std::function<void(const std::string& error)> told) {
+    listeners().insert_or_assign(writer, std::move(told));
+}
+
+void stop_telling(const void* writer) {
+    listeners().erase(writer);
+}
+
+std::optional<GuiSettings> unwritten(const Path& path) {
+    Writes& all = writes();
+    const std::lock_guard lock(all.mutex);
+    const auto found = all.unwritten.find(path);
+    return found == all.unwritten.end() ? std::nullopt : std::optional(found->second);
+}
 
 void write(const void* writer, Path path, GuiSettings settings, std::string failure_event) {
     Writes& all = writes();

@@ -3,6 +3,8 @@
 #include "base/paths.h"
 #include "gui/model/settings.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace tarvelin::settings_writes {
@@ -18,5 +20,14 @@ void write(const void* writer, Path path, GuiSettings settings, std::string fail
 
 /// Waits until every write asked for so far is made, as before the file is read again.
 void wait();
+
+/// Tells `told`, on the UI thread, why a write of `writer` failed: once, until one of its writes succeeds again. For
+/// the UI thread, until `stop_telling` with the same writer.
+void tell_failures(const void* writer, std::function<void(const std::string& error)> told);
+void stop_telling(const void* writer);
+
+/// What the last write asked for `path` was to write, when the write failed: the answers in it stand for this run of
+/// the program, though the file lacks them.
+std::optional<GuiSettings> unwritten(const Path& path);
 
 } // namespace tarvelin::settings_writes

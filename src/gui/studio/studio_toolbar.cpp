@@ -104,7 +104,7 @@ Element StudioToolbar::build() {
     const LoadedProject* project = state_.workspace.active_project();
     const CompileStatus status = project ? project->status() : CompileStatus{};
     const StatusLook look = status_look(status);
-    const std::string project_name = syncs_.current_project().value_or("");
+    const std::string project_name = shown_text(syncs_.current_project().value_or(""));
     const bool progress = syncs_.total() >= 2;
     const std::size_t finished = std::min(syncs_.completed(), syncs_.total());
     const std::string sync_label =
@@ -115,7 +115,7 @@ Element StudioToolbar::build() {
                       {{"project", project_name}, {"completed", finished}, {"total", syncs_.total()}})
                  : tf("tooltip-toolbar-db-sync", {{"project", project_name}});
     const std::string failure_tip =
-        tf("tooltip-toolbar-db-sync-failed", {{"error", syncs_.lasting_failure().value_or("")}});
+        tf("tooltip-toolbar-db-sync-failed", {{"error", shown_text(syncs_.lasting_failure().value_or(""))}});
     return row({
                    Element(tabs_).grow(),
                    row({spinner().color(Role::Primary), tag(sync_label)})

@@ -53,13 +53,17 @@ StudioServices with_defaults(StudioServices services, QWidget* window) {
 
 std::string open_error_message(const Path& folder, const TarvelinError& error) {
     if (!path_exists(folder / "tarvelin.toml") && !is_file(folder))
-        return tf("dialog-open-error-missing-config", {{"dir", shown_text(display_path(folder))}});
-    return shown_text(error.full_text(), TextShape::Prose);
+        return tf("dialog-open-error-missing-config", {{"dir", display_path(folder)}});
+    return error.full_text();
 }
 
-/// The settings as the windows of this process last wrote them.
+/// The settings as the windows of this process last wrote them, or were to: a write that failed keeps its answers
+/// for this run.
 GuiSettings settings_as_written() {
     settings_writes::wait();
+    if (const std::optional<Path> path = GuiSettings::config_path())
+        if (std::optional<GuiSettings> kept = settings_writes::unwritten(*path))
+            return std::move(*kept);
     return GuiSettings::load();
 }
 
@@ -86,6 +90,10 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       search_(state_, navigator_),
       assistant_(state_, holds_, std::move(services_.assistant)) {
     state_.persist_empty_session = false;
+    session_.write_failed = [this](const std::string& error) {
+        services_.notifier->notify(kit::Tone::Danger, t("notification-settings-unsaved-title"),
+                                   tf("notification-settings-unsaved-body", {{"error", error}}));
+    };
     build_layout();
     connect_collaborators();
     database_.init_default_database_watcher();
@@ -417,7 +425,9 @@ void TarvelinStudio::connect_collaborators() {
             session_.persist_session();
         }
     });
-    lifecycle_.ask_to_discard = [this](std::function<void()> discard) { asks_before_losing_text(std::move(discard)); };
+    lifecycle_.ask_to_discard = [this](const std::vector<ProjectKey>& keys, std::function<void()> discard) {
+        asks_before_losing_text(std::move(discard), &keys);
+    };
     connect(&lifecycle_, &ProjectLifecycle::window_changed, this, &TarvelinStudio::sync_window_title_and_menus);
     connect(&lifecycle_, &ProjectLifecycle::owned_elsewhere, this, [this] {
         services_.notifier->notify(kit::Tone::Secondary, "", t("notification-already-open-other-window"));
@@ -467,25 +477,54 @@ void TarvelinStudio::resizeEvent(QResizeEvent* event) {
     }
 }
 
-bool TarvelinStudio::asks_before_losing_text(std::function<void()> then) {
-    if (!document_.unsaved())
+bool TarvelinStudio::asks_before_losing_text(std::function<void()> then, const std::vector<ProjectKey>* only) {
+    const auto named = [&](const LoadedProject& project) {
+        return !only || std::ranges::find(*only, project.key) != only->end();
+    };
+    // One thing at a time, the editor's file first: once it is let go, `then` asks again about the next.
+    std::optional<Path> path;
+    std::optional<Path> root;
+    std::string error;
+    std::function<void()> discard;
+    const bool editor_named = std::ranges::any_of(state_.workspace.projects(), [&](const LoadedProject& project) {
+        return named(project) && document_.unsaved(project.root);
+    });
+    if (document_.unsaved() && (!only || editor_named)) {
+        path = document_.editor_file()->path;
+        if (const LoadedProject* project = state_.workspace.active_project())
+            root = project->root;
+        error = document_.save_error().value_or("");
+        discard = [this] { document_.clear(); };
+    } else {
+        for (const LoadedProject& project : state_.workspace.projects()) {
+            if (!named(project) || !project.unsaved_config_edit)
+                continue;
+            path = project.config_path;
+            root = project.root;
+            error = *project.unsaved_config_edit;
+            discard = [this, key = project.key] {
+                if (LoadedProject* gone = state_.project(key))
+                    gone->unsaved_config_edit.reset();
+            };
+            break;
+        }
+    }
+    if (!path)
         return false;
-    const Path& path = document_.editor_file()->path;
-    const LoadedProject* project = state_.workspace.active_project();
-    const std::optional<Path> below = project ? path_below(path, project->root) : std::nullopt;
-    kit::Dialog::show(this,
-                      {.name = "discard-unsaved",
-                       .title = t("dialog-discard-unsaved-title"),
-                       .message = tf("dialog-discard-unsaved-message",
-                                     {{"path", shown_text(display_path(below ? *below : path))},
-                                      {"error", shown_text(document_.save_error().value_or(""), TextShape::Prose)}}),
-                       .cancel = {.label = t("dialog-discard-unsaved-keep"), .role = "keep"},
-                       .confirm = {.label = t("dialog-discard-unsaved-btn"), .danger = true},
-                       .on_confirm = [this, then = std::move(then)](kit::Dialog& dialog) {
-                           dialog.dismiss();
-                           document_.clear();
-                           then();
-                       }});
+    const std::optional<Path> below = root ? path_below(*path, *root) : std::nullopt;
+    kit::Dialog::show(this, {.name = "discard-unsaved",
+                             .title = t("dialog-discard-unsaved-title"),
+                             .message = tf("dialog-discard-unsaved-message",
+                                           {{"path", shown_text(display_path(below ? *below : *path))},
+                                            {"error", shown_text(error, TextShape::Prose)}}),
+                             .written_out = true,
+                             .cancel = {.label = t("dialog-discard-unsaved-keep"), .role = "keep"},
+                             .confirm = {.label = t("dialog-discard-unsaved-btn"), .danger = true},
+                             .on_confirm = [discard = std::move(discard), then = std::move(then)](kit::Dialog& dialog) {
+                                 dialog.dismiss();
+                                 discard();
+                                 then();
+                             }});
     return true;
 }
 

@@ -69,9 +69,9 @@ public:
     const ProjectHolds& holds() const { return holds_; }
     AssistantController& assistant() { return assistant_; }
     SettingsController& settings() { return *settings_; }
-    /// Whether the editor holds typed text that could not be saved, about which the user is now asked first: `then`
-    /// runs once they let it go.
-    bool asks_before_losing_text(std::function<void()> then);
+    /// Whether the editor or a configuration form holds typed text that could not be saved, about which the user is
+    /// now asked first: `then` runs once they let it go. With `only`, of those projects alone.
+    bool asks_before_losing_text(std::function<void()> then, const std::vector<ProjectKey>* only = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -136,6 +136,7 @@ void TreeDialogs::open_new_file_dialog(const ProjectKey& key, const std::string&
     kit::Dialog::show(owner_,
                       {.name = "new-file",
                        .title = tf("dialog-new-file-title", {{"locale", shown_text(locale)}}),
+                       .written_out = true,
                        .input = kit::TextInputOptions{.identity = {.label = t("dialog-new-file-label"),
                                                                    .tooltip = t("tooltip-dialog-new-file-input")},
                                                       .placeholder = tf("dialog-new-file-placeholder", {{"ext", ext}})},
@@ -178,6 +179,7 @@ void TreeDialogs::open_delete_file_dialog(const ProjectKey& key, const std::stri
                  .title = t("dialog-delete-file-title"),
                  .message = tf("dialog-delete-file-message",
                                {{"name", shown_text(display_path(path.filename()))}, {"locale", shown_text(locale)}}),
+                 .written_out = true,
                  .cancel = cancel_button(),
                  .confirm = {.label = t("dialog-delete-file-btn"),
                              .tooltip = t("tooltip-dialog-delete-file-confirm"),
@@ -213,6 +215,7 @@ void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::st
                                .title = t("dialog-delete-locale-title"),
                                .width = 440,
                                .message = message,
+                               .written_out = true,
                                .body =
                                    [removed, kept, loses = deletion.config_loses] {
                                        kit::Elements rows;
@@ -271,6 +274,7 @@ void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::st
                        .title = t("dialog-remove-target-title"),
                        .width = 440,
                        .message = tf("dialog-remove-target-message", {{"name", shown_text(label)}}),
+                       .written_out = true,
                        .body =
                            [outputs, loses] {
                                kit::Elements rows;
@@ -305,6 +309,7 @@ void TreeDialogs::open_delete_message_dialog(const ProjectKey& key, const std::s
                                .width = 440,
                                .message = tf("dialog-delete-message-body", {{"key", shown_text(message_key)},
                                                                             {"project", shown_text(project->name())}}),
+                               .written_out = true,
                                .cancel = cancel_button(),
                                .confirm = {.label = t("dialog-delete-message-btn"),
                                            .tooltip = t("tooltip-dialog-delete-message"),

@@ -20,8 +20,11 @@ TurnStart TurnController::start(std::string prompt, TurnScope scope, const std::
         chat_.refuse_turn(t("ai-chat-stopped-turn-returning"));
         return TurnStart::AlreadyRunning;
     }
-    if (scope.empty())
+    if (scope.empty()) {
+        // The tools answer for the active project alone: without one that loads, they answer for none.
+        chat_.refuse_turn(t("ai-chat-no-loaded-project"));
         return TurnStart::NoProject;
+    }
     if (!model_spec)
         return TurnStart::NoModel;
     Result<ProjectLockGuard, Path> locks = try_acquire_project_locks(scope.lock_paths);

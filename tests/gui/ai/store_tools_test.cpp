@@ -1,3 +1,5 @@
+#include "core/storage/glossaries/glossaries.h"
+#include "core/storage/glossaries/glossary_terms.h"
 #include "support/environment.h"
 #include "support/process.h"
 #include "tool_fixture.h"
@@ -218,6 +220,39 @@ TEST_F(StoreTools, GlossariesAreCreatedFilledAndEmptied) {
     EXPECT_EQ(call("get_glossary_terms", fmt::format(R"({{"glossary_id":"{}"}})", id)).detail, "1 terms");
     EXPECT_THAT(error_of(call("upsert_glossary_terms", R"({"glossary_id":"nope","terms":[{"term":"x"}]})")),
                 testing::StartsWith("Failed to save glossary terms: "));
+}
+
+// What reaches every project waits for the user: a glossary asked for as global is the project's until they agree,
+// and terms written into or removed from a global glossary stay as they were, the request going to the window.
+TEST_F(StoreTools, WritesThatEveryProjectWouldSeeWaitForTheUser) {
+    const ToolOutcome created = call("create_glossary", R"({"name":"Brand","is_global":true})");
+    const Json glossary = result_of(created);
+    EXPECT_EQ(glossary.at("is_global"), false);
+    EXPECT_TRUE(glossary.as_object().contains("awaiting_user_consent"));
+    const auto* make = std::get_if<tool_effect::GlobalGlossaryAsked>(&*created.ui_effect);
+    ASSERT_TRUE(make);
+    EXPECT_TRUE(make->make_global);
+    EXPECT_EQ(make->glossary_name, "Brand");
+    EXPECT_EQ(make->config_path, handle().config_path);
+
+    TranslationStore store = must(TranslationStore::open_default());
+    const std::string id(glossary.at("id").as_string());
+    must(set_glossary_scope(store, id, GlossaryScope::Global, std::nullopt, std::nullopt));
+    must(upsert_glossary_terms(store, id, {{.term = "Tarvelin"}}, "test"));
+    const ToolOutcome upserted = call(
+        "upsert_glossary_terms", fmt::format(R"j({{"glossary_id":"{}","terms":[{{"term":"=HYPERLINK(1)"}}]}})j", id));
+    const ToolOutcome deleted =
+        call("delete_glossary_terms", fmt::format(R"({{"glossary_id":"{}","terms":["Tarvelin"]}})", id));
+    EXPECT_THAT(must(list_glossary_terms(store, id, "")),
+                testing::ElementsAre(testing::Field(&GlossaryTermRecord::term, "Tarvelin")))
+        << "nothing written yet";
+    const auto* write = std::get_if<tool_effect::GlobalGlossaryAsked>(&*upserted.ui_effect);
+    ASSERT_TRUE(write);
+    EXPECT_FALSE(write->make_global);
+    EXPECT_THAT(write->upserts, testing::ElementsAre(testing::Field(&GlossaryTermUpsert::term, "=HYPERLINK(1)")));
+    const auto* remove = std::get_if<tool_effect::GlobalGlossaryAsked>(&*deleted.ui_effect);
+    ASSERT_TRUE(remove);
+    EXPECT_THAT(remove->deletions, testing::ElementsAre("Tarvelin"));
 }
 
 } // namespace

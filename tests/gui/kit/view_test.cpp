@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
@@ -219,6 +220,51 @@ TEST_F(ViewTest, MarkdownBreaksLongRunsButKeepsLinksAndCopiesWhatWasWritten) {
     browser->selectAll();
     browser->copy();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), word + " " + word);
+}
+
+// A link shows where it leads on hover. One whose text is another address, or no address, asks before it opens,
+// naming the address and its host; one that shows its own address opens at once.
+TEST_F(ViewTest, MarkdownLinksShowWhereTheyLeadAndAskBeforeOpeningAnother) {
+    set_link_question({.title = "Open?", .message = "It opens {address} on {host}.", .open = "Open", .cancel = "No"});
+    // The desktop's handler of web addresses, in place of a browser: a browser of our own that only notes the address.
+    QTextBrowser opened;
+    QDesktopServices::setUrlHandler("http", &opened, "setSource");
+    QDesktopServices::setUrlHandler("https", &opened, "setSource");
+    const std::string phish = "http://127.0.0.1:18761/phish?q=1";
+    show([&] {
+        return column({markdown(fmt::format("[https://docs.example.org/safe]({}) and https://example.com/a", phish))});
+    });
+    auto* browser = gui.window()->findChild<QTextBrowser*>();
+    ASSERT_TRUE(browser);
+    const auto point_at = [&](int position) {
+        QTextCursor cursor(browser->document());
+        cursor.setPosition(position);
+        return browser->cursorRect(cursor).center() + QPoint(2, 0);
+    };
+    const QString text = browser->document()->toPlainText();
+    const QPoint link = point_at(3);
+    const QPoint own = point_at(static_cast<int>(text.indexOf(u"example.com/a")) + 3);
+
+    QTest::mouseMove(browser->viewport(), link);
+    EXPECT_EQ(browser->toolTip().toStdString(), phish);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, link);
+    gui.settle();
+    ASSERT_TRUE(gui.has("dialog.open-link.confirm"));
+    EXPECT_TRUE(gui.shows("It opens " + phish + " on 127.0.0.1."));
+    EXPECT_TRUE(opened.source().isEmpty());
+    gui.click("dialog.open-link.confirm");
+    EXPECT_EQ(opened.source().toString().toStdString(), phish);
+
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, own);
+    gui.settle();
+    EXPECT_FALSE(gui.has("dialog.open-link.confirm"));
+    EXPECT_EQ(opened.source().toString().toStdString(), "https://example.com/a");
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+
+    EXPECT_TRUE(link_shows_its_address(" docs.example.org/safe ", "https://docs.example.org/safe/"));
+    EXPECT_FALSE(link_shows_its_address("docs.example.org", "https://docs.example.org.evil.test"));
+    EXPECT_FALSE(link_shows_its_address("", "https://example.com"));
 }
 
 TEST_F(ViewTest, MarkdownLoadsNoImages) {

@@ -1,4 +1,9 @@
 #include "base/files.h"
+#include "base/shown_text.h"
+#include "base/utf8.h"
+#include "core/storage/entries/projects.h"
+#include "core/storage/glossaries/glossaries.h"
+#include "core/storage/glossaries/glossary_terms.h"
 #include "gui/ai/memory_secret_store.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/theme.h"
@@ -10,6 +15,7 @@
 
 #include "support/gui/driver.h"
 #include "support/model_replies.h"
+#include "support/results.h"
 #include "support/temp_dir.h"
 
 #include <QTest>
@@ -252,6 +258,158 @@ TEST_F(AssistantWindow, TheSettingsDialogRecoloursTheWindowAndSavesTheChoice) {
     gui->screenshot("assistant-panel-dark");
     EXPECT_THAT(written_settings(), HasSubstr(R"("auto_translate_new_language": false)"));
     kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+}
+
+/// Where a shown text lets through what shows as nothing, turns text around or breaks a line that was one, or spells
+/// a written-out character as a name may: one line per fault, none when there is none.
+std::vector<std::string> hidden_in(const std::vector<std::string>& texts, const std::string& step) {
+    std::vector<std::string> faults;
+    for (const std::string& text : texts) {
+        for (std::string_view rest = text; !rest.empty();) {
+            const Utf8Char c = first_char(rest);
+            rest.remove_prefix(c.size);
+            if (c.code != '\n' && c.code != '\t' && is_hidden_character(c.code)) {
+                faults.push_back(fmt::format("{}: U+{:04X} in {}", step, static_cast<std::uint32_t>(c.code), text));
+                break;
+            }
+        }
+        for (const std::string_view broken : {"ev\nil", "fake⟨U+202E⟩"})
+            if (text.find(broken) != std::string::npos)
+                faults.push_back(fmt::format("{}: {}", step, text));
+    }
+    return faults;
+}
+
+// A project whose folder, name, texts and glossary hide characters, beside a model server whose model names do: every
+// view that a walk of the tree reaches, and the model picker, show and speak each of them written out. The walk takes
+// whatever rows the tree offers, so a view added later is walked too.
+TEST_F(AssistantWindow, EveryViewWritesOutWhatAHostileProjectAndModelHide) {
+    const std::string hides = "\u202E\u3164\u115F\u034F\uFE0F\u200B\u2800";
+    const std::string folder = "ho\u202Estile" + hides;
+    dir.write(folder + "/tarvelin.toml",
+              "version = 1\n[project]\nname = \"ev\\nil\\u202Etxt.exe\\u3164 fake⟨U+202E⟩\"\n"
+              "source_format = \"icu_v2\"\nsource_locale = \"en\"\nlocales = [\"en\", \"fr\"]\n"
+              "[[targets]]\nid = \"web\"\nformat = \"csv\"\noutput = \"out" +
+                  hides + "/strings.csv\"\n");
+    dir.write(folder + "/locales/en/ma\u202Ein" + hides + ".mf2", "greeting = Hello" + hides + " fake⟨U+202E⟩\n");
+    dir.write(folder + "/locales/fr/ma\u202Ein" + hides + ".mf2", "greeting = Salut" + hides + "\n");
+    dir.write(folder + "/locales/fr/bro\u202Eken" + hides + ".mf2", "broken = {$na\u202Eme\n");
+    {
+        TranslationStore store = must(TranslationStore::open_default());
+        const GlossaryRecord glossary = must(create_glossary(
+            store, {.name = "ev\nil glo\u202Essary" + hides, .source_locale = "en", .is_global = true}));
+        must(upsert_glossary_terms(
+            store, glossary.id, {{.term = "te\u202Erm" + hides, .definition = "fake⟨U+202E⟩ de\nfinition"}}, "test"));
+    }
+    server.reply_to("/models", model_listing({"safe-model-\u202Etxt.exe", "\u3164", "fake⟨U+202E⟩"}));
+    start_window({dir / folder});
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    ASSERT_TRUE(
+        gui->wait_until([&] { return project().build_report && !window->compiles().is_waiting(project().key); }));
+
+    std::vector<std::string> faults = hidden_in(gui->shown_texts(), "the window");
+    std::set<std::string> walked;
+    for (bool more = true; more && walked.size() < 60;) {
+        more = false;
+        for (const std::string& id : gui->ids("sidebar.tree.item.")) {
+            if (!walked.insert(id).second || !gui->has(id))
+                continue;
+            const std::size_t rows = gui->ids("sidebar.tree.item.").size();
+            gui->click(id);
+            const std::vector<std::string> found = hidden_in(gui->shown_texts(), id);
+            // A click that folded the row away unfolds it again, so that the walk goes on below it.
+            if (gui->ids("sidebar.tree.item.").size() < rows)
+                gui->click(id);
+            faults.insert(faults.end(), found.begin(), found.end());
+            more = true;
+            break;
+        }
+    }
+    EXPECT_GE(walked.size(), 6U) << "the project, its languages, files, output and glossary";
+    gui->click("sidebar.tree.item.proj:0");
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.project.configuration"); }));
+    gui->click("summary.project.configuration");
+    const std::vector<std::string> form = hidden_in(gui->shown_texts(), "the configuration form");
+    faults.insert(faults.end(), form.begin(), form.end());
+    EXPECT_TRUE(gui->has("config.project.name"));
+    for (const std::string& id : gui->ids("sidebar.tree.item.glossary:"))
+        gui->click(id);
+    const auto both_themes = [&](const std::string& name) {
+        gui->screenshot(name + " light");
+        kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Dark);
+        gui->screenshot(name + " dark");
+        kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+    };
+    both_themes("hostile glossary");
+
+    gui->click("ai.model-select");
+    const std::vector<std::string> picker = hidden_in(gui->shown_texts(), "the model picker");
+    faults.insert(faults.end(), picker.begin(), picker.end());
+    EXPECT_TRUE(gui->shows("safe-model-⟨U+202E⟩txt.exe"));
+    both_themes("hostile model picker");
+    gui->press("Esc");
+    EXPECT_THAT(faults, testing::IsEmpty());
+}
+
+// The assistant's writes that every project would see wait for the user, as its folders outside the project do: the
+// window names what it asks. A refusal writes nothing; an answer of yes makes the glossary global.
+TEST_F(AssistantWindow, WritesToAGlobalGlossaryWaitForTheUsersAnswer) {
+    TranslationStore store = must(TranslationStore::open_default());
+    const GlossaryRecord everywhere =
+        must(create_glossary(store, {.name = "Everywhere", .source_locale = "en", .is_global = true}));
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to(
+        "/chat/completions",
+        chat_reply("Adding.",
+                   {{"create_glossary", R"({"name":"Brand","is_global":true})"},
+                    {"upsert_glossary_terms",
+                     fmt::format(R"j({{"glossary_id":"{}","terms":[{{"term":"=HYPERLINK(1)"}}]}})j", everywhere.id)}}));
+    server.reply_to("/chat/completions", chat_reply("Asked."));
+    open_window();
+    gui->fill("ai.chat-input", "Make a brand glossary for all my projects");
+    gui->press("Return");
+    ASSERT_TRUE(gui->wait_until([&] { return turn_over() && gui->has("dialog.assistant-global-glossary.refuse"); }));
+    const auto brand = [&] {
+        const std::optional<ProjectRecord> project = must(get_project_by_root(store, dir / "app"));
+        for (const GlossaryRecord& glossary : must(list_glossaries_for_project(store, project->id)))
+            if (glossary.name == "Brand")
+                return glossary;
+        return GlossaryRecord{};
+    };
+    EXPECT_FALSE(brand().is_global) << "the project's until the user agrees";
+
+    // The later question is on top.
+    EXPECT_THAT(gui->text("dialog.assistant-global-glossary.message"), HasSubstr("=HYPERLINK(1)"));
+    EXPECT_THAT(gui->text("dialog.assistant-global-glossary.message"), HasSubstr("Everywhere"));
+    gui->click("dialog.assistant-global-glossary.refuse");
+    EXPECT_THAT(gui->text("dialog.assistant-global-glossary.message"), HasSubstr("Brand"));
+    gui->click("dialog.assistant-global-glossary.confirm");
+    ASSERT_TRUE(gui->wait_until([&] { return brand().is_global; }));
+    EXPECT_THAT(must(list_glossary_terms(store, everywhere.id, "")), testing::IsEmpty()) << "refused";
+}
+
+// With a project whose configuration does not load active, the assistant's tools answer for no other open project:
+// no turn starts, and the chat says why.
+TEST_F(AssistantWindow, ATurnOnABrokenProjectNeverActsOnAnotherOpenOne) {
+    dir.write("broken/tarvelin.toml", "version = 1\n[project\n");
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", chat_reply("Listing.", {{"list_source_files"}}));
+    server.reply_to("/chat/completions", chat_reply("Done."));
+    start_window({dir / "app", dir / "broken"});
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("toolbar.project-tab.1"); }));
+    gui->click("toolbar.project-tab.1");
+    ASSERT_EQ(project().root, dir / "broken");
+    gui->fill("ai.chat-input", "List the files");
+    gui->press("Return");
+    gui->settle();
+    QTest::qWait(300);
+    gui->settle();
+    EXPECT_FALSE(gui->shows("Listed")) << "no tool ran";
+    for (const auto& request : server.requests())
+        EXPECT_EQ(request.body.find("a.mf2"), std::string::npos) << "nothing of the other project reached the model";
+    EXPECT_TRUE(gui->shows("The active project's configuration does not load"));
+    EXPECT_EQ(gui->text("ai.chat-input"), "List the files") << "the prompt stays for after the fix";
 }
 
 TEST_F(AssistantWindow, ALocalServerOnTheLoopbackGivesAModelWithoutAnyKey) {

@@ -5,6 +5,9 @@
 #include "recorded_notes.h"
 #include "support/gui/driver.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace tarvelin {
 namespace {
 
@@ -102,6 +105,50 @@ TEST_F(ConfigWindow, TheFormWritesTheFileAndTheModeSwitchesToTomlAndBack) {
     ASSERT_TRUE(gui->has("config.project.name"));
     EXPECT_EQ(gui->text("config.project.name"), "Outside");
     EXPECT_EQ(window->state().settings.config_editor_mode, ConfigEditorMode::Gui);
+}
+
+// An edit of the form made while every write fails, as on a full disk (and for root too), stays in the form: the
+// project shows an error rather than "Up to date", a compile meanwhile does not clear it, and closing the window asks
+// first. The next edit that reaches the file lets the window close without a word.
+TEST_F(ConfigWindow, AFormEditThatCannotBeWrittenIsKeptToldAndAskedAboutAtClose) {
+    open_window({write_project("app")});
+    open_project_config();
+    const auto project = [&]() -> const LoadedProject& { return *window->state().workspace.active_project(); };
+    ASSERT_TRUE(gui->wait_until([&] { return project().status().kind == CompileStatus::UpToDate; }));
+    const std::string before = dir.read("app/tarvelin.toml");
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{8, limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    gui->fill("config.project.name", "Shop");
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), before);
+    EXPECT_EQ(gui->text("config.project.name"), "Shop");
+    EXPECT_EQ(project().status().kind, CompileStatus::Errors);
+
+    const auto report = project().build_report;
+    dir.write("app/locales/de/main.ftl", "hello = Servus\n");
+    ASSERT_TRUE(gui->wait_until([&] { return project().build_report != report; }));
+    gui->settle();
+    EXPECT_EQ(project().status().kind, CompileStatus::Errors) << "a compile does not make the edit saved";
+    EXPECT_EQ(gui->text("config.project.name"), "Shop") << "nor does it read the form back from the file";
+
+    window->close();
+    ASSERT_TRUE(gui->has("dialog.discard-unsaved.keep"));
+    EXPECT_THAT(gui->text("dialog.discard-unsaved.message"), HasSubstr("tarvelin.toml"));
+    gui->click("dialog.discard-unsaved.keep");
+    EXPECT_TRUE(window->isVisible());
+
+    gui->press("End");
+    gui->type("s");
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shops\"") != std::string::npos; }));
+    ASSERT_TRUE(gui->wait_until([&] { return project().status().kind == CompileStatus::UpToDate; }));
+    window->close();
+    gui->settle();
+    EXPECT_FALSE(gui->has("dialog.discard-unsaved.keep"));
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(ConfigWindow, ABrokenFileShowsTheParseErrorPageWhoseButtonSwitchesToTomlAndIsNeverWritten) {

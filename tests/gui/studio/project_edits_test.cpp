@@ -227,6 +227,29 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     EXPECT_FALSE(path_exists(dir / "app/locales/it"));
 }
 
+// What follows a new language, the assistant's turn, waits for its files: a form edit whose language would land in a
+// folder linked out, or whose source file cannot be read, starts none, and the failure that is not a question is told.
+TEST_F(Edits, ALanguageWhoseFilesWereNotStartedIsNotFollowedUp) {
+    const TempDir elsewhere;
+    const ProjectKey app = open_project("app");
+    std::vector<std::string> translated;
+    QObject::connect(&edits, &ProjectEdits::language_added,
+                     [&](const ProjectKey&, const std::string& locale) { translated.push_back(locale); });
+    std::filesystem::create_directory_symlink(elsewhere.path(), dir / "app/locales/fr");
+    TarvelinConfigDraft draft = state.project(app)->draft;
+    draft.project.locales.push_back("fr");
+    edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+    EXPECT_THAT(elsewhere.snapshot(), testing::IsEmpty());
+    EXPECT_THAT(translated, testing::IsEmpty()) << "refused";
+
+    dir.write("app/locales/en-US/broken.ftl", "hello = \xFF\n");
+    seen_notes.clear();
+    EXPECT_TRUE(edits.add_target_locale_inner(app, "it", true));
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("it")"));
+    EXPECT_THAT(translated, testing::IsEmpty()) << "failed";
+    EXPECT_THAT(seen_notes, testing::Contains(HasSubstr("could not be started from the source language")));
+}
+
 TEST_F(Edits, AFormEditThatBreaksTheConfigurationIsNotUndoneByACompileThatReadItBefore) {
     const ProjectKey app = open_project("app", target_toml("web", "icu_v1", "out"));
     std::promise<void> gate;

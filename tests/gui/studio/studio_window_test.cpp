@@ -385,6 +385,38 @@ TEST_F(StudioWindow, AMemberOutsideTheWorkspaceIsAskedAboutBeforeItOpens) {
     EXPECT_EQ(window->state().settings.allowed_outside(dir / "suite").size(), 2U);
 }
 
+// Where the settings' folder would be lies a file, so every write of the settings fails, for root too. The answer
+// about a folder outside the project is told as not saved, once, and holds for the rest of the run: a window opened
+// after it does not ask again.
+TEST_F(StudioWindow, AnAnswerThatCannotBeSavedIsToldAndHoldsForTheRun) {
+    write_project("app", target_toml("site", "icu_v1", "../site"));
+    const Path settings = *GuiSettings::config_path();
+    std::filesystem::create_directories(settings.parent_path().parent_path());
+    std::ofstream(settings.parent_path()) << "not a folder\n";
+    const auto told = [&] {
+        return std::ranges::count_if(recorded.notes,
+                                     [](const std::string& note) { return note.starts_with("Settings Not Saved"); });
+    };
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("dialog.outside-folders.refuse"); }));
+    gui->click("dialog.outside-folders.refuse");
+    ASSERT_TRUE(gui->wait_until([&] { return told() > 0; })) << testing::PrintToString(recorded.notes);
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::Errors; }));
+    // A resize saves the session again, once its burst is over.
+    window->resize(1000, 650);
+    QTest::qWait(500);
+    settings_writes::wait();
+    gui->settle();
+    EXPECT_EQ(told(), 1) << "once, until a write succeeds";
+
+    gui.reset();
+    window.reset();
+    open_window({dir / "app"});
+    ASSERT_TRUE(gui->wait_until([&] { return active().status().kind == CompileStatus::Errors; }));
+    gui->settle();
+    EXPECT_FALSE(gui->has("dialog.outside-folders.refuse")) << "the refusal holds for the run";
+}
+
 TEST_F(StudioWindow, ASyntaxErrorIsListedAndItsRowJumpsToThePlace) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     dir.write("app/locales/de/main.ftl", "hello = Hallo\n\nbroken = {\n");

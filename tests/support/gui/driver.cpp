@@ -2,6 +2,7 @@
 
 #include "gui/kit/scroll_frame.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -102,6 +103,45 @@ std::vector<GuiDriver::Found> GuiDriver::everything() {
                 all.push_back({widget, std::move(region)});
     }
     return all;
+}
+
+std::vector<std::string> GuiDriver::shown_texts() {
+    settle();
+    std::vector<std::string> texts;
+    const auto add = [&](const QString& text) {
+        if (!text.isEmpty())
+            texts.push_back(text.toStdString());
+    };
+    const std::function<void(QAccessibleInterface*, int)> speak = [&](QAccessibleInterface* node, int depth) {
+        if (!node || !node->isValid() || depth > 100)
+            return;
+        add(node->text(QAccessible::Name));
+        add(node->text(QAccessible::Description));
+        for (int child = 0; child < node->childCount(); ++child)
+            speak(node->child(child), depth + 1);
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        add(top->windowTitle());
+        speak(QAccessible::queryAccessibleInterface(top), 0);
+        for (QWidget* widget : QWidgetList{top} + top->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            add(widget->toolTip());
+            if (const auto* browser = qobject_cast<QTextEdit*>(widget); browser && browser->isReadOnly())
+                add(browser->toPlainText());
+            if (auto* view = dynamic_cast<kit::View*>(widget)) {
+                for (const kit::Region& region : view->regions()) {
+                    texts.push_back(region.text);
+                    texts.push_back(region.identity.label);
+                    texts.push_back(region.identity.tooltip);
+                }
+            }
+        }
+    }
+    std::erase_if(texts, [](const std::string& text) { return text.empty(); });
+    return texts;
 }
 
 std::optional<GuiDriver::Found> GuiDriver::lookup(std::string_view id) {

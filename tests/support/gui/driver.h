@@ -82,6 +82,10 @@ public:
     [[nodiscard]] bool wait_until(const std::function<bool()>& condition,
                                   std::chrono::milliseconds patience = std::chrono::seconds(20));
 
+    /// Every text that the window and the popups above it show or speak: painted texts, accessible names and
+    /// descriptions, tooltips and window titles. Not what inputs hold, which is the user's to edit.
+    std::vector<std::string> shown_texts();
+
     /// The window's picture, with any open menu. Saved as <name>.png when `TARVELIN_SCREENSHOTS` names a folder.
     QImage screenshot(std::string_view name = {});
 

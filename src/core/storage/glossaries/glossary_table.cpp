@@ -51,7 +51,7 @@ constexpr std::pair<std::string_view, std::size_t Columns::*> kHeaders[] = {
 Columns read_header(const CsvRecord& header) {
     Columns columns;
     for (std::size_t index = 0; index < header.size(); ++index) {
-        const std::string_view name = trim(header[index]);
+        const std::string_view name = unguarded_cell(trim(header[index]));
         const auto* known = std::ranges::find_if(
             kHeaders, [&](const auto& row) { return equals_ignoring_ascii_case(row.first, name); });
         if (known != std::end(kHeaders))
@@ -65,7 +65,7 @@ Columns read_header(const CsvRecord& header) {
 std::optional<std::string> non_empty_cell(const CsvRecord& row, std::size_t column) {
     if (column >= row.size() || is_blank(row[column]))
         return std::nullopt;
-    return std::string(trim(row[column]));
+    return std::string(unguarded_cell(trim(row[column])));
 }
 
 bool parse_bool_cell(const CsvRecord& row, std::size_t column) {
@@ -118,8 +118,14 @@ std::string export_delimited_glossary(GlossaryKind kind, std::span<const Glossar
     if (kind == GlossaryKind::Forbidden)
         header.emplace_back("replacement");
     header.insert(header.end(), locales.begin(), locales.end());
+    // People open these files in spreadsheets, which would run a term written as a formula.
+    const auto append_guarded = [&](std::string& table, CsvRecord& record) {
+        for (std::string& cell : record)
+            cell = guarded_cell(cell);
+        append_csv_record(table, record, delimiter);
+    };
     std::string table;
-    append_csv_record(table, header, delimiter);
+    append_guarded(table, header);
 
     for (const GlossaryTermRecord& term : terms) {
         CsvRecord row = {term.term,
@@ -134,7 +140,7 @@ std::string export_delimited_glossary(GlossaryKind kind, std::span<const Glossar
             const GlossaryTranslationRecord* found = find_value(term.translations, locale);
             row.push_back(found ? found->translation : "");
         }
-        append_csv_record(table, row, delimiter);
+        append_guarded(table, row);
     }
     return table;
 }

@@ -80,7 +80,8 @@ Element answer_row(const chat_entry::Assistant& answer, int index, std::optional
                    .gap(rem(0.25));
     }
     return bubble(
-        {row({row({icon(Icon::Bot, rem(0.75)).color(Role::Primary), text(answer.author).semibold()}).gap(rem(0.375)),
+        {row({row({icon(Icon::Bot, rem(0.75)).color(Role::Primary), text(shown_text(answer.author)).semibold()})
+                  .gap(rem(0.375)),
               spacer(), status})
              .gap(rem(0.375)),
          answer.text.empty() ? Element() : body},
@@ -110,7 +111,7 @@ Element tool_row(const chat_entry::Tool& tool) {
         failed ? detail.color(Role::Danger) : detail.muted();
     }
     return column({row({row({mark, text(shown_text(tool.label)).grow()}).gap(rem(0.375)).grow(),
-                        text(tool.tool_name).muted()})
+                        text(shown_text(tool.tool_name)).muted()})
                        .gap(rem(0.375)),
                    detail})
         .gap(rem(0.25))
@@ -135,8 +136,11 @@ std::vector<SelectOption> picker_options(const ModelPickerState& models) {
     std::vector<SelectOption> options;
     for (const ModelGroup& group : models.groups()) {
         for (const ModelOption& option : group.rows)
-            options.push_back(
-                {.value = option.spec, .title = option.title(), .label = option.model, .group = group.title});
+            // Names that a provider listed, shown as any text from outside: the value stays as it is.
+            options.push_back({.value = option.spec,
+                               .title = shown_text(option.title()),
+                               .label = shown_text(option.model),
+                               .group = shown_text(group.title)});
     }
     return options;
 }
@@ -247,7 +251,7 @@ bool ChatPanelView::search_keeps(const SelectOption& option, const std::string& 
         for (const ModelMatch& match : models_.matching(query)) {
             const ModelGroup& group = models_.groups()[match.group];
             for (const std::size_t row : match.rows)
-                kept_.insert(group.title + '\n' + group.rows[row].model);
+                kept_.insert(shown_text(group.title) + '\n' + shown_text(group.rows[row].model));
         }
     }
     return kept_.contains(option.group + '\n' + option.label);

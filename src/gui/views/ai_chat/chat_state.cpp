@@ -99,7 +99,9 @@ void note_touched(std::vector<Path>& touched, const ToolUiEffect& effect) {
                           [&](const tool_effect::Compiled& compiled) {
                               std::erase_if(touched,
                                             [&](const Path& path) { return same_path(path, compiled.config_path); });
-                          }},
+                          },
+                          // Nothing is written before the user agrees.
+                          [](const tool_effect::GlobalGlossaryAsked&) {}},
                effect);
 }
 

@@ -1,5 +1,6 @@
 #include "gui/views/glossary/glossary_view.h"
 
+#include "base/shown_text.h"
 #include "base/text.h"
 #include "gui/i18n/i18n.h"
 #include "gui/kit/kit.h"
@@ -223,7 +224,8 @@ Element GlossaryView::error_line() {
     const std::optional<std::string>& error = state_.error();
     if (!error)
         return {};
-    return row({icon(Icon::CircleAlert, rem(0.75)).color(Role::Danger), text(*error).xs().color(Role::Danger)})
+    return row({icon(Icon::CircleAlert, rem(0.75)).color(Role::Danger),
+                text(shown_text(*error)).xs().color(Role::Danger)})
         .gap(rem(0.375))
         .id("glossary.error");
 }
@@ -255,7 +257,7 @@ Element GlossaryView::header() {
                                      : glossary.kind == GlossaryKind::Terminology ? "glossary-kind-terminology"
                                                                                   : "glossary-kind-forbidden";
     // A narrow pane moves the tag and the scope switcher below the name rather than cutting them.
-    Element title = flow({text(glossary.name).text_size(rem(1)).semibold(),
+    Element title = flow({text(shown_text(glossary.name)).text_size(rem(1)).semibold(),
                           tag(t(kind_id), kind_tone(glossary.kind)).rigid(), scope_switcher()})
                         .gap(rem(0.5));
     return column({std::move(title), add_row(), error_line()})
@@ -327,15 +329,16 @@ Element GlossaryView::term_row(std::size_t index) {
     const bool highlighted = state_.highlighted_term_id() == term.id;
     Element line =
         // The columns line up with the inputs above them, and narrow as they do.
-        row({shrinking(text(term.term).semibold().mono(), 200),
-             shrinking(text(term.replacement.value_or("—")).xs().muted(), 160).when(kind == GlossaryKind::Forbidden),
-             text(term_details(term, kind)).xs().muted().grow().min_width(0)})
+        row({shrinking(text(shown_text(term.term)).semibold().mono(), 200),
+             shrinking(text(shown_text(term.replacement.value_or("—"))).xs().muted(), 160)
+                 .when(kind == GlossaryKind::Forbidden),
+             text(shown_text(term_details(term, kind))).xs().muted().grow().min_width(0)})
             .gap(rem(0.75))
             .pad(rem(1), rem(0.5))
             .border(Role::Border, Bottom)
             .hover_fill(Role::Accent)
             .id(fmt::format("glossary.term.{}", index), fmt::format("glossary-term-row-{}", index))
-            .label(term.term)
+            .label(shown_text(term.term))
             .on_click([this, index] { start_editing(index); })
             .menu([this, index, text = term.term] {
                 return Menu{{t("glossary-ctx-edit-term"), Icon::Pencil, [this, index] { start_editing(index); }},
@@ -407,9 +410,9 @@ Element GlossaryView::locale_inputs() {
     Elements lines{text(t("glossary-edit-translations-label")).xs().semibold().muted()};
     for (std::size_t position = 0; position < edit_locale_inputs_.size(); ++position) {
         const std::string& locale = editor.translations[position].first;
-        lines.push_back(
-            row({text(locale).xs().semibold().mono().width(76).rigid(), Element(edit_locale_inputs_[position]).grow()})
-                .gap(rem(0.5)));
+        lines.push_back(row({text(shown_text(locale)).xs().semibold().mono().width(76).rigid(),
+                             Element(edit_locale_inputs_[position]).grow()})
+                            .gap(rem(0.5)));
     }
     return column(std::move(lines)).gap(rem(0.375)).pad(rem(0.5), 0, 0, 0).border(Role::Border, Left);
 }

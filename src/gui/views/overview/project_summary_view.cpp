@@ -75,11 +75,11 @@ Element& block_edges(Element& row, bool first, bool last, Color color) {
 }
 
 Element location_text(const std::optional<std::string>& location) {
-    return location ? text(*location).xs().mono().muted().rigid() : Element();
+    return location ? text(shown_text(*location)).xs().mono().muted().rigid() : Element();
 }
 
 Element name_tag(const std::string* name) {
-    return name ? tag(*name) : Element();
+    return name ? tag(shown_text(*name)) : Element();
 }
 
 std::optional<Color> coverage_tone(std::optional<std::size_t> percent, const StatusCounts& totals) {
@@ -463,7 +463,8 @@ Element ProjectSummaryView::group_header_row(const SummaryRow& row) {
     const WorkspaceProjectGroup& group = workspace->groups[row.index];
     // As in the header, the tags move below the name in a narrow pane.
     Element left =
-        flow({kit::row({icon(Icon::Languages).color(Role::Primary), text(group.name).xs().semibold()}).gap(rem(0.5)),
+        flow({kit::row({icon(Icon::Languages).color(Role::Primary), text(shown_text(group.name)).xs().semibold()})
+                  .gap(rem(0.5)),
               tag(source_format_label(group.source_format))})
             .gap(rem(0.5));
     if (!group.source_locale.empty())
@@ -479,6 +480,9 @@ Element ProjectSummaryView::group_header_row(const SummaryRow& row) {
 Element ProjectSummaryView::item_row(const SummaryRow& row) {
     const std::size_t index = row.index;
     const MessageStatusEntry& entry = state_.message(index);
+    // What the project wrote, as the window shows it; the events keep the key as it is.
+    const std::string shown_key = shown_text(entry.key);
+    const std::string source_preview = shown_text(entry.source_preview);
     const RowOwner owner = state_.owner_of_message(index);
     const std::optional<ProjectKey> project = owner.project;
     const auto jump = [this, project](const SpanInfo& span) {
@@ -489,25 +493,25 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
 
     Element key_line =
         kit::row(
-            {kit::row({text(entry.key).xs().mono().semibold().cell(kKeyColumn),
+            {kit::row({text(shown_key).xs().mono().semibold().cell(kKeyColumn),
                        location_text(format_span_for(*owner.root, entry.span))})
                  .gap(rem(0.5))
                  .grow()
                  .min_width(0)
                  .id(fmt::format("summary.item.{}.key", index), fmt::format("summary-item-key-{}", index))
                  // A click here is the row's, which jumps there too: no second control that the keyboard could miss.
-                 .tooltip(tf("tooltip-summary-jump-source", {{"key", entry.key}}))})
+                 .tooltip(tf("tooltip-summary-jump-source", {{"key", shown_key}}))})
             .gap(rem(0.5));
     if (!entry.source_duplicate_spans.empty())
         key_line.add(status_chip(t("summary-badge-duplicate"), Role::Danger)
                          .id(fmt::format("summary.item.{}.source-duplicate", index),
                              fmt::format("summary-item-src-dup-{}", index))
-                         .tooltip(tf("tooltip-summary-jump-source-duplicate", {{"key", entry.key}}))
+                         .tooltip(tf("tooltip-summary-jump-source-duplicate", {{"key", shown_key}}))
                          .on_click(jump(entry.source_duplicate_spans.front())));
 
     Element body = column({key_line}).gap(rem(0.25)).grow().min_width(0);
     if (!entry.source_preview.empty())
-        body.add(text(entry.source_preview).xs().muted().cell(kSourceColumn));
+        body.add(text(source_preview).xs().muted().cell(kSourceColumn));
 
     std::vector<const LocaleItemStatus*> badges;
     if (const auto& language = state_.language_filter()) {
@@ -523,7 +527,7 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
         for (std::size_t position = 0; position < badges.size(); ++position) {
             const LocaleItemStatus& status = *badges[position];
             const StateLook& look = look_of(status.state);
-            const MessageArgs args{{"locale", status.locale}, {"key", entry.key}};
+            const MessageArgs args{{"locale", status.locale}, {"key", shown_key}};
             const std::size_t number = index * 1024 + position;
             const SpanInfo& target = status.state == LocaleItemState::Missing ? entry.span : status.span;
             std::string spoken =
@@ -559,10 +563,10 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
             .fill(Role::Background)
             .hover_fill(alpha(Role::Secondary, 0.28))
             .id(fmt::format("summary.item.{}", index), fmt::format("summary-item-row-{}", index))
-            .label(spoken_states.empty() ? entry.key
-                                         : tf("summary-item-spoken", {{"key", entry.key},
-                                                                      {"source", entry.source_preview},
-                                                                      {"states", join(spoken_states, ", ")}}))
+            .label(spoken_states.empty()
+                       ? shown_key
+                       : tf("summary-item-spoken",
+                            {{"key", shown_key}, {"source", source_preview}, {"states", join(spoken_states, ", ")}}))
             .on_click(jump(entry.span))
             .focusable() // the menu key opens its menu
             .menu([this, project, key = entry.key, preview = entry.source_preview] {
@@ -589,23 +593,24 @@ Element ProjectSummaryView::item_row(const SummaryRow& row) {
 Element ProjectSummaryView::extra_row(const SummaryRow& row) {
     const ExtraKeyEntry& entry = state_.extra(row.index);
     const RowOwner owner = state_.owner_of_extra(row.index);
-    const std::string tooltip = tf("tooltip-summary-jump-extra", {{"key", entry.key}, {"locale", entry.locale}});
-    Element item = column({kit::row({name_tag(owner.name), status_chip(entry.locale, Role::Warning),
-                                     text(entry.key).xs().mono().semibold(),
-                                     location_text(format_span_for(*owner.root, entry.span))})
-                               .gap(rem(0.5))})
-                       .gap(rem(0.125))
-                       .pad(rem(0.75), rem(0.5))
-                       .fill(Role::Background)
-                       .hover_fill(alpha(Role::Secondary, 0.28))
-                       .id(fmt::format("summary.extra.{}", row.index), fmt::format("summary-extra-row-{}", row.index))
-                       .label(tooltip)
-                       .tooltip(tooltip)
-                       .on_click([this, project = owner.project, span = entry.span] {
-                           request({.kind = ProjectSummaryEvent::Kind::JumpToSpan, .project = project, .span = span});
-                       });
+    const std::string key = shown_text(entry.key);
+    const std::string tooltip = tf("tooltip-summary-jump-extra", {{"key", key}, {"locale", entry.locale}});
+    Element item =
+        column({kit::row({name_tag(owner.name), status_chip(entry.locale, Role::Warning),
+                          text(key).xs().mono().semibold(), location_text(format_span_for(*owner.root, entry.span))})
+                    .gap(rem(0.5))})
+            .gap(rem(0.125))
+            .pad(rem(0.75), rem(0.5))
+            .fill(Role::Background)
+            .hover_fill(alpha(Role::Secondary, 0.28))
+            .id(fmt::format("summary.extra.{}", row.index), fmt::format("summary-extra-row-{}", row.index))
+            .label(tooltip)
+            .tooltip(tooltip)
+            .on_click([this, project = owner.project, span = entry.span] {
+                request({.kind = ProjectSummaryEvent::Kind::JumpToSpan, .project = project, .span = span});
+            });
     if (!entry.preview.empty())
-        item.add(text(entry.preview).xs().muted());
+        item.add(text(shown_text(entry.preview)).xs().muted());
     return block_edges(item, row.first, row.last, alpha(Role::Warning, 0.4));
 }
 
@@ -614,8 +619,8 @@ Element ProjectSummaryView::duplicate_row(const SummaryRow& row) {
     const RowOwner owner = state_.owner_of_duplicate(row.index);
     const auto link = [&](std::string_view which, std::string_view text_id, std::string_view tooltip_id,
                           const SpanInfo& span, Role color) {
-        const std::string location = format_span_for(*owner.root, span).value_or("?");
-        const std::string tooltip = tf(tooltip_id, {{"key", occurrence.key}, {"location", location}});
+        const std::string location = shown_text(format_span_for(*owner.root, span).value_or("?"));
+        const std::string tooltip = tf(tooltip_id, {{"key", shown_text(occurrence.key)}, {"location", location}});
         return text(tf(text_id, {{"location", location}}))
             .xs()
             .mono()
@@ -631,7 +636,7 @@ Element ProjectSummaryView::duplicate_row(const SummaryRow& row) {
     };
     Element item =
         flow({name_tag(owner.name), status_chip(occurrence.locale, Role::Danger),
-              text(occurrence.key).xs().mono().semibold().rigid(),
+              text(shown_text(occurrence.key)).xs().mono().semibold().rigid(),
               link("first", "summary-duplicate-first", "tooltip-summary-jump-dup-first", occurrence.first, Role::Muted),
               link("again", "summary-duplicate-again", "tooltip-summary-jump-dup-again", occurrence.duplicate,
                    Role::Danger)})
