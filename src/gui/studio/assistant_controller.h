@@ -27,6 +27,8 @@ class SourceDocument;
 /// The collaborators of the window that the assistant reads and drives.
 struct AssistantWiring {
     QWidget* panel_parent;
+    /// Where the assistant's questions open.
+    QWidget* dialog_owner;
     CompileScheduler& compiles;
     Navigator& navigator;
     SourceDocument& document;

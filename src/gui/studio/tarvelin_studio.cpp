@@ -250,6 +250,7 @@ void TarvelinStudio::build_assistant(kit::OverlayHost* host) {
     settings_ = std::make_unique<SettingsController>(state_, session_, assistant_.provider_keys(), host,
                                                      [this] { assistant_.refresh_models(); });
     assistant_.attach({.panel_parent = main_screen_,
+                       .dialog_owner = host,
                        .compiles = compiles_,
                        .navigator = navigator_,
                        .document = document_,
