@@ -42,8 +42,6 @@ namespace fs = std::filesystem;
 /// locale, so fewer leave storing waiting for edits (docs/performance.md has the figures).
 constexpr std::size_t kDocsAhead = 6;
 
-constexpr auto kFollowUpHold = std::chrono::milliseconds(250);
-
 /// The rows of the locales stored since the steps that follow them were last taken, above which they are taken after
 /// the next locale: steps of fewer take part of a transaction, and each transaction costs the pause that leaves the
 /// lock free before it. Taken after every locale, a project of 200 locales of 2,000 keys spent more of its sync in
@@ -318,16 +316,29 @@ private:
                    database_.query("SELECT locale FROM translation_state_behind WHERE project_id = ?1 AND locale != ?2 "
                                    "ORDER BY locale",
                                    {project_.id, project_.source_locale}, [](sql::Row& row) { return row.text(); }));
+        // The source's messages are read once for every part of every target, while no other connection writes.
+        KeptSourceEntries kept;
         for (const std::string& locale : behind) {
             TRY(check_stop(stop_));
-            // A locale without messages has no states to follow its rows.
-            TRY(lock_share_.transaction(database_, [&]() -> Result<> {
-                TRY(refresh_target_whole(database_, project_, locale, nullptr));
-                return database_.execute("DELETE FROM translation_state_behind WHERE project_id = ?1 AND locale = ?2",
-                                         {project_.id, locale});
-            }));
+            // A locale without messages has no states to follow its rows: its last part ends it as behind too.
+            TRY(refresh_target_in_parts(locale, &kept));
         }
         return {};
+    }
+
+    /// Refreshes a target's states whole, a bounded part a transaction; it stays behind until the last, where a stop
+    /// or a kill leaves it for the next sync. Gives the number of stale keys.
+    Result<std::size_t> refresh_target_in_parts(const std::string& locale, KeptSourceEntries* kept) {
+        std::size_t stale = 0;
+        std::optional<std::string> after;
+        do {
+            TRY_ASSIGN(const RefreshedPart part, lock_share_.transaction(database_, [&] {
+                return refresh_target_part(database_, project_, locale, after, kept);
+            }));
+            stale += part.stale;
+            after = part.last_key;
+        } while (after && !stop_.stop_requested());
+        return stale;
     }
 
     /// Lists the files of each locale in the sync's scope, or takes those of a locale written from the listing that
@@ -638,8 +649,7 @@ private:
         for (const std::string& target : deferred) {
             if (stop_.stop_requested())
                 break;
-            const Result<std::size_t> found = lock_share_.transaction(
-                database_, [&] { return refresh_target_whole(database_, project_, target, &kept_source_); });
+            const Result<std::size_t> found = refresh_target_in_parts(target, &kept_source_);
             if (!found) {
                 kept_source_.rows.reset();
                 store_failure_ = found.error();
@@ -765,7 +775,7 @@ private:
     std::optional<KeptFileRows> rows_;
     /// Paces every transaction of the sync.
     WriteLockShare lock_share_;
-    FollowUpPace follow_up_pace_{.hold = kFollowUpHold, .share = &lock_share_};
+    FollowUpPace follow_up_pace_{.share = &lock_share_};
     /// The sync stores enough locales to wait for a whole build that runs beside it.
     bool waits_for_builds_ = false;
     /// The rows stored since the steps that follow them were last taken.
