@@ -203,6 +203,36 @@ Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, c
     return {};
 }
 
+Result<> give_back_free_pages(sql::Database& database, WriteLockShare& share, const std::stop_token& stop) {
+    // Fewer free pages than an eighth of the file, or than a quarter of a megabyte, are kept for the rows that come
+    // next.
+    constexpr std::int64_t kShareKept = 8;
+    constexpr std::int64_t kPagesKept = 16;
+    constexpr int kPagesAtOnce = 512;
+    const auto pragma = [&](const char* statement) {
+        return database.query_one(statement, {}, [](sql::Row& row) { return row.integer(); });
+    };
+    TRY_ASSIGN(const std::int64_t mode, pragma("PRAGMA auto_vacuum"));
+    TRY_ASSIGN(std::int64_t free, pragma("PRAGMA freelist_count"));
+    TRY_ASSIGN(const std::int64_t pages, pragma("PRAGMA page_count"));
+    // 2: incremental.
+    if (mode != 2 || free <= kPagesKept || free * kShareKept < pages)
+        return {};
+    const std::string step = fmt::format("PRAGMA incremental_vacuum({})", kPagesAtOnce);
+    while (free > 0 && !stop.stop_requested()) {
+        share.before();
+        const Result<> given = database.execute_script(step.c_str());
+        share.after();
+        TRY(given);
+        TRY_ASSIGN(const std::int64_t left, pragma("PRAGMA freelist_count"));
+        // Another connection may be giving them back too, or taking them.
+        if (left >= free)
+            break;
+        free = left;
+    }
+    return {};
+}
+
 void WriteLockShare::before() {
     const Clock::duration gap = last_end_ ? Clock::now() - *last_end_ : Clock::duration::max();
     if (gap >= pace_.long_pause) {

@@ -88,6 +88,11 @@ struct FollowUpPace {
     int merged_pages = 200;
 };
 
+/// Gives the store's free pages back to the system once they pass a share of its file, as after a sync that removed
+/// many rows, a bounded number a transaction, paced by `share`. A store made before it kept track of its free pages
+/// keeps them, as rewriting it whole would hold the write lock for as long as that takes.
+Result<> give_back_free_pages(sql::Database& database, WriteLockShare& share, const std::stop_token& stop);
+
 /// Takes the project's steps in their order, a few a transaction, until none is left or `stop` is requested. Takes
 /// no lock when no step is left.
 Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, const FollowUpPace& pace,

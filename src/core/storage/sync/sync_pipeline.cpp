@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <chrono>
@@ -287,6 +288,12 @@ public:
         if (!stop_.stop_requested() && !store_failure_) {
             if (Result<> followed = complete_follow_ups(database_, project_.id, follow_up_pace_, stop_); !followed)
                 store_failure_ = followed.error();
+        }
+        // Before the log is copied and cut, so that the file shrinks with it. What was stored stays stored if that
+        // fails: the pages are given back after a later sync.
+        if (!stop_.stop_requested() && !store_failure_ && !failure_) {
+            if (Result<> given = give_back_free_pages(database_, lock_share_, stop_); !given)
+                spdlog::warn("the store's free pages were not given back: {}", given.error().text());
         }
         checkpointer_.reset();
         TRY(check_stop(stop_));

@@ -409,6 +409,24 @@ TEST_F(DiskSync, ARefreshInPartsLeavesWhatAWholeRefreshLeaves) {
     }
 }
 
+// A sync that removed most rows leaves few free pages in the file: they go back to the system a step at a time.
+TEST_F(DiskSync, GivesBackThePagesOfRowsItRemoved) {
+    std::string many;
+    for (int key = 0; key < 1000; ++key)
+        many += fmt::format("key-{} = {} words of message {} with a few more to index\n", key, key * 7919, key);
+    write("en.ftl", many);
+    write("fr.ftl", many);
+    const TarvelinConfig config = load();
+    sync(config);
+    const auto pragma = [&](const char* statement) { return count(statement); };
+    const std::int64_t full = pragma("PRAGMA page_count");
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    sync(config);
+    EXPECT_LT(pragma("PRAGMA freelist_count") * 8, pragma("PRAGMA page_count"));
+    EXPECT_LT(pragma("PRAGMA page_count"), full);
+}
+
 TEST_F(DiskSync, NamesInEachEntryTheCommitThatWroteIt) {
     // A new source locale's rows go in while its document is still being edited, and get its commit afterwards.
     write("en.ftl", "hello = Hello\nbye = Bye\n");
