@@ -323,11 +323,14 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     if (text_hits == 0) {
         TRY_ASSIGN(index, stored_index_figures(database));
     }
-    TRY_ASSIGN(const std::int64_t key_tokens,
-               database.query_one("SELECT coalesce(sum(rows * max(length(fold_for_matching(entry_key)) - 2, 0)), 0) "
-                                  "FROM search_keys",
-                                  {}, [](sql::Row& row) { return row.integer(); }));
-    index.tokens += key_tokens;
+    // Counted here rather than by SQL, which folded every key through a function call: folding keeps the length of
+    // an ASCII key, as most are.
+    TRY(database.for_each_row("SELECT entry_key, rows FROM search_keys", {}, [&](sql::Row& row) {
+        const std::string_view key = row.text_view();
+        const bool ascii = std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const std::int64_t tokens = ascii ? trigram_count(key) : indexed_tokens(key);
+        index.tokens += row.integer() * tokens;
+    }));
     index.hits = text_hits - text_hits_with_key;
     for (const auto& [key, hit] : keys)
         index.hits += hit.rows;
