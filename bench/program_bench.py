@@ -39,7 +39,7 @@ import time
 
 IDLE_SECONDS = 10  # how long the window is left alone after the sync before its memory is read
 EDITS = 5
-TIMEOUT = 600  # a first sync on a busy machine may be slow, but not this slow
+TIMEOUT = 1800  # a first sync on four cores at a load of 40 may be slow, but not this slow
 LOCALE = "de"  # the locale of the file that the window shows and the edits go to
 
 

@@ -438,17 +438,19 @@ for _keys in (10_000, 40_000):
 
 # Beside a first sync of 100,000 keys, another program that waits for the lock as SQLite's own busy handler does, which
 # looks for it only every 100 ms once it has waited a moment; the first edit after opening that project too.
-_sync = "targets/sqlite_handler/first_sync/keys:100000"
-EXTRA_ROWS += [
-    ("program", "targets/sqlite_handler/first_edit/keys:100000", "against a later edit",
-     time_against_run("targets/sqlite_handler/later_edit/keys:100000", 1.5, "the first after opening")),
-    ("program", "targets/sqlite_handler/first_edit_to_outputs/keys:100000", "against a later edit",
-     time_against_run("targets/sqlite_handler/later_edit_to_outputs/keys:100000", 1.5, "the first after opening")),
-    ("program", _sync, "CPU of the process until then", counter_shown("cpu_seconds", "s")),
-    ("program", _sync, "longest wait of another program with SQLite's own busy handler",
-     counter_at_most("other_writer_wait_ms", 2_000, "ms", "a lock every 200 ms, 5 s busy timeout")),
-    ("program", _sync, "failures of that program", counter_at_most("other_writer_failures", 0, "", "none")),
-]
+# The same on four cores that spinning processes keep at a load of 40.
+for _prefix in ("targets/sqlite_handler/", "targets/sqlite_handler/loaded/"):
+    _sync = f"{_prefix}first_sync/keys:100000"
+    EXTRA_ROWS += [
+        ("program", f"{_prefix}first_edit/keys:100000", "against a later edit",
+         time_against_run(f"{_prefix}later_edit/keys:100000", 1.5, "the first after opening")),
+        ("program", f"{_prefix}first_edit_to_outputs/keys:100000", "against a later edit",
+         time_against_run(f"{_prefix}later_edit_to_outputs/keys:100000", 1.5, "the first after opening")),
+        ("program", _sync, "CPU of the process until then", counter_shown("cpu_seconds", "s")),
+        ("program", _sync, "longest wait of another program with SQLite's own busy handler",
+         counter_at_most("other_writer_wait_ms", 2_000, "ms", "a lock every 200 ms, 5 s busy timeout")),
+        ("program", _sync, "failures of that program", counter_at_most("other_writer_failures", 0, "", "none")),
+    ]
 
 # The same entries in 200 locales of 2,000 keys as in 20 of 20,000: what a sync pays for each locale, its transactions
 # and the pauses that leave the lock free between them, must not outweigh its entries.

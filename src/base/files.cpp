@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -288,6 +289,15 @@ Result<std::string> read_all(const FileDescriptor& file, const Path& shown) {
 }
 
 } // namespace
+
+void raise_open_file_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    // Refused, the soft limit stays as it was, which the build's bounded descriptors fit in too.
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 Result<std::string> read_file(const Path& path) {
     // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.

@@ -20,6 +20,10 @@ using TextSink = std::function<void(std::string_view piece)>;
 /// than holding it whole first.
 using TextPrinter = std::function<void(const TextSink& sink)>;
 
+/// Raises the soft limit of open files to the hard one, once at start: a desktop login's soft limit of 1,024 is a
+/// remnant of `select`, which nothing here uses, and the hard limit is what the system grants.
+void raise_open_file_limit();
+
 Result<std::string> read_file(const Path& path);
 /// Keeps the buffer of a large file's text that is no longer needed for the next read of a file of about its size, as
 /// the next sync reads a file that an edit changed: a fresh buffer's pages took most of such a read. The last two

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -180,6 +181,50 @@ bool file_gives(const Path& path, const TextDigest& digest) {
            check.matches();
 }
 
+/// The files that builds' replacements hold open at once, in the whole process, for their blocks to be freed on the
+/// releasing thread. Beyond these a replacement frees its file's blocks itself: a build of every target in every
+/// locale replaces hundreds of files, and two such builds holding them all passed a desktop login's limit of 1,024
+/// open files.
+constexpr std::size_t kReplacedHeldAtMost = 32;
+std::atomic<std::size_t> replaced_held{0};
+
+/// The files that one build's replacements left open, each in the place of its output, within that budget.
+class ReplacedFiles {
+public:
+    explicit ReplacedFiles(std::size_t count) : files_(count), taken_(count) {}
+    ReplacedFiles(const ReplacedFiles&) = delete;
+    ReplacedFiles& operator=(const ReplacedFiles&) = delete;
+    ~ReplacedFiles() {
+        for (std::size_t index = 0; index < files_.size(); ++index)
+            settle(index, true);
+    }
+
+    /// Where the replacement of the `index`th output may leave its file open, or null once the budget is spent.
+    FileDescriptor* slot(std::size_t index) {
+        if (replaced_held.fetch_add(1) >= kReplacedHeldAtMost) {
+            replaced_held.fetch_sub(1);
+            return nullptr;
+        }
+        taken_[index] = 1;
+        return &files_[index];
+    }
+
+    /// Gives the `index`th output's place in the budget back once its replacement left nothing open there (a new
+    /// file), or `always`.
+    void settle(std::size_t index, bool always = false) {
+        if (!taken_[index] || (files_[index] && !always))
+            return;
+        files_[index] = FileDescriptor();
+        taken_[index] = 0;
+        replaced_held.fetch_sub(1);
+    }
+
+private:
+    std::vector<FileDescriptor> files_;
+    /// Which took a place, each written by the step of its output alone.
+    std::vector<std::uint8_t> taken_;
+};
+
 } // namespace
 
 bool output_is_file(const TargetConfig& target) {
@@ -300,17 +345,18 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
                           [](const Output* output) { return !output->staged || !output->staged->writing(); });
     std::vector<Result<>> replaced(due.size());
     // The files replaced are let go once every output is in place.
-    std::vector<FileDescriptor> earlier(due.size());
+    auto earlier = std::make_shared<ReplacedFiles>(due.size());
     outputs.written.digests.resize(due.size());
     parallel_for(due.size(), [&](std::size_t i) {
         const Output& output = *due[i];
         outputs.written.digests[i] = {output.path,
                                       output.staged ? output.staged->digest() : TextDigest::of_bytes(output.contents)};
-        replaced[i] = output.staged ? output.staged->commit(&earlier[i])
+        replaced[i] = output.staged ? output.staged->commit(earlier->slot(i))
                                     : project.boundary.replace(output.path, output.contents, Durability::Cached);
+        earlier->settle(i);
     });
     // On a thread of their own: freeing the blocks of a large catalog would keep the build from returning.
-    let_go_later(std::make_shared<const std::vector<FileDescriptor>>(std::move(earlier)));
+    let_go_later(std::move(earlier));
     for (Result<>& outcome : replaced)
         TRY(std::move(outcome));
     return std::move(outputs.written);

@@ -1,3 +1,4 @@
+#include "base/files.h"
 #include "base/heap.h"
 #include "base/log.h"
 #include "gui/ai/turn_worker.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     using namespace tarvelin;
 
     tune_heap();
+    raise_open_file_limit();
     if (!install_logging()) {
         std::fputs("Unable to install global subscriber\n", stderr);
         return EXIT_FAILURE;

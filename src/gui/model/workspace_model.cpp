@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace tarvelin {
 namespace {
@@ -227,23 +228,45 @@ std::string folder_tail(const Path& folder, std::size_t count) {
 } // namespace
 
 std::string WorkspaceModel::project_label(const LoadedProject& project) const {
-    const std::string label = plain_label(project);
-    std::vector<const LoadedProject*> alike;
-    for (const LoadedProject& other : projects_) {
-        if (&other != &project && plain_label(other) == label)
-            alike.push_back(&other);
+    const std::vector<std::string>& labels = project_labels();
+    const auto place = static_cast<std::size_t>(&project - projects_.data());
+    return place < labels.size() ? labels[place] : plain_label(project);
+}
+
+const std::vector<std::string>& WorkspaceModel::project_labels() const {
+    std::vector<std::pair<std::string, Path>> named;
+    named.reserve(projects_.size());
+    for (const LoadedProject& project : projects_)
+        named.emplace_back(plain_label(project), project.root);
+    if (named == labelled_ && labels_.size() == named.size())
+        return labels_;
+    // The projects of each name, so that each is told only from those that share it.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> alike;
+    for (std::size_t i = 0; i < named.size(); ++i)
+        alike[named[i].first].push_back(i);
+    std::vector<std::string> labels(named.size());
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const auto& [label, root] = named[i];
+        const std::vector<std::size_t>& others = alike.at(label);
+        if (others.size() == 1) {
+            labels[i] = label;
+            continue;
+        }
+        // As few of the folders' last names as tell this one from every other of the name.
+        const std::size_t depth = std::distance(root.begin(), root.end());
+        for (std::size_t count = 1; count <= depth && labels[i].empty(); ++count) {
+            const std::string tail = folder_tail(root, count);
+            if (std::ranges::none_of(others, [&](std::size_t other) {
+                    return other != i && folder_tail(named[other].second, count) == tail;
+                }))
+                labels[i] = fmt::format("{} ({})", label, tail);
+        }
+        if (labels[i].empty())
+            labels[i] = fmt::format("{} ({})", label, display_path(root));
     }
-    if (alike.empty())
-        return label;
-    // As few of the folders' last names as tell this one from every other of the name.
-    const std::size_t depth = std::distance(project.root.begin(), project.root.end());
-    for (std::size_t count = 1; count <= depth; ++count) {
-        const std::string tail = folder_tail(project.root, count);
-        if (std::ranges::none_of(alike,
-                                 [&](const LoadedProject* other) { return folder_tail(other->root, count) == tail; }))
-            return fmt::format("{} ({})", label, tail);
-    }
-    return fmt::format("{} ({})", label, display_path(project.root));
+    labels_ = std::move(labels);
+    labelled_ = std::move(named);
+    return labels_;
 }
 
 } // namespace tarvelin

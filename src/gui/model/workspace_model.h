@@ -41,6 +41,9 @@ public:
     /// The project's name as lists show it: its folder's name for a blank one, and, while another open project has
     /// the same, with the end of its folder's path that tells them apart, as "Notes (apps/notes)".
     std::string project_label(const LoadedProject& project) const;
+    /// `project_label` of every project, in the tab order: made again only once a name, a folder or the projects
+    /// themselves changed, so that a list of many projects costs one look at each.
+    const std::vector<std::string>& project_labels() const;
     const LoadedWorkspace* find(const WorkspaceKey& key) const;
     /// The position of the project's tab.
     std::optional<std::size_t> project_index(const ProjectKey& key) const;
@@ -79,6 +82,9 @@ private:
     std::vector<LoadedProject> projects_;
     std::optional<ProjectKey> active_project_;
     std::optional<WorkspaceKey> active_workspace_;
+    /// What `project_labels` made its labels of, each project's plain name and folder, and those labels.
+    mutable std::vector<std::pair<std::string, Path>> labelled_;
+    mutable std::vector<std::string> labels_;
 };
 
 } // namespace tarvelin

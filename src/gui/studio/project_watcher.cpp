@@ -58,6 +58,18 @@ ProjectWatcher::ProjectWatcher() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLO
 ProjectWatcher::~ProjectWatcher() = default;
 
 void ProjectWatcher::rebuild_watchers(const std::vector<WatchedProject>& projects) {
+    std::vector<bool> existed;
+    existed.reserve(3 * projects.size());
+    for (const WatchedProject& project : projects) {
+        for (const Path* path : {&project.root, &project.source_folder, &project.config_path})
+            existed.push_back(path_exists(*path));
+    }
+    // Every edit reaches here: among many projects, listing each one's folders again was most of its cost.
+    if (!watch_lost_ && projects == rebuilt_for_ && existed == existed_)
+        return;
+    rebuilt_for_ = projects;
+    existed_ = std::move(existed);
+    watch_lost_ = false;
     std::map<Path, bool> wanted;
     filter_set_.clear();
     const auto want = [&](const Path& path, bool recursive) {
@@ -160,6 +172,8 @@ void ProjectWatcher::read_events() {
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
                 overflowed_ = true;
+                // Lost with the events may be folders made that nothing watches yet.
+                watch_lost_ = true;
                 batch_timer_.start();
                 continue;
             }
@@ -168,11 +182,15 @@ void ProjectWatcher::read_events() {
                 continue;
             if (event->mask & IN_IGNORED) {
                 watches_.erase(watch);
+                watch_lost_ = true;
                 continue;
             }
             const Watch source = watch->second;
             const Path path = event->len > 0 ? source.path / event->name : source.path;
             const bool folder = (event->mask & IN_ISDIR) != 0;
+            // A watched folder that moves keeps its watch under its old name: the next rebuild looks again.
+            if (folder || (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF)))
+                watch_lost_ = true;
             // A folder moved or created inside the sources brings files nobody is watching yet.
             if (folder && source.recursive && (event->mask & (IN_CREATE | IN_MOVED_TO)))
                 add_tree(path);

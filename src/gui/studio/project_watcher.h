@@ -21,6 +21,8 @@ struct WatchedProject {
     Path source_folder;
     Path config_path;
     bool missing = false;
+
+    bool operator==(const WatchedProject&) const = default;
 };
 
 /// A batch of changed paths, in order of arrival, each once.
@@ -41,7 +43,8 @@ public:
     ProjectWatcher();
     ~ProjectWatcher() override;
 
-    /// Watches these projects from now on. Watches that stay are kept, which is cheap on a tab switch.
+    /// Watches these projects from now on. Watches that stay are kept, which is cheap on a tab switch; the same
+    /// projects again, with their folders as they were and no watch lost since, change nothing and cost no listing.
     void rebuild_watchers(const std::vector<WatchedProject>& projects);
     /// The folders and files being watched, for tests.
     std::vector<Path> watched() const;
@@ -69,6 +72,12 @@ private:
     /// Project roots, their parents, the source folders and the folders between root and sources, which are reported
     /// even without a known extension.
     std::vector<Path> filter_set_;
+    /// What the last rebuild was asked, with whether each project's root, source folder and configuration existed:
+    /// a folder that appears or goes asks for other watches.
+    std::vector<WatchedProject> rebuilt_for_;
+    std::vector<bool> existed_;
+    /// A watch went, or a folder came, went or moved, since that rebuild.
+    bool watch_lost_ = false;
     std::vector<Path> pending_;
     bool overflowed_ = false;
     QTimer batch_timer_;

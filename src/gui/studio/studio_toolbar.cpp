@@ -45,6 +45,7 @@ void ProjectTabBar::update() {
     std::optional<int> active;
     const LoadedProject* active_project = state_.workspace.active_project();
     const auto& projects = state_.workspace.projects();
+    const std::vector<std::string>& labels = state_.workspace.project_labels();
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const LoadedProject& project = projects[i];
         const bool is_active = &project == active_project;
@@ -54,7 +55,7 @@ void ProjectTabBar::update() {
         const StatusLook look = status_look(project.status());
         const std::string id = "toolbar.project-tab." + std::to_string(i);
         const ProjectKey key = project.key;
-        const std::string label = shown_line(state_.workspace.project_label(project), kShownTabName);
+        const std::string label = shown_line(labels[i], kShownTabName);
         tabs.push_back(
             strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
                        text(label), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
@@ -64,7 +65,7 @@ void ProjectTabBar::update() {
                       is_active)
                 .id(id)
                 .tooltip(tf("tooltip-toolbar-project-tab",
-                            {{"name", shown_line(state_.workspace.project_label(project), kShownTabTooltip)},
+                            {{"name", shown_line(labels[i], kShownTabTooltip)},
                              {"path", shown_line(abbreviate_home(project.root), kShownTabTooltip, LineCut::Middle)}}))
                 .on_click([this, key] { handlers_.switch_tab(key); }));
     }
@@ -75,11 +76,12 @@ Menu ProjectTabBar::overflow_menu(const std::vector<int>& hidden) const {
     Menu menu;
     const auto& projects = state_.workspace.projects();
     const LoadedProject* active = state_.workspace.active_project();
+    const std::vector<std::string>& labels = state_.workspace.project_labels();
     for (std::size_t i = 0; i < projects.size(); ++i) {
         if (!hidden.empty() && std::ranges::find(hidden, static_cast<int>(i)) == hidden.end())
             continue;
         const ProjectKey key = projects[i].key;
-        menu.push_back({.label = shown_line(state_.workspace.project_label(projects[i]), kShownTabName),
+        menu.push_back({.label = shown_line(labels[i], kShownTabName),
                         .action = [this, key] { handlers_.switch_tab(key); },
                         .checked = &projects[i] == active});
     }

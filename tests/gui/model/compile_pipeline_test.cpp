@@ -2,6 +2,11 @@
 #include "project_fixture.h"
 #include "support/environment.h"
 
+#include "base/text.h"
+#include "core/model/formats.h"
+
+#include <sys/resource.h>
+
 #include <future>
 
 namespace tarvelin {
@@ -114,6 +119,50 @@ TEST_F(CompilePipeline, AShownOutputThatVanishesGivesWayToAnotherDocument) {
     write_config("app");
     EXPECT_EQ(compile(project).active_document,
               ActiveDocument(SourceFileDocument{dir / "app/locales/en-US/main.ftl", "en-US"}));
+}
+
+// Every target of every format, two projects built side by side: what a build holds open must not grow with its
+// targets and locales, or a desktop login's soft limit stops a user's larger project.
+TEST_F(CompilePipeline, BuildsOfEveryFormatFitInAFewOpenFiles) {
+    std::string targets;
+    for (const FormatInfo& info : target_formats())
+        targets += target_toml(info.name, info.name, fmt::format("out/{}/{}", info.name, info.default_output));
+    const std::vector<std::string> locales = {"en", "de", "fr", "pl", "es", "it"};
+    std::vector<Path> projects;
+    for (const std::string name : {"one", "two"}) {
+        dir.write(name + "/tarvelin.toml",
+                  fmt::format("version = 1\n[project]\nname = \"{}\"\nsource_format = \"fluent\"\n"
+                              "source_locale = \"en\"\nlocales = [\"{}\"]\n{}",
+                              name, join(locales, "\", \""), targets));
+        projects.push_back(dir / name);
+    }
+    rlimit usual{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
+    rlimit few = usual;
+    few.rlim_cur = 128;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    // The second builds replace every file that the first wrote.
+    std::vector<Result<CompileOutcome>> outcomes;
+    for (const std::string_view bye : {"Bye", "Farewell"}) {
+        for (const std::string name : {"one", "two"}) {
+            for (const std::string& locale : locales)
+                dir.write(fmt::format("{}/locales/{}/main.ftl", name, locale),
+                          fmt::format("hello = Hello\nbye = {} {{ $who }}\n", bye));
+        }
+        std::vector<std::future<Result<CompileOutcome>>> builds;
+        for (const Path& project : projects)
+            builds.push_back(std::async(std::launch::async, [&project] { return compile_and_write(project, {}); }));
+        for (auto& build : builds)
+            outcomes.push_back(build.get());
+    }
+    ::setrlimit(RLIMIT_NOFILE, &usual);
+    for (Result<CompileOutcome>& outcome : outcomes) {
+        ASSERT_TRUE(outcome) << outcome.error().text();
+        EXPECT_EQ(outcome->report->error_count(), 0u);
+        EXPECT_THAT(outcome->refused_targets, testing::IsEmpty());
+    }
+    EXPECT_THAT(dir.read("two/out/csv/" + std::string(format_info(TargetFormat::Csv).default_output)),
+                HasSubstr("Farewell"));
 }
 
 using ProjectLocks = ProjectFixture;

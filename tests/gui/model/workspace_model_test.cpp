@@ -361,6 +361,12 @@ TEST_F(Workspace, ProjectsOfOneNameAreToldApartByAsMuchOfTheirFolderAsItTakes) {
     model.close_project(key("apps/notes"));
     model.close_project(key("old/tools/notes"));
     EXPECT_THAT(labels(), testing::ElementsAre("notes", "solo")) << "alone again, a name is enough";
+    // A project renamed in its configuration takes the name of another.
+    dir.write("solo/tarvelin.toml",
+              dir.read("solo/tarvelin.toml").replace(dir.read("solo/tarvelin.toml").find("\"solo\""), 6, "\"notes\""));
+    must(model.find(key("solo"))->reload());
+    EXPECT_THAT(labels(), testing::ElementsAre("notes (notes)", "notes (solo)"));
+    EXPECT_THAT(model.project_labels(), testing::ElementsAreArray(labels()));
 }
 
 } // namespace

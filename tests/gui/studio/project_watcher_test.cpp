@@ -83,6 +83,19 @@ TEST_F(Watcher, FollowsEveryFolderOnTheWayToTheSources) {
     EXPECT_TRUE(reports(dir / "app/l10n"));
 }
 
+// The same projects again change nothing, unless a folder of theirs came or went meanwhile.
+TEST_F(Watcher, TheSameProjectsAgainWatchTheirFoldersAsTheyAreNow) {
+    const WatchedProject later{dir / "later", dir / "later/locales", dir / "later/tarvelin.toml"};
+    watcher.rebuild_watchers({project(), later});
+    EXPECT_THAT(watcher.watched(), Not(Contains(dir / "later/locales/de")));
+    dir.write("later/tarvelin.toml", "version = 1\n");
+    dir.write("later/locales/de/main.ftl", "a = 1\n");
+    watcher.rebuild_watchers({project(), later});
+    EXPECT_THAT(watcher.watched(), Contains(dir / "later/locales/de"));
+    dir.write("later/locales/de/main.ftl", "a = 2\n");
+    EXPECT_TRUE(reports(dir / "later/locales/de/main.ftl"));
+}
+
 TEST_F(Watcher, WatchesNothingOnceNoProjectIsOpen) {
     EXPECT_THAT(watcher.watched(), Contains(dir / "app/locales/de"));
     watcher.rebuild_watchers({});

@@ -158,6 +158,14 @@ struct SourceWalk {
         }
     }
 
+    /// The keys already picked, in their order.
+    explicit SourceWalk(std::vector<const std::pair<const std::string, EntryHashRow>*> picked)
+        : order(std::move(picked)) {
+        places.reserve(order.size());
+        for (std::size_t place = 0; place < order.size(); ++place)
+            places.emplace(order[place]->first, place);
+    }
+
     std::optional<std::size_t> place_of(std::string_view key) const {
         const auto found = places.find(key);
         return found == places.end() ? std::nullopt : std::optional(found->second);
@@ -363,6 +371,52 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                              {project.id, locale}));
     }
     return stale;
+}
+
+Result<RefreshedPart> refresh_translation_states_part(sql::Database& database, const ProjectRecord& project,
+                                                      const std::string& locale,
+                                                      const std::optional<std::string>& after, std::size_t keys_at_once,
+                                                      KeptSourceEntries* kept, DeferredPairs* deferred) {
+    // A locale without messages keeps its rows, as a whole refresh, which never walks it, keeps them.
+    TRY_ASSIGN(const std::vector<std::string> targets, target_locales(database, project));
+    if (std::ranges::find(targets, locale) == targets.end()) {
+        TRY(database.execute("DELETE FROM translation_state_behind WHERE project_id = ?1 AND locale = ?2",
+                             {project.id, locale}));
+        return RefreshedPart{};
+    }
+    StringMap<EntryHashRow> loaded;
+    TRY_ASSIGN(const StringMap<EntryHashRow>* const source_rows, source_entries(database, project, loaded, kept));
+    using Source = const std::pair<const std::string, EntryHashRow>*;
+    std::vector<Source> later;
+    for (const auto& source : *source_rows) {
+        if (!after || source.first > *after)
+            later.push_back(&source);
+    }
+    // Picked by their order from what the source holds now, so that a part read again after another connection
+    // wrote goes on from the key the last part ended with.
+    const auto by_key = [](Source a, Source b) { return a->first < b->first; };
+    const bool last = later.size() <= keys_at_once;
+    if (!last) {
+        std::ranges::nth_element(later, later.begin() + static_cast<std::ptrdiff_t>(keys_at_once), by_key);
+        later.resize(keys_at_once);
+    }
+    std::ranges::sort(later, by_key);
+    RefreshedPart part;
+    if (!last)
+        part.last_key = later.back()->first;
+    if (!later.empty()) {
+        std::vector<std::string> keys;
+        keys.reserve(later.size());
+        for (Source source : later)
+            keys.push_back(source->first);
+        const SourceWalk walk(std::move(later));
+        TRY_ASSIGN(part.stale, refresh_locale(database, project, locale, walk, string_list_to_json(keys),
+                                              format_info(project.source_format).name, now_epoch_ms(), deferred));
+    }
+    if (last)
+        TRY(database.execute("DELETE FROM translation_state_behind WHERE project_id = ?1 AND locale = ?2",
+                             {project.id, locale}));
+    return part;
 }
 
 Result<std::size_t> refresh_translation_states_of(sql::Database& database, const ProjectRecord& project,

@@ -60,6 +60,24 @@ Result<std::size_t> refresh_translation_states(sql::Database& database, const Pr
                                                const std::optional<std::set<std::string>>& locales,
                                                KeptSourceEntries* kept = nullptr, DeferredPairs* deferred = nullptr);
 
+/// What one part of a refresh of a target locale did: its stale keys, and the last source key it refreshed while
+/// others follow it.
+struct RefreshedPart {
+    std::size_t stale = 0;
+    std::optional<std::string> last_key;
+};
+
+/// Refreshes the states of one target locale for the first `keys_at_once` source keys after `after`, in the order
+/// of their bytes, or from the first with none: a part of a whole refresh, so that each of the transactions that
+/// share it writes a bounded number of rows. The part that reaches the last key records that the locale's states
+/// follow from its rows; until then it stays as behind as before. The stale keys of the parts add up to those of a
+/// whole refresh.
+Result<RefreshedPart> refresh_translation_states_part(sql::Database& database, const ProjectRecord& project,
+                                                      const std::string& locale,
+                                                      const std::optional<std::string>& after, std::size_t keys_at_once,
+                                                      KeptSourceEntries* kept = nullptr,
+                                                      DeferredPairs* deferred = nullptr);
+
 /// Records the pairs as the refresh that found them would have: each one more use of a pair the memory holds, a new
 /// row otherwise. The pairs of a refresh may be recorded a part at a time, in their order.
 Result<> record_memory_pairs(sql::Database& database, std::int64_t project_id, const MemoryPairs& pairs);

@@ -155,11 +155,18 @@ struct KeyHit {
     std::int64_t places = 0;
 };
 
-/// A row that holds the phrase, as the statements give it.
+/// A row that holds the phrase, with what its rank needs: the rest of it is read only for the hits returned.
 struct FoundRow {
     std::int64_t id = 0;
     double rank = 0.0;
-    std::string key, doc_type, locale, source_ref, content;
+    std::string key;
+    /// The tokens that the index holds of its key and text.
+    std::int64_t tokens = 0;
+};
+
+/// What a hit shows beside its key: its type, locale, reference and text.
+struct HitBody {
+    std::string doc_type, locale, source_ref, content;
 };
 
 /// The characters of a folded text, as the trigram index compares them: up to a NUL.
@@ -223,6 +230,30 @@ Phrase phrase_of(std::string_view text) {
     return {quote_fts5_literal(piece), chars};
 }
 
+/// The type, locale, reference and text of the rows `ids`, as the statements of hits give them: an entry's, or a
+/// document's of the search table.
+Result<std::unordered_map<std::int64_t, HitBody>> hit_bodies(sql::Database& database,
+                                                             std::span<const std::int64_t> ids) {
+    std::unordered_map<std::int64_t, HitBody> bodies;
+    if (ids.empty())
+        return bodies;
+    static const std::string& statement = *new std::string(
+        fmt::format("SELECT e.id, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
+                    "WHERE e.id IN (SELECT value FROM json_each(?1)) AND e.id < {0} "
+                    "UNION ALL SELECT d.id, d.doc_type, d.locale, d.source_ref, d.content FROM search_documents d "
+                    "WHERE d.id IN (SELECT value FROM json_each(?1)) AND d.id >= {0}",
+                    kFirstSearchDocumentId));
+    TRY(database.for_each_row(statement, {sql::json_integers(ids)}, [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
+        HitBody& body = bodies[id];
+        body.doc_type = row.text();
+        body.locale = row.text();
+        body.source_ref = row.text();
+        body.content = row.text();
+    }));
+    return bodies;
+}
+
 /// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
 /// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties keep the
 /// order of the rows' ids, in which the index gave them.
@@ -245,14 +276,10 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     std::unordered_map<std::int64_t, std::int64_t> text_places;
     std::int64_t text_hits = 0;
     std::int64_t text_hits_with_key = 0;
-    // The row's type, locale, reference and text, which both statements give last.
-    const auto found_row = [](sql::Row& row, std::int64_t id, std::string key) {
-        FoundRow found{id, 0.0, std::move(key)};
-        found.doc_type = row.text();
-        found.locale = row.text();
-        found.source_ref = row.text();
-        found.content = row.text();
-        return found;
+    // Of every hit only its id, key and tokens are kept: at 100,000 keys a common trigram has hundreds of thousands,
+    // of which a search returns a few dozen.
+    const auto found_row = [](std::int64_t id, std::string_view key, std::string_view content) {
+        return FoundRow{id, 0.0, std::string(key), indexed_tokens(key) + indexed_tokens(content)};
     };
     TRY(database.for_each_row(text_hits_statement(), {phrase.match, project_id, locale, type}, [&](sql::Row& row) {
         const std::int64_t id = row.integer();
@@ -261,9 +288,9 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
         index.tokens = row.integer();
         const std::string_view key = row.text_view();
         const bool wanted = row.integer() != 0;
+        const std::string_view content = row.at("content").text_view();
         if (phrase.whole) {
-            places = phrase.places_in(key) + phrase.places_in(row.at("content").text_view());
-            row.at("doc_type");
+            places = phrase.places_in(key) + phrase.places_in(content);
             if (places == 0)
                 return;
         }
@@ -273,18 +300,21 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
         if (!wanted)
             return;
         text_places.emplace(id, places);
-        found.push_back(found_row(row, id, std::string(key)));
+        found.push_back(found_row(id, key, content));
     }));
     if (!keys.empty()) {
         TRY(database.for_each_row(key_hits_statement(), {sql::json_integers(key_ids), project_id, locale, type},
                                   [&](sql::Row& row) {
                                       const std::int64_t id = row.integer();
-                                      std::string key = row.text();
+                                      const std::string_view key = row.text_view();
                                       if (text_places.contains(id))
                                           return;
-                                      FoundRow hit = found_row(row, id, std::move(key));
-                                      if (id >= kFirstSearchDocumentId || entry_text_searched_in_place(hit.content))
-                                          found.push_back(std::move(hit));
+                                      // Past the type, locale and reference, which only the hits returned read.
+                                      for (int column = 0; column < 3; ++column)
+                                          (void)row.text_view();
+                                      const std::string_view content = row.text_view();
+                                      if (id >= kFirstSearchDocumentId || entry_text_searched_in_place(content))
+                                          found.push_back(found_row(id, key, content));
                                   }));
     }
     if (found.empty())
@@ -293,11 +323,14 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     if (text_hits == 0) {
         TRY_ASSIGN(index, stored_index_figures(database));
     }
-    TRY_ASSIGN(const std::int64_t key_tokens,
-               database.query_one("SELECT coalesce(sum(rows * max(length(fold_for_matching(entry_key)) - 2, 0)), 0) "
-                                  "FROM search_keys",
-                                  {}, [](sql::Row& row) { return row.integer(); }));
-    index.tokens += key_tokens;
+    // Counted here rather than by SQL, which folded every key through a function call: folding keeps the length of
+    // an ASCII key, as most are.
+    TRY(database.for_each_row("SELECT entry_key, rows FROM search_keys", {}, [&](sql::Row& row) {
+        const std::string_view key = row.text_view();
+        const bool ascii = std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const std::int64_t tokens = ascii ? trigram_count(key) : indexed_tokens(key);
+        index.tokens += row.integer() * tokens;
+    }));
     index.hits = text_hits - text_hits_with_key;
     for (const auto& [key, hit] : keys)
         index.hits += hit.rows;
@@ -306,7 +339,7 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
         const auto key = keys.find(row.key);
         const std::int64_t places =
             (text == text_places.end() ? 0 : text->second) + (key == keys.end() ? 0 : key->second.places);
-        row.rank = bm25_rank(index, places, indexed_tokens(row.key) + indexed_tokens(row.content));
+        row.rank = bm25_rank(index, places, row.tokens);
     }
     // Only the first `limit` are put in order, by their places in `found`.
     std::vector<std::size_t> order(found.size());
@@ -318,16 +351,23 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
                           const FoundRow& b = found[right];
                           return std::tie(a.rank, a.key, a.id) < std::tie(b.rank, b.key, b.id);
                       });
+    order.resize(kept);
+    std::vector<std::int64_t> ids;
+    ids.reserve(kept);
+    for (const std::size_t place : order)
+        ids.push_back(found[place].id);
+    TRY_ASSIGN(auto bodies, hit_bodies(database, ids));
     std::vector<SearchHit> hits;
     hits.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) {
-        FoundRow& row = found[order[i]];
+    for (const std::size_t place : order) {
+        FoundRow& row = found[place];
+        HitBody& body = bodies[row.id];
         SearchHit hit;
-        hit.doc_type = parse_search_doc_type(row.doc_type).value_or(SearchDocType::Message);
-        hit.locale = std::move(row.locale);
+        hit.doc_type = parse_search_doc_type(body.doc_type).value_or(SearchDocType::Message);
+        hit.locale = std::move(body.locale);
         hit.entry_key = std::move(row.key);
-        hit.source_ref = std::move(row.source_ref);
-        hit.content = std::move(row.content);
+        hit.source_ref = std::move(body.source_ref);
+        hit.content = std::move(body.content);
         hit.rank = row.rank;
         name_glossary(hit);
         hits.push_back(std::move(hit));

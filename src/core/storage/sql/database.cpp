@@ -202,6 +202,20 @@ Result<> Database::configure() {
     // twice as large again, each edit grew it.
     if (sqlite3_exec(connection, "PRAGMA main.page_size = 16384", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(last_error());
+    // So too the free pages' return: with it, a store keeps track of its free pages and gives them back to the
+    // system a few at a time (`give_back_free_pages`), never in one long rewrite of the whole file. Asked of a store
+    // that holds tables, the setting would wait for the write lock to change nothing.
+    sqlite3_stmt* counting = nullptr;
+    if (sqlite3_prepare_v2(connection, "PRAGMA main.page_count", -1, &counting, nullptr) != SQLITE_OK)
+        return fail(last_error());
+    const int counted = sqlite3_step(counting);
+    const bool empty = counted == SQLITE_ROW && sqlite3_column_int64(counting, 0) == 0;
+    sqlite3_finalize(counting);
+    if (counted != SQLITE_ROW && counted != SQLITE_DONE)
+        return fail(last_error());
+    if (empty &&
+        sqlite3_exec(connection, "PRAGMA main.auto_vacuum = INCREMENTAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(last_error());
     // Switching to the write-ahead log takes a lock that the busy handler does not wait for.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     while (true) {

@@ -692,13 +692,15 @@ Result<> LocaleStore::store_new_doc() {
     return {};
 }
 
-Result<std::size_t> refresh_target_whole(sql::Database& database, const ProjectRecord& project,
-                                         const std::string& locale, KeptSourceEntries* kept_source) {
+Result<RefreshedPart> refresh_target_part(sql::Database& database, const ProjectRecord& project,
+                                          const std::string& locale, const std::optional<std::string>& after,
+                                          KeptSourceEntries* kept_source) {
     DeferredPairs pairs{.at_once = kIndexedInLocaleTransaction};
-    TRY_ASSIGN(const std::size_t stale,
-               refresh_translation_states(database, project, std::set<std::string>{locale}, kept_source, &pairs));
+    TRY_ASSIGN(RefreshedPart part,
+               refresh_translation_states_part(database, project, locale, after, kStatesRefreshedInLocaleTransaction,
+                                               kept_source, &pairs));
     TRY(record_follow_ups(database, project.id, locale, {}, pairs.pairs));
-    return stale;
+    return part;
 }
 
 namespace {

@@ -193,9 +193,12 @@ private:
     std::set<std::string> deferred_refresh_;
 };
 
-/// Refreshes the states of one target locale whole, in the transaction that is open, and leaves its memory pairs to
-/// follow-ups. Gives the number of stale keys.
-Result<std::size_t> refresh_target_whole(sql::Database& database, const ProjectRecord& project,
-                                         const std::string& locale, KeptSourceEntries* kept_source);
+/// Refreshes the states of one target locale for the source keys after `after`, as many as a locale's transaction
+/// refreshes at most, in the transaction that is open, and leaves their memory pairs to follow-ups: one part of a
+/// whole refresh, which parts from none until one gives no last key make, each in a transaction of its own, so that
+/// none writes the states of a whole locale of a large project.
+Result<RefreshedPart> refresh_target_part(sql::Database& database, const ProjectRecord& project,
+                                          const std::string& locale, const std::optional<std::string>& after,
+                                          KeptSourceEntries* kept_source);
 
 } // namespace tarvelin

@@ -89,6 +89,13 @@ Result<> index_pending_texts(sql::Database& database, std::int64_t project_id, c
     return database.execute(statement, {*step.first_entry, *step.last_entry, project_id, step.locale});
 }
 
+/// The rows a step writes, as its size was bounded when it was recorded.
+std::size_t step_rows(const Step& step) {
+    if (step.first_entry && step.last_entry)
+        return static_cast<std::size_t>(std::max<std::int64_t>(1, *step.last_entry - *step.first_entry + 1));
+    return std::max<std::size_t>(1, follow_up_step(step.kind));
+}
+
 Result<> take_step(sql::Database& database, std::int64_t project_id, const Step& step) {
     if (step.kind == "search" && step.first_entry && step.last_entry) {
         if (step.texts_pending)
@@ -157,33 +164,71 @@ Result<> complete_follow_ups(sql::Database& database, std::int64_t project_id, c
                             row.optional_integer(), row.optional_text(), row.flag()};
             });
     };
-    TRY_ASSIGN(const std::optional<Step> pending, next_step());
-    for (bool more = pending.has_value(); more && !stop.stop_requested();) {
+    // Each transaction is bounded by what it writes, never by a clock: on a loaded machine a clock lets one
+    // transaction's work grow with the machine's mood, and another program waits for all of it.
+    const auto in_turn = [&](const auto& body) {
         if (pace.share)
             pace.share->before();
         else
             std::this_thread::sleep_for(pace.free);
-        const Result<bool> taken = database.transaction([&]() -> Result<bool> {
-            const auto began = std::chrono::steady_clock::now();
-            bool left = true;
-            while (left && std::chrono::steady_clock::now() - began < pace.hold) {
-                // Read under the lock: another sync of the project may have taken it.
-                TRY_ASSIGN(const std::optional<Step> step, next_step());
-                left = step.has_value();
-                if (step)
-                    TRY(take_step(database, project_id, *step));
-            }
-            // A level of an index that gathers sixteen segments is merged at once, in the statement that adds the
-            // last: at 40,000 keys that took a second or more. Merged a few pages at a time once a level has a few,
-            // none gathers that many while a sync writes.
-            for (const std::string_view index : {"search_index_fts", "tm_sources_fts"})
-                TRY(database.execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('merge', ?1)", index),
-                                     {pace.merged_pages}));
-            return left;
-        });
+        auto result = database.transaction(body);
         if (pace.share)
             pace.share->after();
-        TRY_ASSIGN(more, taken);
+        return result;
+    };
+    TRY_ASSIGN(const std::optional<Step> pending, next_step());
+    for (bool more = pending.has_value(); more && !stop.stop_requested();) {
+        TRY_ASSIGN(more, in_turn([&]() -> Result<bool> {
+                       std::size_t rows = 0;
+                       while (rows < pace.rows) {
+                           // Read under the lock: another sync of the project may have taken it.
+                           TRY_ASSIGN(const std::optional<Step> step, next_step());
+                           if (!step)
+                               return false;
+                           TRY(take_step(database, project_id, *step));
+                           rows += step_rows(*step);
+                       }
+                       return true;
+                   }));
+        // A level of an index that gathers sixteen segments is merged at once, in the statement that adds the last:
+        // at 40,000 keys that took a second or more. Merged a few pages at a time once a level has a few, none
+        // gathers that many while a sync writes; each index's pages in a transaction of their own.
+        for (const std::string_view index : {"search_index_fts", "tm_sources_fts"}) {
+            TRY(in_turn([&]() -> Result<> {
+                return database.execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('merge', ?1)", index),
+                                        {pace.merged_pages});
+            }));
+        }
+    }
+    return {};
+}
+
+Result<> give_back_free_pages(sql::Database& database, WriteLockShare& share, const std::stop_token& stop) {
+    // Fewer free pages than an eighth of the file, or than a quarter of a megabyte, are kept for the rows that come
+    // next.
+    constexpr std::int64_t kShareKept = 8;
+    constexpr std::int64_t kPagesKept = 16;
+    constexpr int kPagesAtOnce = 512;
+    const auto pragma = [&](const char* statement) {
+        return database.query_one(statement, {}, [](sql::Row& row) { return row.integer(); });
+    };
+    TRY_ASSIGN(const std::int64_t mode, pragma("PRAGMA auto_vacuum"));
+    TRY_ASSIGN(std::int64_t free, pragma("PRAGMA freelist_count"));
+    TRY_ASSIGN(const std::int64_t pages, pragma("PRAGMA page_count"));
+    // 2: incremental.
+    if (mode != 2 || free <= kPagesKept || free * kShareKept < pages)
+        return {};
+    const std::string step = fmt::format("PRAGMA incremental_vacuum({})", kPagesAtOnce);
+    while (free > 0 && !stop.stop_requested()) {
+        share.before();
+        const Result<> given = database.execute_script(step.c_str());
+        share.after();
+        TRY(given);
+        TRY_ASSIGN(const std::int64_t left, pragma("PRAGMA freelist_count"));
+        // Another connection may be giving them back too, or taking them.
+        if (left >= free)
+            break;
+        free = left;
     }
     return {};
 }

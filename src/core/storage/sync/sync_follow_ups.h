@@ -77,15 +77,21 @@ private:
 
 /// How `complete_follow_ups` shares the write lock.
 struct FollowUpPace {
-    /// A transaction takes no further step once it has held the lock this long.
-    std::chrono::milliseconds hold{250};
+    /// A transaction takes no further step once its steps have written this many rows, or pairs; it takes one at
+    /// least: as many as the largest step writes.
+    std::size_t rows = sql::Database::rows_per_insert(8);
     /// The lock is left free this long before each transaction, for another writer that waits for it, unless
     /// `share` paces them.
     std::chrono::milliseconds free{20};
     WriteLockShare* share = nullptr;
-    /// The most pages of the full-text indexes that a transaction merges.
-    int merged_pages = 400;
+    /// The most pages of a full-text index that a transaction merges.
+    int merged_pages = 200;
 };
+
+/// Gives the store's free pages back to the system once they pass a share of its file, as after a sync that removed
+/// many rows, a bounded number a transaction, paced by `share`. A store made before it kept track of its free pages
+/// keeps them, as rewriting it whole would hold the write lock for as long as that takes.
+Result<> give_back_free_pages(sql::Database& database, WriteLockShare& share, const std::stop_token& stop);
 
 /// Takes the project's steps in their order, a few a transaction, until none is left or `stop` is requested. Takes
 /// no lock when no step is left.

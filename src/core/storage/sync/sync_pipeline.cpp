@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,8 +42,6 @@ namespace fs = std::filesystem;
 /// at once: the one being stored and those edited ahead of it. An edit takes about twice as long as storing its
 /// locale, so fewer leave storing waiting for edits (docs/performance.md has the figures).
 constexpr std::size_t kDocsAhead = 6;
-
-constexpr auto kFollowUpHold = std::chrono::milliseconds(250);
 
 /// The rows of the locales stored since the steps that follow them were last taken, above which they are taken after
 /// the next locale: steps of fewer take part of a transaction, and each transaction costs the pause that leaves the
@@ -289,6 +288,12 @@ public:
             if (Result<> followed = complete_follow_ups(database_, project_.id, follow_up_pace_, stop_); !followed)
                 store_failure_ = followed.error();
         }
+        // Before the log is copied and cut, so that the file shrinks with it. What was stored stays stored if that
+        // fails: the pages are given back after a later sync.
+        if (!stop_.stop_requested() && !store_failure_ && !failure_) {
+            if (Result<> given = give_back_free_pages(database_, lock_share_, stop_); !given)
+                spdlog::warn("the store's free pages were not given back: {}", given.error().text());
+        }
         checkpointer_.reset();
         TRY(check_stop(stop_));
         if (store_failure_)
@@ -317,16 +322,29 @@ private:
                    database_.query("SELECT locale FROM translation_state_behind WHERE project_id = ?1 AND locale != ?2 "
                                    "ORDER BY locale",
                                    {project_.id, project_.source_locale}, [](sql::Row& row) { return row.text(); }));
+        // The source's messages are read once for every part of every target, while no other connection writes.
+        KeptSourceEntries kept;
         for (const std::string& locale : behind) {
             TRY(check_stop(stop_));
-            // A locale without messages has no states to follow its rows.
-            TRY(lock_share_.transaction(database_, [&]() -> Result<> {
-                TRY(refresh_target_whole(database_, project_, locale, nullptr));
-                return database_.execute("DELETE FROM translation_state_behind WHERE project_id = ?1 AND locale = ?2",
-                                         {project_.id, locale});
-            }));
+            // A locale without messages has no states to follow its rows: its last part ends it as behind too.
+            TRY(refresh_target_in_parts(locale, &kept));
         }
         return {};
+    }
+
+    /// Refreshes a target's states whole, a bounded part a transaction; it stays behind until the last, where a stop
+    /// or a kill leaves it for the next sync. Gives the number of stale keys.
+    Result<std::size_t> refresh_target_in_parts(const std::string& locale, KeptSourceEntries* kept) {
+        std::size_t stale = 0;
+        std::optional<std::string> after;
+        do {
+            TRY_ASSIGN(const RefreshedPart part, lock_share_.transaction(database_, [&] {
+                return refresh_target_part(database_, project_, locale, after, kept);
+            }));
+            stale += part.stale;
+            after = part.last_key;
+        } while (after && !stop_.stop_requested());
+        return stale;
     }
 
     /// Lists the files of each locale in the sync's scope, or takes those of a locale written from the listing that
@@ -637,8 +655,7 @@ private:
         for (const std::string& target : deferred) {
             if (stop_.stop_requested())
                 break;
-            const Result<std::size_t> found = lock_share_.transaction(
-                database_, [&] { return refresh_target_whole(database_, project_, target, &kept_source_); });
+            const Result<std::size_t> found = refresh_target_in_parts(target, &kept_source_);
             if (!found) {
                 kept_source_.rows.reset();
                 store_failure_ = found.error();
@@ -764,7 +781,7 @@ private:
     std::optional<KeptFileRows> rows_;
     /// Paces every transaction of the sync.
     WriteLockShare lock_share_;
-    FollowUpPace follow_up_pace_{.hold = kFollowUpHold, .share = &lock_share_};
+    FollowUpPace follow_up_pace_{.share = &lock_share_};
     /// The sync stores enough locales to wait for a whole build that runs beside it.
     bool waits_for_builds_ = false;
     /// The rows stored since the steps that follow them were last taken.

@@ -355,6 +355,78 @@ TEST_F(DiskSync, ReadsTheKeptSourceAgainOnceAnotherConnectionWroteTheStore) {
     EXPECT_EQ(count("SELECT count(*) FROM translation_state WHERE locale = 'fr' AND state = 'stale'"), 1);
 }
 
+// A whole refresh made of parts, each of a few keys in a transaction of its own, leaves the states and the count of
+// stale keys that one refresh of the whole locale leaves; the locale stays behind until the last part.
+TEST_F(DiskSync, ARefreshInPartsLeavesWhatAWholeRefreshLeaves) {
+    write("en.ftl", "a = A\nb = B\nc = C\nd = D\ne = E\nf = F\ng = G\n");
+    write("fr.ftl", "a = Fa\nb = Fb\nc = Fc\nd = Fd\ne = Fe\ng = Fg\nonly = Fonly\n");
+    std::vector<std::map<std::string, std::string>> states;
+    std::vector<std::size_t> stale;
+    for (const std::size_t at_once : {SIZE_MAX, std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+        TranslationStore own = must(TranslationStore::open_at(dir / fmt::format("own{}.db", at_once)));
+        must(sync_project_from_disk(own, boundary(), load(), ChangeCheck::Contents));
+        const ProjectRecord project = *must(get_project_by_root(own, root));
+        // The source changed under three translations, and one translation went.
+        must(own.database().execute("UPDATE entries SET semantic_hash = semantic_hash + 1 WHERE locale = 'en' AND "
+                                    "entry_key IN ('a', 'd', 'g')"));
+        must(own.database().execute("DELETE FROM entries WHERE locale = 'fr' AND entry_key = 'c'"));
+        must(mark_states_behind(own.database(), project.id, {"fr"}));
+        std::size_t found = 0;
+        if (at_once == SIZE_MAX) {
+            found = must(refresh_translation_states(own.database(), project, std::set<std::string>{"fr"}));
+        } else {
+            KeptSourceEntries kept;
+            std::optional<std::string> after;
+            std::size_t parts = 0;
+            do {
+                EXPECT_TRUE(must(states_behind(own.database(), project.id, "fr")));
+                const RefreshedPart part = must(own.database().transaction([&] {
+                    return refresh_translation_states_part(own.database(), project, "fr", after, at_once, &kept);
+                }));
+                found += part.stale;
+                after = part.last_key;
+                ++parts;
+            } while (after);
+            EXPECT_EQ(parts, (7 + at_once - 1) / at_once) << at_once;
+        }
+        EXPECT_FALSE(must(states_behind(own.database(), project.id, "fr")));
+        stale.push_back(found);
+        std::map<std::string, std::string>& kept_states = states.emplace_back();
+        must(own.database().for_each_row(
+            "SELECT entry_key, state || ' ' || coalesce(source_hash_at_translation, '') || ' ' || "
+            "coalesce(target_hash, '') FROM translation_state WHERE locale = 'fr'",
+            {}, [&](sql::Row& row) {
+                std::string key = row.text();
+                kept_states[key] = row.text();
+            }));
+    }
+    EXPECT_EQ(stale.front(), 3u);
+    EXPECT_EQ(states.front().size(), 5u);
+    EXPECT_FALSE(states.front().contains("c"));
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        EXPECT_EQ(stale[i], stale.front()) << i;
+        EXPECT_EQ(states[i], states.front()) << i;
+    }
+}
+
+// A sync that removed most rows leaves few free pages in the file: they go back to the system a step at a time.
+TEST_F(DiskSync, GivesBackThePagesOfRowsItRemoved) {
+    std::string many;
+    for (int key = 0; key < 1000; ++key)
+        many += fmt::format("key-{} = {} words of message {} with a few more to index\n", key, key * 7919, key);
+    write("en.ftl", many);
+    write("fr.ftl", many);
+    const TarvelinConfig config = load();
+    sync(config);
+    const auto pragma = [&](const char* statement) { return count(statement); };
+    const std::int64_t full = pragma("PRAGMA page_count");
+    write("en.ftl", "hello = Hello\n");
+    write("fr.ftl", "hello = Bonjour\n");
+    sync(config);
+    EXPECT_LT(pragma("PRAGMA freelist_count") * 8, pragma("PRAGMA page_count"));
+    EXPECT_LT(pragma("PRAGMA page_count"), full);
+}
+
 TEST_F(DiskSync, NamesInEachEntryTheCommitThatWroteIt) {
     // A new source locale's rows go in while its document is still being edited, and get its commit afterwards.
     write("en.ftl", "hello = Hello\nbye = Bye\n");
