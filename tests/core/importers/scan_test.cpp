@@ -1,6 +1,7 @@
 #include "core/importers/scan.h"
 
 #include "core/importers/sniff.h"
+#include "core/model/formats/android.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -239,6 +240,31 @@ TEST(Scan, XmlAttributesAndOtherSniffs) {
     EXPECT_FALSE(sniff_tabular("key,comment\n", ',', TargetFormat::Csv));
     EXPECT_TRUE(has_mustache_placeholder("{{{x}} {{y}}"));
     EXPECT_FALSE(has_mustache_placeholder("{{}} {{"));
+}
+
+TEST(Scan, XmlFilesAreToldApartByTheirRootElement) {
+    using enum TargetFormat;
+    const std::pair<std::string_view, std::optional<TargetFormat>> cases[] = {
+        // Android's own placeholder markup, in most Android projects.
+        {R"(<?xml version="1.0" encoding="utf-8"?>
+<!-- <xliff> in a comment -->
+<resources xmlns:xliff="urn:oasis:names:tc:xliff:document:1.2">
+  <string name="hi">Hi <xliff:g id="name">%1$s</xliff:g></string>
+</resources>)",
+         AndroidXml},
+        {"\xEF\xBB\xBF<!DOCTYPE resources [<!ENTITY app \"App\">]>\n<resources><string "
+         "name=\"a\">&app;</string></resources>",
+         AndroidXml},
+        {R"(<xliff version="1.2"><file source-language="en"><body/></file></xliff>)", XliffV1},
+        {R"(<?xml version="1.0"?><WixLocalization Culture="de-de"/>)", WixWxl},
+        {R"(<ResourceDictionary><s:String x:Key="a">&lt;resources</s:String></ResourceDictionary>)", WpfXaml},
+        {R"(<manifest><resources/></manifest>)", std::nullopt},
+        {"plain text <resources>", std::nullopt},
+    };
+    for (const auto& [text, format] : cases) {
+        const auto sniffed = sniff_xml_file(text, Path("res/values/strings.xml"));
+        EXPECT_EQ(sniffed ? std::optional(sniffed->format) : std::nullopt, format) << text;
+    }
 }
 
 } // namespace
