@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <tuple>
 
@@ -240,6 +242,25 @@ TEST(Scan, XmlAttributesAndOtherSniffs) {
     EXPECT_FALSE(sniff_tabular("key,comment\n", ',', TargetFormat::Csv));
     EXPECT_TRUE(has_mustache_placeholder("{{{x}} {{y}}"));
     EXPECT_FALSE(has_mustache_placeholder("{{}} {{"));
+}
+
+// A folder for one device configuration overrides the language's texts only there: taken for the language, its
+// strings would replace the default ones.
+TEST(Scan, AndroidConfigurationFoldersAreLeftOutAndLocaleFoldersKept) {
+    test::TempDir dir;
+    for (const std::string_view folder : {"values", "values-de", "values-pt-rBR", "values-b+sr+Latn", "values-v29",
+                                          "values-night", "values-de-land", "values-b+es+419-v21"})
+        dir.write(fmt::format("res/{}/strings.xml", folder), "<resources><string name=\"a\">b</string></resources>");
+    const ScanResult scan = must(scan_directory_for_imports(dir.path()));
+    EXPECT_EQ(listed(scan), (std::vector<std::string>{"res/values/strings.xml", "res/values-b+sr+Latn/strings.xml",
+                                                      "res/values-de/strings.xml", "res/values-pt-rBR/strings.xml"}));
+    std::vector<std::string> overrides;
+    for (const SkippedImportPath& skipped : scan.skipped)
+        if (skipped.reason == ScanSkip::ConfigurationOverride)
+            overrides.push_back(skipped.relative_path.generic_string());
+    EXPECT_EQ(overrides,
+              (std::vector<std::string>{"res/values-b+es+419-v21/strings.xml", "res/values-de-land/strings.xml",
+                                        "res/values-night/strings.xml", "res/values-v29/strings.xml"}));
 }
 
 TEST(Scan, XmlFilesAreToldApartByTheirRootElement) {

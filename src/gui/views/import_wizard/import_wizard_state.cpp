@@ -37,6 +37,7 @@ std::string skip_reason_text(const SkippedImportPath& skipped) {
     case ScanSkip::Configuration: return t("import-wizard-skip-configuration");
     case ScanSkip::NotLocalization: return t("import-wizard-skip-not-localization");
     case ScanSkip::Unreadable: return tf("import-wizard-skip-unreadable", {{"detail", skipped.detail}});
+    case ScanSkip::ConfigurationOverride: return t("import-wizard-skip-configuration-override");
     case ScanSkip::NotRecognised:
         if (skipped.detail.empty())
             return t("import-wizard-skip-not-recognised");
