@@ -305,7 +305,9 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
         targets.push_back({.id = std::move(id),
                            .format = format,
                            .output = Path(std::string(info.default_output)),
-                           .plural_style = AndroidPluralStyle::Icu,
+                           // The project's own ways: `getQuantityString` asks for its `<plurals>`.
+                           .plural_style = format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml
+                                                                              : AndroidPluralStyle::Icu,
                            .include_comments = include_comments});
     }
     return targets;

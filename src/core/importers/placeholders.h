@@ -22,8 +22,9 @@ std::vector<PatternElement> merge_text_elements(std::vector<PatternElement> elem
 Pattern parse_printf_pattern(std::string_view text);
 /// Compose's resource arguments `%1$s` and `%1$d`, the only ones its `stringResource` replaces: any other "%" is text.
 Pattern parse_compose_pattern(std::string_view text);
-/// A number call for the numeric conversions (d i u f F g G), else a plain variable.
-PatternElement printf_spec_to_element(std::string name, char conversion);
+/// A number call for the numeric conversions (d i u f F g G), else a plain variable. `flags` are those written
+/// before the conversion ("-8.2" of "%-8.2f"): a fixed-point conversion keeps its count of decimals as options.
+PatternElement printf_spec_to_element(std::string name, char conversion, std::string_view flags = {});
 
 /// `{name}`; "{{" and "}}" are literal braces.
 Pattern parse_brace_pattern(std::string_view text);

@@ -1,0 +1,138 @@
+#include "base/json.h"
+#include "core/build/compiler.h"
+#include "core/build/outputs.h"
+#include "core/importers/import.h"
+#include "core/importers/scan.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <span>
+
+// An imported project, built back with the import's own targets, is what its app loads: the app's own loader finds
+// in the build every text it finds in the original files, or the import names what it could not keep.
+
+namespace tarvelin::test {
+namespace {
+
+/// A folder imported with the wizard's defaults, written and built into a project of its own.
+struct BuiltBack {
+    ImportResult import;
+    TempDir project;
+
+    /// Whether a warning of the import names this key.
+    bool named(std::string_view key) const {
+        return std::ranges::any_of(import.diagnostics, [&](const CompilerDiagnostic& diagnostic) {
+            return diagnostic.message_id == key ||
+                   diagnostic.message.find(fmt::format("'{}'", key)) != std::string::npos;
+        });
+    }
+};
+
+std::unique_ptr<BuiltBack> build_back(const Path& folder, std::string_view source_locale) {
+    auto built = std::make_unique<BuiltBack>();
+    const ScanResult scan = must(scan_directory_for_imports(folder));
+    ImportOptions options{.source_locale = std::string(source_locale)};
+    for (const DiscoveredImportFile& file : scan.files)
+        options.selections.push_back(ImportSelection::from(file));
+    built->import = must(import_sources(options));
+    const Path config = must(write_imported_project(built->project.path(), built->import));
+    const auto compiled = compile_project_with_protected(config, {}, std::nullopt, {});
+    EXPECT_TRUE(compiled) << compiled.error().full_text();
+    if (!compiled)
+        return built;
+    EXPECT_EQ(compiled->report.error_count(), 0U) << display_path(folder);
+    must(write_build_outputs(*compiled));
+    return built;
+}
+
+/// The lookups a comparing script made, and those that differ and the import did not name; `key_of` gives the
+/// import's key of a difference. `known` are keys whose difference is not mended yet, each with its reason.
+template <class KeyOf>
+void expect_same_lookups(const BuiltBack& built, const Json& compared, std::string_view what, KeyOf key_of,
+                         std::span<const std::string_view> known = {}) {
+    const auto& changed = compared.get_object().at("changed").get_array();
+    std::size_t unnamed = 0;
+    for (const Json& difference : changed) {
+        if (built.named(key_of(difference)) || std::ranges::find(known, key_of(difference)) != known.end())
+            continue;
+        ++unnamed;
+        ADD_FAILURE() << what << ": " << to_compact_json(difference);
+    }
+    std::cout << what << ": " << compared.get_object().at("compared").as_int64() << " lookups compared, "
+              << changed.size() << " changed, " << unnamed << " of them not named at import\n";
+}
+
+// Android.
+
+Json compare_android(const Path& original, const Path& built) {
+    return must(parse_json(output_of({"python3", (source_root() / "tests/core/importers/android_resources.py").string(),
+                                      "aapt2", original.string(), built.string()})));
+}
+
+std::string android_key(const Json& difference) {
+    std::string resource(difference.get_array()[0].get_string());
+    resource = resource.substr(resource.find('/') + 1);
+    return resource.substr(0, resource.find('['));
+}
+
+TEST(BuiltBack, AndroidResourcesAreFoundAsTheOriginalsWere) {
+    REQUIRE_TOOL("aapt2");
+    REQUIRE_TOOL("python3");
+    TempDir original;
+    original.write("res/values/strings.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<resources xmlns:xliff="urn:oasis:names:tc:xliff:document:1.2">
+    <string name="hello">Hello <xliff:g id="name">%s</xliff:g>!</string>
+    <string name="count">%1$d of %2$d</string>
+    <string name="ratio">Ratio %1$.1f, %2$s</string>
+    <string name="apostrophe">Don\'t stop</string>
+    <string name="quoted">&quot;Quoted&quot;   text   here</string>
+    <string name="spaces">"Keep  these  spaces"</string>
+    <string name="brand" translatable="false">Brand</string>
+    <plurals name="files">
+        <item quantity="one">%d file</item>
+        <item quantity="other">%d files</item>
+    </plurals>
+</resources>
+)");
+    original.write("res/values-de/strings.xml", R"(<resources>
+    <string name="hello">Hallo %s!</string>
+    <string name="apostrophe">Nicht \'halt\'</string>
+    <string name="ratio">Verhältnis %1$.1f, %2$s</string>
+    <plurals name="files">
+        <item quantity="one">%d Datei</item>
+        <item quantity="other">%d Dateien</item>
+    </plurals>
+</resources>
+)");
+    original.write("res/values-v29/strings.xml", R"(<resources><string name="hello">Hi on 29 %s</string></resources>)");
+    const auto built = build_back(original.path(), "en");
+    // The configuration's own folder is no language: it stays the original's alone.
+    const Json compared = compare_android(original / "res", built->project / "build/android");
+    const auto& changed = compared.get_object().at("changed").get_array();
+    ASSERT_EQ(changed.size(), 1U) << to_compact_json(compared);
+    EXPECT_EQ(changed[0].get_array()[1].get_string(), "v29");
+}
+
+TEST(BuiltBack, AndroidCorpusProjectIsFoundAsTheOriginalIs) {
+    REQUIRE_TOOL("aapt2");
+    REQUIRE_TOOL("python3");
+    REQUIRE_TEST_DATA("corpus/android-shizuku");
+    const Path folder = test_data("corpus/android-shizuku");
+    const auto built = build_back(folder, "en");
+    // English writes it `<string name="translation_contributors" />`, which reads as no message, so the build leaves
+    // out its translations too.
+    constexpr std::string_view kKnown[] = {"translation_contributors"};
+    expect_same_lookups(*built, compare_android(folder / "res", built->project / "build/android"), "android-shizuku",
+                        android_key, kKnown);
+}
+
+} // namespace
+} // namespace tarvelin::test
