@@ -471,7 +471,7 @@ std::vector<std::string> qt(const Path& folder, const std::vector<Query>& querie
 
 std::vector<std::string> gettext(const Path& folder, const std::vector<Query>& queries) {
     for (const std::string& locale : oracle_locales())
-        output_of({"msgfmt", "-c", "-o", fmt::format("{}.mo", locale), fmt::format("{}.po", locale)},
+        output_of({"msgfmt", "-c", "-o", fmt::format("{}.mo", locale), fmt::format("{}.po", underscored(locale))},
                   {.folder = folder});
     return program({"python3", source_root() / "tests/consumers/gettext_lookup.py"})(folder, queries);
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -206,8 +207,8 @@ private:
 
 /// Gives every key one `.mf2` name, the same in every stem and locale, so that keys such as "Save?" and "Save!" stay
 /// apart and aligned. A message's attributes are written under "name.attribute", so its name is one that leaves those
-/// free too.
-void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagnostics) {
+/// free too. Returns each key's name.
+StringMap<std::string> assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagnostics) {
     // Every key once, in order of first appearance, with the attributes it has anywhere; each key's own name does
     // not depend on the others.
     std::vector<const std::string*> ids;
@@ -267,7 +268,7 @@ void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagn
         names.emplace(id, std::move(given));
     }
     if (!renamed)
-        return;
+        return names;
     // Each resource is renamed on its own.
     parallel_for(resources.size(), [&](std::size_t i) {
         LocaleResource& resource = *resources[i];
@@ -284,6 +285,26 @@ void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagn
             resource.messages.emplace(given, std::move(message.value()));
         }
     });
+    return names;
+}
+
+/// By format, the keys that the files' programs ask for the messages by, under the names the messages were given.
+/// gettext's templates and catalogues ask alike.
+std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(const LoadedStems& loaded,
+                                                                               const StringMap<std::string>& names) {
+    std::map<TargetFormat, std::map<std::string, std::string>> by_format;
+    for (const auto& [stem, locales] : loaded.resources)
+        for (const auto& [format, keys] : locales.file_keys())
+            for (const auto& [key, file_key] : keys) {
+                const std::string* name = find_value(names, key);
+                const std::string& given = name ? *name : key;
+                for (const TargetFormat read_as :
+                     format == TargetFormat::GettextPo || format == TargetFormat::GettextPot
+                         ? std::vector{TargetFormat::GettextPo, TargetFormat::GettextPot}
+                         : std::vector{format})
+                    by_format[read_as].try_emplace(given, file_key);
+            }
+    return by_format;
 }
 
 /// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
@@ -294,7 +315,8 @@ std::string file_stem(std::string_view stem) {
     return name;
 }
 
-std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments) {
+std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
+                                      std::map<TargetFormat, std::map<std::string, std::string>> file_keys) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -308,7 +330,8 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
                            // The project's own ways: `getQuantityString` asks for its `<plurals>`.
                            .plural_style = format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml
                                                                               : AndroidPluralStyle::Icu,
-                           .include_comments = include_comments});
+                           .include_comments = include_comments,
+                           .keys = std::move(file_keys[format])});
     }
     return targets;
 }
@@ -335,8 +358,10 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     std::vector<CompilerDiagnostic> diagnostics = std::move(loaded.diagnostics);
     KeySettler(loaded, options, diagnostics).settle();
     const bool fluent = options.source_format == SourceFormat::Fluent;
+    // A Fluent project names its keys as its writer does, which maps none back.
+    std::map<TargetFormat, std::map<std::string, std::string>> file_keys;
     if (!fluent)
-        assign_mf2_keys(loaded, diagnostics);
+        file_keys = file_keys_by_format(loaded, assign_mf2_keys(loaded, diagnostics));
 
     // Fluent names keys alike across every file; the source locale's get first choice.
     std::optional<FluentIds> fluent_ids;
@@ -441,7 +466,7 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .include = {},
                                           .strict = false};
     if (options.add_targets)
-        result.config.targets = targets_for(result.formats, options.preserve_comments);
+        result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys);
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

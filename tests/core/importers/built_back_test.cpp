@@ -1,4 +1,6 @@
+#include "base/files.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "core/build/compiler.h"
 #include "core/build/outputs.h"
 #include "core/importers/import.h"
@@ -72,9 +74,14 @@ void expect_same_lookups(const BuiltBack& built, const Json& compared, std::stri
 
 // Android.
 
+/// What `app_lookups.py` finds of the original's lookups in the build.
+Json compare(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"python3", (source_root() / "tests/core/importers/app_lookups.py").string()});
+    return must(parse_json(output_of(arguments)));
+}
+
 Json compare_android(const Path& original, const Path& built) {
-    return must(parse_json(output_of({"python3", (source_root() / "tests/core/importers/android_resources.py").string(),
-                                      "aapt2", original.string(), built.string()})));
+    return compare({"android", "aapt2", original.string(), built.string()});
 }
 
 std::string android_key(const Json& difference) {
@@ -132,6 +139,80 @@ TEST(BuiltBack, AndroidCorpusProjectIsFoundAsTheOriginalIs) {
     constexpr std::string_view kKnown[] = {"translation_contributors"};
     expect_same_lookups(*built, compare_android(folder / "res", built->project / "build/android"), "android-shizuku",
                         android_key, kKnown);
+}
+
+// gettext.
+
+/// The key of a difference, "context | msgid", as the import forms it.
+std::string gettext_key(const Json& difference) {
+    std::string key(difference.get_array()[0].get_string());
+    return replace_all(key, " | ", ".");
+}
+
+TEST(BuiltBack, GettextEntriesAreFoundByTheirContextAndMsgid) {
+    REQUIRE_TOOL("msgfmt");
+    REQUIRE_TOOL("python3");
+    TempDir original;
+    const std::string_view head = R"(msgid ""
+msgstr ""
+"Content-Type: text/plain; charset=UTF-8\n"
+"Plural-Forms: nplurals=4; plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3);\n"
+)";
+    original.write("po/sl_SI.po", std::string(head) + R"("Language: sl_SI\n"
+
+msgid "Calculator"
+msgstr "Kalkulator"
+
+msgid "Perform arithmetic, scientific or financial calculations"
+msgstr "Izvajanje aritmetičnih, znanstvenih ali finančnih izračunov"
+
+msgctxt "shortcut window"
+msgid "Undo"
+msgstr "Razveljavi"
+
+msgid "Undo"
+msgstr "Povrni"
+
+#, c-format
+msgid "%s of %lu files, 100%% done"
+msgstr "%s od %lu datotek, 100%% končano"
+
+#, c-format
+msgid "%s moved to %s"
+msgstr "%2$s: premaknjeno %1$s"
+
+#, c-format
+msgid "%.1f MB"
+msgstr "%.1f MB"
+
+msgid "%Y-%m-%d"
+msgstr "%d. %m. %Y"
+
+#, c-format
+msgid "%d file"
+msgid_plural "%d files"
+msgstr[0] "%d datoteka"
+msgstr[1] "%d datoteki"
+msgstr[2] "%d datoteke"
+msgstr[3] "%d datotek"
+)");
+    const auto built = build_back(original.path(), "en");
+    const Json compared = compare({"gettext", (original / "po").string(), (built->project / "build/po").string()});
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    EXPECT_GT(compared.get_object().at("compared").as_int64(), 200);
+}
+
+TEST(BuiltBack, GettextCorpusProjectsAreFoundAsTheOriginalsAre) {
+    REQUIRE_TOOL("msgfmt");
+    REQUIRE_TOOL("python3");
+    for (const std::string_view name : {"gettext-denaro", "gettext-thunar"}) {
+        REQUIRE_TEST_DATA(Path("corpus") / name);
+        const Path folder = test_data("corpus") / name;
+        const auto built = build_back(folder, "en");
+        expect_same_lookups(*built,
+                            compare({"gettext", (folder / "po").string(), (built->project / "build/po").string()}),
+                            name, gettext_key);
+    }
 }
 
 } // namespace
