@@ -424,6 +424,11 @@ PatternElement printf_spec_to_element(std::string name, char conversion, std::st
     return call;
 }
 
+bool has_placeholder(const Pattern& pattern) {
+    return std::ranges::any_of(pattern.elements,
+                               [](const PatternElement& element) { return !std::holds_alternative<Text>(element); });
+}
+
 Pattern parse_printf_pattern(std::string_view text) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);

@@ -18,6 +18,9 @@ std::string sanitize_var_name(std::string_view name);
 /// The elements with every run of adjacent texts joined into one.
 std::vector<PatternElement> merge_text_elements(std::vector<PatternElement> elements);
 
+/// Whether the pattern holds anything but text: a placeholder, a call or a choice.
+bool has_placeholder(const Pattern& pattern);
+
 /// `%s`, `%1$d`, `%(name)s`: unnamed arguments are arg1, arg2 …, positional ones arg and their number.
 Pattern parse_printf_pattern(std::string_view text);
 /// Compose's resource arguments `%1$s` and `%1$d`, the only ones its `stringResource` replaces: any other "%" is text.

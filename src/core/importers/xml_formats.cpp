@@ -144,11 +144,6 @@ bool has_icu_keywords(std::string_view text) {
            (contains(text, ", plural,") || contains(text, ", select,") || contains(text, ", number"));
 }
 
-bool has_placeholder(const Pattern& pattern) {
-    return std::ranges::any_of(pattern.elements,
-                               [](const PatternElement& element) { return !std::holds_alternative<Text>(element); });
-}
-
 /// Compose texts hold Compose's own arguments alone. An Android text is ICU MessageFormat unless it holds a printf
 /// conversion, so that the "%" of "50% off {item}" or of a string marked `formatted="false"` stays text.
 Pattern parse_android_value(ReaderContext& context, pugi::xml_node element, std::string_view key,

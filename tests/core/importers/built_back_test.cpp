@@ -215,5 +215,47 @@ TEST(BuiltBack, GettextCorpusProjectsAreFoundAsTheOriginalsAre) {
     }
 }
 
+// Java properties.
+
+Json compare_properties(const Path& original, const Path& built) {
+    return must(parse_json(output_of({"java", "-cp", "/usr/share/java/icu4j.jar",
+                                      (source_root() / "tests/core/importers/PropertiesLookups.java").string(),
+                                      original.string(), built.string()})));
+}
+
+std::string properties_key(const Json& difference) {
+    return std::string(difference.get_array()[0].get_string());
+}
+
+TEST(BuiltBack, PropertiesAreFormattedAsTheOriginalsWere) {
+    REQUIRE_TOOL("java");
+    REQUIRE_AVAILABLE(path_exists("/usr/share/java/icu4j.jar"), "ICU4J");
+    TempDir original;
+    original.write("i18n/Messages_en_US.properties", R"(greeting = Hello {0}, you have {1} new messages
+apostrophe = Don't stop
+raw = It''s left as it stands
+turn = It''s {0}''s turn
+quoted = Use '{' and '}' around {0}
+count = {0,number,integer} files
+)");
+    original.write("i18n/Messages_de_DE.properties", R"(greeting = Hallo {0}, du hast {1} neue Nachrichten
+apostrophe = Nicht 'halt'
+turn = {0} ist dran
+)");
+    const auto built = build_back(original.path(), "en-US");
+    const Json compared = compare_properties(original / "i18n", built->project / "build/properties");
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+}
+
+TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
+    REQUIRE_TOOL("java");
+    REQUIRE_AVAILABLE(path_exists("/usr/share/java/icu4j.jar"), "ICU4J");
+    REQUIRE_TEST_DATA("corpus/properties-jadx");
+    const Path folder = test_data("corpus/properties-jadx");
+    const auto built = build_back(folder, "en-US");
+    expect_same_lookups(*built, compare_properties(folder / "i18n", built->project / "build/properties"),
+                        "properties-jadx", properties_key);
+}
+
 } // namespace
 } // namespace tarvelin::test
