@@ -489,6 +489,8 @@ public:
         if (boundary_) {
             for (const Path& file : files_)
                 (void)boundary_->remove(file);
+            for (const auto& [file, before] : replaced_)
+                (void)boundary_->replace(file, before, Durability::Synced);
         }
         if (folders_.empty())
             return;
@@ -529,45 +531,99 @@ public:
         return {};
     }
 
+    /// Replaces a file of the project, which a failure later puts back as it was.
+    Result<> replace(const Path& path, std::string_view text) {
+        TRY_ASSIGN(std::string before, boundary_->read(path));
+        TRY(boundary_->replace(path, text, Durability::Synced));
+        replaced_.emplace_back(path, std::move(before));
+        return {};
+    }
+
     void keep() { kept_ = true; }
 
 private:
     std::optional<ProjectBoundary> boundary_;
     std::vector<Path> files_;
+    /// Each file replaced, with what it held.
+    std::vector<std::pair<Path, std::string>> replaced_;
     std::vector<Path> folders_;
     /// The folder above all that it made: the chosen folder, or the first above it that was there.
     Path holder_;
     bool kept_ = false;
 };
 
+/// The project's configuration with what the import adds to it: locales it lacks, a target for each format none of
+/// its targets writes, and the keys a target of a format maps. Nothing it has is changed; `added` says what was added.
+TarvelinConfig merged_config(TarvelinConfig config, const TarvelinConfig& imported, std::vector<std::string>& added) {
+    for (const std::string& locale : imported.project.locales)
+        if (std::ranges::find(config.project.locales, locale) == config.project.locales.end()) {
+            config.project.locales.push_back(locale);
+            added.push_back(fmt::format("locale '{}'", locale));
+        }
+    for (const TargetConfig& target : imported.targets) {
+        const auto same_format = [&](const TargetConfig& own) { return own.format == target.format; };
+        if (std::ranges::none_of(config.targets, same_format)) {
+            TargetConfig fresh = target;
+            fresh.id = unique_target_id(target.id, [&](std::string_view id) { return config.find_target(id); });
+            added.push_back(fmt::format("target '{}'", fresh.id));
+            config.targets.push_back(std::move(fresh));
+            continue;
+        }
+        for (TargetConfig& own : config.targets) {
+            if (!same_format(own))
+                continue;
+            std::size_t mapped = 0;
+            for (const auto& [key, file_key] : target.keys)
+                mapped += own.keys.try_emplace(key, file_key).second;
+            if (mapped > 0)
+                added.push_back(fmt::format("{} keys of target '{}'", mapped, own.id));
+        }
+    }
+    return config;
+}
+
 } // namespace
 
-Result<Path> write_imported_project(const Path& folder, const ImportResult& result) {
+Result<WrittenImport> write_imported_project(const Path& folder, const ImportResult& result) {
     MadeSoFar made;
     TRY(made.folders(folder));
-    // The user's own files stay untouched: a project over them is refused before anything is written.
-    for (const SourceFile& file : result.files) {
-        const Path path = folder / file.path;
-        std::error_code error;
-        if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
-            return fail(TarvelinError::io(path, std::make_error_code(std::errc::file_exists)));
+    const Path config_path = folder / "tarvelin.toml";
+    std::error_code error;
+    // Into a project, the import writes again the sources an import generates and merges the configuration; anywhere
+    // else, the user's own files stay untouched: a project over them is refused before anything is written.
+    std::optional<TarvelinConfig> existing;
+    if (std::filesystem::exists(std::filesystem::symlink_status(config_path, error))) {
+        TRY_ASSIGN(existing, TarvelinConfig::load(config_path));
     }
-    auto config = result.config.to_toml_string();
-    if (!config)
-        return fail(std::move(config.error()));
+    if (!existing)
+        for (const SourceFile& file : result.files) {
+            const Path path = folder / file.path;
+            if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+                return fail(TarvelinError::io(path, std::make_error_code(std::errc::file_exists)));
+        }
+    WrittenImport written{.config_path = config_path};
+    const TarvelinConfig config =
+        existing ? merged_config(*existing, result.config, written.config_additions) : result.config;
+    auto config_text = config.to_toml_string();
+    if (!config_text)
+        return fail(std::move(config_text.error()));
     // The folder is the user's choice; below it, every file is written as a project's files are, without following
     // a link, and never onto the program's own files.
     const ProjectBoundary& boundary = made.write_through(ProjectBoundary::of_project(folder, {}));
     for (const SourceFile& file : result.files) {
         const Path path = folder / file.path;
         TRY(made.folders(path.parent_path()));
-        TRY(made.file(path, file.text));
+        if (existing && std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+            TRY(made.replace(path, file.text));
+        else
+            TRY(made.file(path, file.text));
     }
-    // Last, so that a failed run leaves no project behind that would open half empty.
-    const Path config_path = folder / "tarvelin.toml";
-    TRY(boundary.replace(config_path, *config, Durability::Synced));
+    // Last, so that a failed run leaves no project behind that would open half empty; a project's own configuration
+    // is written again only for what the import added to it.
+    if (!existing || config != *existing)
+        TRY(boundary.replace(config_path, *config_text, Durability::Synced));
     made.keep();
-    return config_path;
+    return written;
 }
 
 } // namespace tarvelin

@@ -45,7 +45,7 @@ std::unique_ptr<BuiltBack> build_back(const Path& folder, std::string_view sourc
     for (const DiscoveredImportFile& file : scan.files)
         options.selections.push_back(ImportSelection::from(file));
     built->import = must(import_sources(options));
-    const Path config = must(write_imported_project(built->project.path(), built->import));
+    const Path config = must(write_imported_project(built->project.path(), built->import)).config_path;
     const auto compiled = compile_project_with_protected(config, {}, std::nullopt, {});
     EXPECT_TRUE(compiled) << compiled.error().full_text();
     if (!compiled)
