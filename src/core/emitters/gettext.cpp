@@ -21,6 +21,8 @@ struct PoMessage {
     std::string id;
     std::optional<std::string> id_plural;
     std::vector<std::string> strings;
+    /// Marked `#, c-format`, so that msgfmt checks that its translations take the arguments its `msgid` takes.
+    bool c_format = false;
 };
 
 std::string escape_po(std::string_view text) {
@@ -68,6 +70,8 @@ struct PrintedMessage {
 PrintedMessage print_message(const PoMessage& message) {
     std::string out = "\n";
     append_line_comment(out, "#.", message.comment, CommentLines::Verbatim);
+    if (message.c_format)
+        out += "#, c-format\n";
     if (message.context)
         write_field(out, "msgctxt", *message.context);
     write_field(out, "msgid", message.id);
@@ -255,6 +259,13 @@ public:
 
     bool lined_up() const { return lined_up_; }
 
+    /// Whether the `msgid` reads as a C format, as xgettext marks one: placeholders, and no percent sign that would
+    /// not be a conversion; a Python one names its arguments.
+    bool is_c_format() const {
+        return has_placeholders_ && !plain_percent_ &&
+               std::ranges::none_of(spellings_, [](const auto& entry) { return entry.second.starts_with("%("); });
+    }
+
     /// The text with each variable spelt as the `msgid` spells it: in the `msgid`'s order as it is, else numbered.
     std::string render(PatternView pattern, const EntryContext& context) const {
         std::size_t index = 0;
@@ -316,6 +327,7 @@ public:
         const FlattenedEntry* source = entry.entry().source;
         // Entries are printed side by side: what one learns of its spelling stays its own.
         const std::optional<PrintfSpelling> spelling = spelling_of(entry, source);
+        message.c_format = spelling && spelling->is_c_format();
         const auto split = split_at_first_select(entry.pattern());
         if (split && is_plural(split->select)) {
             std::tie(message.id, message.id_plural) = extract_source_plural(source, entry.key());

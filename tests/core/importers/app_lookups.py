@@ -7,7 +7,7 @@
   app_lookups.py gettext ORIGINAL_FOLDER BUILT_FOLDER
       Each <name>.po is compiled by msgfmt and read by Python's gettext, and every entry of the original is looked up
       in the built catalogue of the same name, by its context and msgid, a plural for the counts 0 to 200 and a
-      million.
+      million. A built catalogue must pass `msgfmt -c` where the original does.
 
 Printf conversions are compared as the formatter applies them, so "%s" and "%1$s" are the same text. Prints one JSON
 object: "compared" (the lookups of the original) and "changed" (each [key, where, original, built]).
@@ -87,11 +87,19 @@ def android(aapt2, original, built):
     return {"compared": len(wanted), "changed": changed}
 
 
-def catalogue(path, folder):
+def catalogue(path, folder, checked=False):
+    """The compiled catalogue; with `checked`, msgfmt checks its formats and header too, and must find them sound."""
     mo = os.path.join(folder, os.path.basename(path)[:-3] + ".mo")
-    subprocess.run(["msgfmt", "-o", mo, path], check=True, capture_output=True)
+    compiled = subprocess.run(["msgfmt"] + (["-c"] if checked else []) + ["-o", mo, path], capture_output=True,
+                              text=True)
+    if compiled.returncode != 0:
+        sys.exit(f"msgfmt refuses {path}: {compiled.stderr}")
     with open(mo, "rb") as file:
         return gettext.GNUTranslations(file)
+
+
+def passes_checks(path):
+    return subprocess.run(["msgfmt", "-c", "-o", os.devnull, path], capture_output=True).returncode == 0
 
 
 COUNTS = list(range(201)) + [1000000]
@@ -116,7 +124,9 @@ def gettext_lookups(original, built):
             name = os.path.basename(path)
             wanted = catalogue(path, os.path.join(folder, "original"))
             built_path = os.path.join(built, name)
-            got = catalogue(built_path, os.path.join(folder, "built")) if os.path.exists(built_path) else None
+            # A catalogue that passes msgfmt's checks is built into one that passes them too.
+            got = (catalogue(built_path, os.path.join(folder, "built"), passes_checks(path))
+                   if os.path.exists(built_path) else None)
             keys = {key if isinstance(key, str) else key[0] for key in wanted._catalog if key != ""}
             for key in sorted(keys):
                 context, _, msgid = key.rpartition("\x04") if "\x04" in key else (None, None, key)

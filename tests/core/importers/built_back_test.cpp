@@ -200,6 +200,12 @@ msgstr[3] "%d datotek"
     const Json compared = compare({"gettext", (original / "po").string(), (built->project / "build/po").string()});
     EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
     EXPECT_GT(compared.get_object().at("compared").as_int64(), 200);
+    // A C format is marked as one again, which `msgfmt -c` checks; the date format is not one.
+    const std::string catalogue = must(read_file(built->project / "build/po/sl_SI.po"));
+    EXPECT_NE(catalogue.find("#, c-format\nmsgid \"%s of %lu files, 100%% done\""), std::string::npos) << catalogue;
+    EXPECT_NE(catalogue.find("#, c-format\nmsgid \"%d file\""), std::string::npos);
+    EXPECT_EQ(catalogue.find("#, c-format\nmsgid \"%Y-%m-%d\""), std::string::npos);
+    output_of({"msgfmt", "-c", "-o", "/dev/null", (built->project / "build/po/sl_SI.po").string()});
 }
 
 TEST(BuiltBack, GettextCorpusProjectsAreFoundAsTheOriginalsAre) {
