@@ -510,8 +510,6 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
             return false; // of another array: not imported
         if (is_element(node, "string")) {
             const auto name = attr_value(node, "name");
-            if (written_self_closing(node, context.text()))
-                return false;
             if (name) {
                 Pattern value = parse_android_value(context, node, *name, xml_inner_text(node));
                 context.insert_imported_message(*resource, prefix + *name, std::move(value), pending.take());

@@ -134,11 +134,8 @@ TEST(BuiltBack, AndroidCorpusProjectIsFoundAsTheOriginalIs) {
     REQUIRE_TEST_DATA("corpus/android-shizuku");
     const Path folder = test_data("corpus/android-shizuku");
     const auto built = build_back(folder, "en");
-    // English writes it `<string name="translation_contributors" />`, which reads as no message, so the build leaves
-    // out its translations too.
-    constexpr std::string_view kKnown[] = {"translation_contributors"};
     expect_same_lookups(*built, compare_android(folder / "res", built->project / "build/android"), "android-shizuku",
-                        android_key, kKnown);
+                        android_key);
 }
 
 // gettext.

@@ -55,8 +55,9 @@ TEST(AndroidReader, StringsEscapesAndComments) {
     EXPECT_EQ(file.text("de", "tagged"), "a b c");
     EXPECT_EQ(file.text("de", "ref"), "@string/x ?attr/y");
     EXPECT_EQ(file.text("de", "empty"), "");
-    EXPECT_FALSE(messages.contains("closed"));
-    EXPECT_EQ(messages.size(), 12U);
+    // The resource compiler stores an empty string either way.
+    EXPECT_EQ(file.text("de", "closed"), "");
+    EXPECT_EQ(messages.size(), 13U);
 }
 
 TEST(AndroidReader, PluralsShowTheNumberTheySelectOn) {
