@@ -153,9 +153,17 @@ Pattern parse_android_value(ReaderContext& context, pugi::xml_node element, std:
     if (compose)
         return parse_compose_pattern(text);
     const bool formatted = std::string_view(element.attribute("formatted").value()) != "false";
-    if (formatted && !has_icu_keywords(text) && contains(text, '%')) {
+    const bool icu = has_icu_keywords(text);
+    if (formatted && !icu && contains(text, '%')) {
         if (Pattern printf = parse_printf_pattern(text); has_placeholder(printf))
             return printf;
+    }
+    // Android itself gives braces and apostrophes no meaning: only the studio's own ICU-style files, and texts that
+    // are ICU messages, use them as ICU MessageFormat does.
+    if (!icu && !is_studio_output(context.text())) {
+        Pattern literal;
+        append_text(literal, text);
+        return literal;
     }
     return context.parse_icu_v1(key, text);
 }

@@ -103,6 +103,7 @@ TEST(BuiltBack, AndroidResourcesAreFoundAsTheOriginalsWere) {
     <string name="quoted">&quot;Quoted&quot;   text   here</string>
     <string name="spaces">"Keep  these  spaces"</string>
     <string name="brand" translatable="false">Brand</string>
+    <string name="braces">Use {name} as it stands</string>
     <plurals name="files">
         <item quantity="one">%d file</item>
         <item quantity="other">%d files</item>
