@@ -54,8 +54,8 @@ TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const Ta
         std::string text = "# " + output.header() + "\n\n";
         for (const EntryContext& entry : locale.entries()) {
             append_line_comment(text, "#", entry.trimmed_comment());
-            text +=
-                escape_properties_key(entry.key()) + " = " + escape_properties_value(properties_message(entry)) + "\n";
+            text += escape_properties_key(entry.file_key()) + " = " +
+                    escape_properties_value(properties_message(entry)) + "\n";
         }
         locale.add_file("messages_" + locale.underscored_tag() + ".properties", std::move(text));
     });

@@ -298,10 +298,13 @@ std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(c
             for (const auto& [key, file_key] : keys) {
                 const std::string* name = find_value(names, key);
                 const std::string& given = name ? *name : key;
+                const bool gettext = format == TargetFormat::GettextPo || format == TargetFormat::GettextPot;
+                // Elsewhere a key the project names alike needs no word; gettext's always does, as it tells the
+                // `msgid` and whether there is a context.
+                if (!gettext && given == file_key)
+                    continue;
                 for (const TargetFormat read_as :
-                     format == TargetFormat::GettextPo || format == TargetFormat::GettextPot
-                         ? std::vector{TargetFormat::GettextPo, TargetFormat::GettextPot}
-                         : std::vector{format})
+                     gettext ? std::vector{TargetFormat::GettextPo, TargetFormat::GettextPot} : std::vector{format})
                     by_format[read_as].try_emplace(given, file_key);
             }
     return by_format;

@@ -241,6 +241,8 @@ raw = It''s left as it stands
 turn = It''s {0}''s turn
 quoted = Use '{' and '}' around {0}
 count = {0,number,integer} files
+menu\ file\:open = Open a file
+größe = Größe {0}
 )");
     original.write("i18n/Messages_de_DE.properties", R"(greeting = Hallo {0}, du hast {1} neue Nachrichten
 apostrophe = Nicht 'halt'
