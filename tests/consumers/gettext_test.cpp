@@ -25,7 +25,7 @@ TEST(Msgfmt, ChecksEveryCatalogAndPythonPicksEachPolishForm) {
         SCOPED_TRACE(format_info(syntax).name);
         const TempDir folder;
         compile(plural_languages(syntax), TargetFormat::GettextPo).write_to(folder);
-        for (const char* tag : {"en", "de", "pl", "es-419", "fr", "ja", "ar"})
+        for (const char* tag : {"en", "de", "pl", "es_419", "fr", "ja", "ar"})
             output_of({"msgfmt", "-c", "-o", fmt::format("{}.mo", tag), fmt::format("{}.po", tag)},
                       {.folder = folder.path()});
 

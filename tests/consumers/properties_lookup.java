@@ -1,5 +1,5 @@
 // Looks messages up in generated Java properties as an application does: java.util.Properties reads the file and
-// ICU4J's MessageFormat formats each value with named arguments.
+// ICU4J's MessageFormat formats each value with named arguments; a request without values gets the text as it stands.
 //
 // Usage: java -cp icu4j.jar properties_lookup.java, in the target's output folder. Each input line is the JSON array
 // [locale, key, values] with text and whole-number values; each output line is the text shown, as a JSON string. The
@@ -115,6 +115,8 @@ public class PropertiesLookup {
         if (key.isEmpty()) return String.join(" ", new TreeSet<>(properties.stringPropertyNames()));
         final String pattern = properties.getProperty(key);
         if (pattern == null) return "missing: " + key;
+        // A message the app passes no arguments is shown as `getString` gives it.
+        if (request.size() <= 2) return pattern;
         return new MessageFormat(pattern, ULocale.forLanguageTag(locale)).format(values);
     }
 

@@ -551,8 +551,12 @@ std::vector<std::string> qt(const Path& folder, const std::vector<Query>& querie
 }
 
 std::vector<std::string> gettext(const Path& folder, const std::vector<Query>& queries) {
-    for (const std::string& file : files_with(folder, ".po"))
-        output_of({"msgfmt", "-c", "-o", Path(file).replace_extension(".mo"), file}, {.folder = folder});
+    // The catalogues are named as gettext's programs look for them, "pt_BR.po"; the lookups ask by the tag.
+    for (const std::string& file : files_with(folder, ".po")) {
+        std::string tag = Path(file).stem().string();
+        std::ranges::replace(tag, '_', '-');
+        output_of({"msgfmt", "-c", "-o", tag + ".mo", file}, {.folder = folder});
+    }
     return program({"python3", source_root() / "tests/consumers/gettext_lookup.py"})(folder, queries);
 }
 

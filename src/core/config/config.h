@@ -6,6 +6,7 @@
 #include "core/model/language_id.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ struct TargetConfig {
     Path output{};
     AndroidPluralStyle plural_style = AndroidPluralStyle::Icu;
     bool include_comments = true;
+    /// By message key, the key the app asks for the message by in this target's files, where a project's keys could
+    /// not be those: an imported gettext entry's `msgid`, after its `msgctxt` and U+0004 when it has one.
+    std::map<std::string, std::string> keys{};
     bool operator==(const TargetConfig&) const = default;
 };
 

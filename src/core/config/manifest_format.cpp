@@ -4,6 +4,8 @@
 #include "core/config/toml_record.h"
 #include "core/config/toml_writer.h"
 
+#include <fmt/format.h>
+
 namespace tarvelin {
 namespace {
 
@@ -74,6 +76,11 @@ Result<> write_target(TomlWriter& toml, const TargetConfig& target) {
     toml.string("output", output);
     toml.string("plural_style", plural_style_name(target.plural_style));
     toml.boolean("include_comments", target.include_comments);
+    if (!target.keys.empty()) {
+        toml.table_in("targets", "keys");
+        for (const auto& [key, file_key] : target.keys)
+            toml.string(key, file_key);
+    }
     return {};
 }
 
@@ -94,13 +101,27 @@ static Result<> read_toml(const TomlValue& value, AndroidPluralStyle& style) {
                      {plural_style_name(AndroidPluralStyle::Icu), plural_style_name(AndroidPluralStyle::PluralsXml)});
 }
 
+static Result<> read_toml(const TomlValue& value, std::map<std::string, std::string>& keys) {
+    const toml::table* table = value.node.as_table();
+    if (!table)
+        return fail(value.wrong_type("a table of strings"));
+    for (const auto& [key, node] : *table)
+        TRY(read_toml(TomlValue{value.source, node, fmt::format("{}.{}", value.key_path, key.str())},
+                      keys[std::string(key.str())]));
+    return {};
+}
+
 static Result<> read_toml(const TomlValue& value, TargetConfig& target) {
     TRY_ASSIGN(TomlRecord record, TomlRecord::open(value, "TargetConfig", 5));
     TRY(record.required("id", target.id));
     TRY(record.required("format", target.format));
     TRY(record.required("output", target.output));
     TRY(record.optional("plural_style", target.plural_style));
-    return record.optional("include_comments", target.include_comments);
+    TRY(record.optional("include_comments", target.include_comments));
+    // Only by name: a record written as an array of its values has always had further values ignored.
+    if (!value.node.is_table())
+        return {};
+    return record.optional("keys", target.keys);
 }
 
 static Result<> read_toml(const TomlValue& value, WorkspaceTable& workspace) {

@@ -53,6 +53,10 @@ void TomlWriter::array_table(std::string_view key) {
     header("[[" + toml_key(key) + "]]");
 }
 
+void TomlWriter::table_in(std::string_view parent, std::string_view key) {
+    header('[' + toml_key(parent) + '.' + toml_key(key) + ']');
+}
+
 void TomlWriter::string(std::string_view key, std::string_view value) {
     line(key, toml_string(value));
 }

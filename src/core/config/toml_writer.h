@@ -24,6 +24,8 @@ public:
     void table(std::string_view key);
     /// Starts a further `[[key]]`.
     void array_table(std::string_view key);
+    /// Starts `[parent.key]`, a table of the last `[[parent]]` when that is an array of tables.
+    void table_in(std::string_view parent, std::string_view key);
 
     void string(std::string_view key, std::string_view value);
     void integer(std::string_view key, std::int64_t value);

@@ -112,8 +112,12 @@ private:
                             "to '%s'",
                             entry_.written_function(*placeholder.call));
             }
+            const std::size_t position = arguments.position(placeholder.variable);
+            if (const auto decimals =
+                    placeholder.variable ? arguments.fixed_decimals(*placeholder.variable) : std::nullopt)
+                return fmt::format("%{}$.{}f", position, *decimals);
             const bool is_integer = placeholder.variable ? arguments.is_number(*placeholder.variable) : is_number;
-            return fmt::format("%{}${}", arguments.position(placeholder.variable), is_integer ? 'd' : 's');
+            return fmt::format("%{}${}", position, is_integer ? 'd' : 's');
         };
         return render_flat_pattern(pattern, entry_, render, is_android_ ? arguments.percent_escaper() : nullptr);
     }

@@ -1,7 +1,11 @@
 #include "base/text.h"
 #include "core/emitters/comments.h"
+#include "core/emitters/flat.h"
 #include "core/emitters/icu_v1_printer.h"
+#include "core/emitters/variables.h"
 #include "core/emitters/writers.h"
+
+#include <algorithm>
 
 namespace tarvelin {
 namespace {
@@ -21,6 +25,27 @@ std::string escape_properties_value(std::string_view value) {
            escape_chars(value.substr(blanks), kControlEscapes);
 }
 
+std::string as_it_stands(std::string_view text) {
+    return std::string(text);
+}
+
+/// A message as MessageFormat reads it, where the app passes it arguments; else as `getString` shows it, its
+/// apostrophes and braces as they are.
+std::string properties_message(const EntryContext& entry) {
+    if (ordered_arguments(entry.entry()).empty())
+        return render_flat_pattern(
+            entry.pattern(), entry, [](const Placeholder&) { return std::string(); }, as_it_stands);
+    // The JDK's MessageFormat numbers its arguments: "{0}" for the variable an import names "arg0".
+    const IcuDialect numbered{.argument_name = [&](std::string_view name) {
+        const auto digits = strip_prefix(name, "arg");
+        if (digits && !digits->empty() &&
+            std::ranges::all_of(*digits, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); }))
+            return std::string(*digits);
+        return sanitize_variable_name(name, entry);
+    }};
+    return format_icu_v1_pattern(entry, numbered);
+}
+
 } // namespace
 
 TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const TargetConfig& target) {
@@ -29,8 +54,8 @@ TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const Ta
         std::string text = "# " + output.header() + "\n\n";
         for (const EntryContext& entry : locale.entries()) {
             append_line_comment(text, "#", entry.trimmed_comment());
-            text += escape_properties_key(entry.key()) + " = " + escape_properties_value(format_icu_v1_pattern(entry)) +
-                    "\n";
+            text += escape_properties_key(entry.file_key()) + " = " +
+                    escape_properties_value(properties_message(entry)) + "\n";
         }
         locale.add_file("messages_" + locale.underscored_tag() + ".properties", std::move(text));
     });

@@ -18,7 +18,8 @@ public:
 
     PrintfArguments(const EntryContext& context, Plurals plurals);
 
-    /// The 1-based position of a variable; 1 when there is none.
+    /// The 1-based position of a variable; 1 when there is none. Where every argument is named as a printf file's
+    /// reader names them (`arg1`, `arg2`), it is that number; else the order of the source's variables decides.
     std::size_t position(std::optional<std::string_view> variable) const;
 
     /// Whether placeholders must name their position: there are several arguments, or one is shown twice.
@@ -31,6 +32,10 @@ public:
     /// with NUMBER. A translation that shows the number plainly, or formats a text as one, must not change its type.
     bool is_number(std::string_view variable) const;
 
+    /// The decimals the app's number shows when the source fixes their count (equal `minimumFractionDigits` and
+    /// `maximumFractionDigits`, as a "%.1f" is read): a decimal argument, not an integer one.
+    std::optional<std::string_view> fixed_decimals(std::string_view variable) const;
+
     /// Whether the app runs the text through its formatter rather than showing it as it is.
     bool is_formatted() const { return most_placeholders_ > 0 || has_plural_forms_; }
 
@@ -41,9 +46,12 @@ private:
     std::vector<std::string_view> arguments_;
     std::optional<std::string_view> count_;
     std::vector<std::string_view> numbers_;
+    /// Of the numbers that show a fixed count of decimals, that count.
+    std::vector<std::pair<std::string_view, std::string_view>> decimals_;
     /// In any one form of the entry or its source.
     std::size_t most_placeholders_ = 0;
     bool has_plural_forms_ = false;
+    bool numbered_ = false;
 };
 
 } // namespace tarvelin

@@ -5,12 +5,13 @@
 #include "base/utf8.h"
 #include "core/importers/reader.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
+#include <iconv.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 
 namespace tarvelin {
@@ -40,9 +41,10 @@ std::uint32_t unit_at(std::string_view bytes, std::size_t at, const UnicodeForm&
     return value;
 }
 
-/// The text after the byte-order mark; fails at the first unit that is no character.
-Result<std::string, std::string> decode_unicode(std::string_view bytes, const UnicodeForm& form) {
-    bytes.remove_prefix(form.mark.size());
+/// The text after the byte-order mark, if it has one; fails at the first unit that is no character.
+Result<std::string, std::string> decode_unicode(std::string_view bytes, const UnicodeForm& form, bool marked = true) {
+    const std::size_t mark = marked ? form.mark.size() : 0;
+    bytes.remove_prefix(mark);
     if (bytes.size() % form.unit != 0)
         return fail(fmt::format("the {} text ends in the middle of a character", form.name));
     std::string text;
@@ -57,46 +59,94 @@ Result<std::string, std::string> decode_unicode(std::string_view bytes, const Un
             }
         }
         if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return fail(fmt::format("the {} text holds no character at byte {}", form.name, at + form.mark.size()));
+            return fail(fmt::format("the {} text holds no character at byte {}", form.name, at + mark));
         append_utf8(text, code);
     }
     return text;
 }
 
-/// The charset a gettext header names, from its ASCII bytes: "Content-Type: text/plain; charset=CP1252\n".
-std::optional<std::string> declared_charset(std::string_view bytes) {
-    const std::string_view head = bytes.substr(0, 8192);
-    const std::size_t found = head.find("charset=");
-    if (found == std::string_view::npos)
-        return std::nullopt;
-    std::string_view rest = head.substr(found + 8);
-    std::size_t end = 0;
-    while (end < rest.size() &&
-           (is_ascii_alnum(rest[end]) || rest[end] == '-' || rest[end] == '_' || rest[end] == '.' || rest[end] == ':'))
-        ++end;
-    if (end == 0)
-        return std::nullopt;
-    return std::string(rest.substr(0, end));
+/// Where a gettext header names its charset: "Content-Type: text/plain; charset=CP1252\n".
+struct DeclaredCharset {
+    std::string name;
+    /// The form of Unicode that the header itself is written in, when it is not an ASCII-compatible charset: a
+    /// catalogue in UTF-16 without a byte-order mark.
+    const UnicodeForm* written_in = nullptr;
+};
+
+/// The header's bytes for `ascii` written in `form`, one unit a character.
+std::string in_form(std::string_view ascii, const UnicodeForm& form) {
+    std::string bytes;
+    for (const char c : ascii)
+        for (std::size_t i = 0; i < form.unit; ++i)
+            bytes += (form.big_endian ? i == form.unit - 1 : i == 0) ? c : '\0';
+    return bytes;
 }
 
-/// The bytes read through ICU's converter for `charset`; fails for a name it does not know and a byte that is no
-/// character of that charset.
-Result<std::string, std::string> decode_charset(std::string_view bytes, const std::string& charset) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset.c_str(), &status), ucnv_close);
-    if (U_FAILURE(status) || !converter)
-        return fail(fmt::format("its header declares the charset '{}', which is not known", charset));
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    icu::UnicodeString wide;
-    const std::int32_t capacity = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() * 2 + 16, INT32_MAX));
-    UChar* buffer = wide.getBuffer(capacity);
-    const std::int32_t length = ucnv_toUChars(converter.get(), buffer, capacity, bytes.data(),
-                                              static_cast<std::int32_t>(bytes.size()), &status);
-    wide.releaseBuffer(U_SUCCESS(status) ? length : 0);
-    if (U_FAILURE(status))
-        return fail(fmt::format("it is not text in the charset '{}' that its header declares", charset));
-    std::string text;
-    wide.toUTF8String(text);
+std::optional<DeclaredCharset> declared_charset(std::string_view bytes) {
+    static constexpr std::string_view kKey = "charset=";
+    const std::string_view head = bytes.substr(0, 8192);
+    const auto name_at = [&](std::size_t at, std::size_t unit, std::size_t offset) {
+        std::string name;
+        for (; at + offset < head.size(); at += unit) {
+            const char c = head[at + offset];
+            if (!is_ascii_alnum(c) && c != '-' && c != '_' && c != '.' && c != ':')
+                break;
+            name += c;
+        }
+        return name;
+    };
+    if (const std::size_t found = head.find(kKey); found != std::string_view::npos) {
+        std::string name = name_at(found + kKey.size(), 1, 0);
+        // What a template that nobody filled in says: gettext takes it for no declaration.
+        if (name.empty() || name == "CHARSET")
+            return std::nullopt;
+        return DeclaredCharset{std::move(name)};
+    }
+    for (const UnicodeForm& form : kForms) {
+        const std::size_t found = head.find(in_form(kKey, form));
+        if (found == std::string_view::npos)
+            continue;
+        std::string name = name_at(found + kKey.size() * form.unit, form.unit, form.big_endian ? form.unit - 1 : 0);
+        if (!name.empty())
+            return DeclaredCharset{std::move(name), &form};
+    }
+    return std::nullopt;
+}
+
+/// Whether the name is one of iconv's for UTF-16 or UTF-32, whose text no ASCII header can declare.
+bool names_wide_unicode(std::string_view charset) {
+    const std::string name = ascii_upper(charset);
+    return std::ranges::any_of(std::array<std::string_view, 6>{"UTF-16", "UTF16", "UTF-32", "UTF32", "UCS-", "UNICODE"},
+                               [&](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+enum class CharsetFailure { Unknown, NotItsText };
+
+/// The bytes read as msgfmt reads them, through iconv: every charset name it takes, and a byte that is no character
+/// of the charset refused (ICU's tables take CP1252's five unassigned bytes for controls).
+Result<std::string, CharsetFailure> decode_charset(std::string_view bytes, const std::string& charset) {
+    const iconv_t converter = iconv_open("UTF-8", charset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return fail(CharsetFailure::Unknown);
+    const std::unique_ptr<void, decltype(&iconv_close)> closing(converter, iconv_close);
+    std::string text(bytes.size() * 2 + 16, '\0');
+    // iconv takes its input by a pointer to non-const; it only reads through it.
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    std::size_t written = 0;
+    while (in_left > 0) {
+        char* out = text.data() + written;
+        std::size_t out_left = text.size() - written;
+        const std::size_t converted = iconv(converter, &in, &in_left, &out, &out_left);
+        written = text.size() - out_left;
+        if (converted != static_cast<std::size_t>(-1))
+            break;
+        if (errno != E2BIG)
+            return fail(CharsetFailure::NotItsText);
+        text.resize(text.size() * 2);
+    }
+    text.resize(written);
+    // A charset with no reset sequences writes nothing here; a stateful one may end its text so.
     return text;
 }
 
@@ -117,17 +167,31 @@ Result<std::string> decode_import_text(std::string bytes, const Path& path) {
             return unreadable(std::move(text.error()));
         return std::move(*text);
     }
+    // A catalogue's declared charset goes before any guess: CP1252 or ISO-2022-JP text may well be valid UTF-8.
+    const auto charset = is_gettext_catalogue(path) ? declared_charset(bytes) : std::nullopt;
+    if (charset && charset->written_in) {
+        auto text = decode_unicode(bytes, *charset->written_in, false);
+        if (!text)
+            return unreadable(std::move(text.error()));
+        return std::move(*text);
+    }
+    if (charset && !equals_ignoring_ascii_case(charset->name, "UTF-8")) {
+        if (names_wide_unicode(charset->name))
+            return unreadable(fmt::format("its header declares the charset '{}', but is itself written in an "
+                                          "ASCII-compatible one and has no byte-order mark",
+                                          charset->name));
+        auto text = decode_charset(bytes, charset->name);
+        if (text)
+            return std::move(*text);
+        if (text.error() == CharsetFailure::NotItsText)
+            return unreadable(
+                fmt::format("it is not text in the charset '{}' that its header declares", charset->name));
+        // msgfmt only warns of a name it does not know and copies the bytes, which then have to be UTF-8.
+        if (!is_valid_utf8(bytes))
+            return unreadable(fmt::format("its header declares the charset '{}', which is not known", charset->name));
+    }
     if (is_valid_utf8(bytes))
         return std::string(strip_byte_order_mark(bytes));
-    if (is_gettext_catalogue(path))
-        if (const auto charset = declared_charset(bytes); charset && !equals_ignoring_ascii_case(*charset, "UTF-8")) {
-            if (bytes.size() > INT32_MAX / 2)
-                return unreadable("too large to convert");
-            auto text = decode_charset(bytes, *charset);
-            if (!text)
-                return unreadable(std::move(text.error()));
-            return std::move(*text);
-        }
     return unreadable("stream did not contain valid UTF-8");
 }
 

@@ -78,6 +78,17 @@ struct PoDialect {
 
     Pattern text(std::string_view text) const { return own ? parse_brace_pattern(text) : parse_printf_pattern(text); }
 
+    /// What the program asks for the entry by, where that is not the key: its context and `msgid`, and a plural's
+    /// `msgid_plural`, joined as a compiled catalogue joins them.
+    std::optional<std::string> file_key(const PoEntry& entry) const {
+        if (own)
+            return std::nullopt;
+        std::string key = entry.msgctxt ? *entry.msgctxt + '\x04' + entry.msgid : entry.msgid;
+        if (entry.msgid_plural)
+            key.append(1, '\0').append(*entry.msgid_plural);
+        return key;
+    }
+
     /// The counted variable: gettext counts its first printf argument, the studio the first variable it names.
     std::string counted(const std::vector<Pattern>& forms) const {
         if (own)
@@ -258,6 +269,8 @@ Result<ReaderOutcome> import_gettext_po(ReaderContext& context) {
     DistinctKeys distinct;
     for (PoEntry& entry : entries) {
         keys.push_back(distinct.take(context, dialect.key(entry), entry));
+        if (auto file_key = dialect.file_key(entry))
+            context.set_file_key(keys.back(), std::move(*file_key));
         std::optional<std::string> comment = po_comment(entry);
         if (entry.fuzzy) {
             comment = set_draft_aside(entry, comment);
@@ -306,8 +319,9 @@ Result<ReaderOutcome> import_gettext_pot(ReaderContext& context) {
     for (const PoEntry& entry : entries_as_text(context, *catalog)) {
         if (!own) {
             // A foreign template is keyed like its catalogues, so that its source texts meet their translations.
-            context.insert_imported_message(*resource, distinct.take(context, PoDialect{}.key(entry), entry),
-                                            PoDialect{}.source(entry), po_comment(entry));
+            std::string key = distinct.take(context, PoDialect{}.key(entry), entry);
+            context.set_file_key(key, *PoDialect{}.file_key(entry));
+            context.insert_imported_message(*resource, std::move(key), PoDialect{}.source(entry), po_comment(entry));
             continue;
         }
         std::string key = entry.msgctxt && !is_blank(*entry.msgctxt) ? *entry.msgctxt : entry.msgid;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -206,8 +207,8 @@ private:
 
 /// Gives every key one `.mf2` name, the same in every stem and locale, so that keys such as "Save?" and "Save!" stay
 /// apart and aligned. A message's attributes are written under "name.attribute", so its name is one that leaves those
-/// free too.
-void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagnostics) {
+/// free too. Returns each key's name.
+StringMap<std::string> assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagnostics) {
     // Every key once, in order of first appearance, with the attributes it has anywhere; each key's own name does
     // not depend on the others.
     std::vector<const std::string*> ids;
@@ -267,7 +268,7 @@ void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagn
         names.emplace(id, std::move(given));
     }
     if (!renamed)
-        return;
+        return names;
     // Each resource is renamed on its own.
     parallel_for(resources.size(), [&](std::size_t i) {
         LocaleResource& resource = *resources[i];
@@ -284,6 +285,29 @@ void assign_mf2_keys(LoadedStems& loaded, std::vector<CompilerDiagnostic>& diagn
             resource.messages.emplace(given, std::move(message.value()));
         }
     });
+    return names;
+}
+
+/// By format, the keys that the files' programs ask for the messages by, under the names the messages were given.
+/// gettext's templates and catalogues ask alike.
+std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(const LoadedStems& loaded,
+                                                                               const StringMap<std::string>& names) {
+    std::map<TargetFormat, std::map<std::string, std::string>> by_format;
+    for (const auto& [stem, locales] : loaded.resources)
+        for (const auto& [format, keys] : locales.file_keys())
+            for (const auto& [key, file_key] : keys) {
+                const std::string* name = find_value(names, key);
+                const std::string& given = name ? *name : key;
+                const bool gettext = format == TargetFormat::GettextPo || format == TargetFormat::GettextPot;
+                // Elsewhere a key the project names alike needs no word; gettext's always does, as it tells the
+                // `msgid` and whether there is a context.
+                if (!gettext && given == file_key)
+                    continue;
+                for (const TargetFormat read_as :
+                     gettext ? std::vector{TargetFormat::GettextPo, TargetFormat::GettextPot} : std::vector{format})
+                    by_format[read_as].try_emplace(given, file_key);
+            }
+    return by_format;
 }
 
 /// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
@@ -294,7 +318,8 @@ std::string file_stem(std::string_view stem) {
     return name;
 }
 
-std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments) {
+std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
+                                      std::map<TargetFormat, std::map<std::string, std::string>> file_keys) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -305,8 +330,11 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
         targets.push_back({.id = std::move(id),
                            .format = format,
                            .output = Path(std::string(info.default_output)),
-                           .plural_style = AndroidPluralStyle::Icu,
-                           .include_comments = include_comments});
+                           // The project's own ways: `getQuantityString` asks for its `<plurals>`.
+                           .plural_style = format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml
+                                                                              : AndroidPluralStyle::Icu,
+                           .include_comments = include_comments,
+                           .keys = std::move(file_keys[format])});
     }
     return targets;
 }
@@ -333,8 +361,10 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     std::vector<CompilerDiagnostic> diagnostics = std::move(loaded.diagnostics);
     KeySettler(loaded, options, diagnostics).settle();
     const bool fluent = options.source_format == SourceFormat::Fluent;
+    // A Fluent project names its keys as its writer does, which maps none back.
+    std::map<TargetFormat, std::map<std::string, std::string>> file_keys;
     if (!fluent)
-        assign_mf2_keys(loaded, diagnostics);
+        file_keys = file_keys_by_format(loaded, assign_mf2_keys(loaded, diagnostics));
 
     // Fluent names keys alike across every file; the source locale's get first choice.
     std::optional<FluentIds> fluent_ids;
@@ -439,7 +469,7 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .include = {},
                                           .strict = false};
     if (options.add_targets)
-        result.config.targets = targets_for(result.formats, options.preserve_comments);
+        result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys);
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;
@@ -462,6 +492,8 @@ public:
         if (boundary_) {
             for (const Path& file : files_)
                 (void)boundary_->remove(file);
+            for (const auto& [file, before] : replaced_)
+                (void)boundary_->replace(file, before, Durability::Synced);
         }
         if (folders_.empty())
             return;
@@ -502,45 +534,99 @@ public:
         return {};
     }
 
+    /// Replaces a file of the project, which a failure later puts back as it was.
+    Result<> replace(const Path& path, std::string_view text) {
+        TRY_ASSIGN(std::string before, boundary_->read(path));
+        TRY(boundary_->replace(path, text, Durability::Synced));
+        replaced_.emplace_back(path, std::move(before));
+        return {};
+    }
+
     void keep() { kept_ = true; }
 
 private:
     std::optional<ProjectBoundary> boundary_;
     std::vector<Path> files_;
+    /// Each file replaced, with what it held.
+    std::vector<std::pair<Path, std::string>> replaced_;
     std::vector<Path> folders_;
     /// The folder above all that it made: the chosen folder, or the first above it that was there.
     Path holder_;
     bool kept_ = false;
 };
 
+/// The project's configuration with what the import adds to it: locales it lacks, a target for each format none of
+/// its targets writes, and the keys a target of a format maps. Nothing it has is changed; `added` says what was added.
+TarvelinConfig merged_config(TarvelinConfig config, const TarvelinConfig& imported, std::vector<std::string>& added) {
+    for (const std::string& locale : imported.project.locales)
+        if (std::ranges::find(config.project.locales, locale) == config.project.locales.end()) {
+            config.project.locales.push_back(locale);
+            added.push_back(fmt::format("locale '{}'", locale));
+        }
+    for (const TargetConfig& target : imported.targets) {
+        const auto same_format = [&](const TargetConfig& own) { return own.format == target.format; };
+        if (std::ranges::none_of(config.targets, same_format)) {
+            TargetConfig fresh = target;
+            fresh.id = unique_target_id(target.id, [&](std::string_view id) { return config.find_target(id); });
+            added.push_back(fmt::format("target '{}'", fresh.id));
+            config.targets.push_back(std::move(fresh));
+            continue;
+        }
+        for (TargetConfig& own : config.targets) {
+            if (!same_format(own))
+                continue;
+            std::size_t mapped = 0;
+            for (const auto& [key, file_key] : target.keys)
+                mapped += own.keys.try_emplace(key, file_key).second;
+            if (mapped > 0)
+                added.push_back(fmt::format("{} keys of target '{}'", mapped, own.id));
+        }
+    }
+    return config;
+}
+
 } // namespace
 
-Result<Path> write_imported_project(const Path& folder, const ImportResult& result) {
+Result<WrittenImport> write_imported_project(const Path& folder, const ImportResult& result) {
     MadeSoFar made;
     TRY(made.folders(folder));
-    // The user's own files stay untouched: a project over them is refused before anything is written.
-    for (const SourceFile& file : result.files) {
-        const Path path = folder / file.path;
-        std::error_code error;
-        if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
-            return fail(TarvelinError::io(path, std::make_error_code(std::errc::file_exists)));
+    const Path config_path = folder / "tarvelin.toml";
+    std::error_code error;
+    // Into a project, the import writes again the sources an import generates and merges the configuration; anywhere
+    // else, the user's own files stay untouched: a project over them is refused before anything is written.
+    std::optional<TarvelinConfig> existing;
+    if (std::filesystem::exists(std::filesystem::symlink_status(config_path, error))) {
+        TRY_ASSIGN(existing, TarvelinConfig::load(config_path));
     }
-    auto config = result.config.to_toml_string();
-    if (!config)
-        return fail(std::move(config.error()));
+    if (!existing)
+        for (const SourceFile& file : result.files) {
+            const Path path = folder / file.path;
+            if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+                return fail(TarvelinError::io(path, std::make_error_code(std::errc::file_exists)));
+        }
+    WrittenImport written{.config_path = config_path};
+    const TarvelinConfig config =
+        existing ? merged_config(*existing, result.config, written.config_additions) : result.config;
+    auto config_text = config.to_toml_string();
+    if (!config_text)
+        return fail(std::move(config_text.error()));
     // The folder is the user's choice; below it, every file is written as a project's files are, without following
     // a link, and never onto the program's own files.
     const ProjectBoundary& boundary = made.write_through(ProjectBoundary::of_project(folder, {}));
     for (const SourceFile& file : result.files) {
         const Path path = folder / file.path;
         TRY(made.folders(path.parent_path()));
-        TRY(made.file(path, file.text));
+        if (existing && std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+            TRY(made.replace(path, file.text));
+        else
+            TRY(made.file(path, file.text));
     }
-    // Last, so that a failed run leaves no project behind that would open half empty.
-    const Path config_path = folder / "tarvelin.toml";
-    TRY(boundary.replace(config_path, *config, Durability::Synced));
+    // Last, so that a failed run leaves no project behind that would open half empty; a project's own configuration
+    // is written again only for what the import added to it.
+    if (!existing || config != *existing)
+        TRY(boundary.replace(config_path, *config_text, Durability::Synced));
     made.keep();
-    return config_path;
+    return written;
 }
 
 } // namespace tarvelin

@@ -68,8 +68,17 @@ std::string format_prefixed_key(std::string_view stem, std::string_view key, std
 /// Reads the selected files and makes a project of them. Writes nothing.
 Result<ImportResult> import_sources(const ImportOptions& options);
 
-/// Creates the project in `folder` and returns the path of its `tarvelin.toml`, which is written last. If one of the
-/// source files exists already, it fails before anything is written.
-Result<Path> write_imported_project(const Path& folder, const ImportResult& result);
+/// What writing an imported project did.
+struct WrittenImport {
+    Path config_path;
+    /// Into a folder that held a project: what the import added to its configuration ("locale 'pl'", "target
+    /// 'gettext'", "12 keys of target 'gettext'"), which it keeps otherwise as it was.
+    std::vector<std::string> config_additions{};
+};
+
+/// Creates the project in `folder`, its `tarvelin.toml` written last. If one of the source files exists already, it
+/// fails before anything is written, unless the folder holds a project: then the import's sources replace those of
+/// the same names, others stay, and the project's configuration gains only what the import adds to it.
+Result<WrittenImport> write_imported_project(const Path& folder, const ImportResult& result);
 
 } // namespace tarvelin

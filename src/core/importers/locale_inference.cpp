@@ -128,6 +128,18 @@ std::optional<std::string> parse_android_values_qualifier(std::string_view quali
     return parse(language);
 }
 
+bool is_android_locale_qualifier(std::string_view qualifier) {
+    if (!parse_android_values_qualifier(qualifier))
+        return false;
+    if (qualifier.starts_with("b+"))
+        return !contains(qualifier, '-');
+    const std::size_t dash = qualifier.find('-');
+    if (dash == std::string_view::npos)
+        return true;
+    const std::string_view region = qualifier.substr(dash + 1);
+    return region.size() == 3 && region[0] == 'r';
+}
+
 std::optional<std::string> infer_locale_from_path(const Path& path, const Path& relative_path) {
     // Folders above the scanned one belong to someone else's layout: "it/shop/en.json" holds English.
     const auto below = static_cast<std::size_t>(std::distance(relative_path.begin(), relative_path.end()));

@@ -22,6 +22,10 @@ std::optional<std::string> try_parse_locale_token(std::string_view token);
 /// The locale of an Android resource folder's qualifier, the text after "values-": "pt-rBR", "b+sr+Latn".
 std::optional<std::string> parse_android_values_qualifier(std::string_view qualifier);
 
+/// Whether the qualifier names a locale and nothing else: "de", "pt-rBR", "b+sr+Latn", but not "v29", "night" or
+/// "de-land", whose folders hold the texts of one device configuration.
+bool is_android_locale_qualifier(std::string_view qualifier);
+
 /// The locale that a path names, folders before the file name. Only the folders of `relative_path` count (the part
 /// below the scanned folder); when it is empty, only the file's own folder does.
 std::optional<std::string> infer_locale_from_path(const Path& path, const Path& relative_path = {});

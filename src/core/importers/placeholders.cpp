@@ -527,10 +527,28 @@ std::vector<PatternElement> merge_text_elements(std::vector<PatternElement> elem
     return merged;
 }
 
-PatternElement printf_spec_to_element(std::string name, char conversion) {
-    if (contains(kNumericConversions, conversion))
-        return number_of(std::move(name));
-    return Variable{std::move(name)};
+PatternElement printf_spec_to_element(std::string name, char conversion, std::string_view flags) {
+    if (!contains(kNumericConversions, conversion))
+        return Variable{std::move(name)};
+    FunctionCall call{.name = "NUMBER", .args = {Variable{std::move(name)}}};
+    // "%f" shows a fixed count of decimals, six unless its precision says otherwise: a build must give it a decimal
+    // again, never an integer placeholder, which throws on the app's float.
+    if (conversion == 'f' || conversion == 'F') {
+        unsigned precision = 6;
+        if (const std::size_t dot = flags.rfind('.'); dot != std::string_view::npos) {
+            const std::string_view digits =
+                flags.substr(dot + 1, flags.find_first_not_of("0123456789", dot + 1) - dot - 1);
+            precision = digits.empty() ? 0 : parse_number<unsigned>(digits).value_or(6);
+        }
+        call.options = {{"minimumFractionDigits", NumberLiteral{std::to_string(precision)}},
+                        {"maximumFractionDigits", NumberLiteral{std::to_string(precision)}}};
+    }
+    return call;
+}
+
+bool has_placeholder(const Pattern& pattern) {
+    return std::ranges::any_of(pattern.elements,
+                               [](const PatternElement& element) { return !std::holds_alternative<Text>(element); });
 }
 
 Pattern parse_printf_pattern(std::string_view text) {
@@ -568,8 +586,8 @@ Pattern parse_printf_pattern(std::string_view text) {
                 ++i;
                 continue;
             }
-            sink.element(
-                printf_spec_to_element(sanitize_var_name(text.substr(i + 2, close - i - 2)), text[conversion]));
+            sink.element(printf_spec_to_element(sanitize_var_name(text.substr(i + 2, close - i - 2)), text[conversion],
+                                                text.substr(close + 1, conversion - close - 1)));
             i = conversion + 1;
             continue;
         }
@@ -582,6 +600,7 @@ Pattern parse_printf_pattern(std::string_view text) {
             position = parse_number<std::uint64_t>(text.substr(at, digits - at));
             at = digits + 1;
         }
+        const std::size_t flags = at;
         at = skip_flags(at);
         if (at >= text.size() || !contains(kPrintfConversions, text[at])) {
             sink.text('%');
@@ -589,7 +608,7 @@ Pattern parse_printf_pattern(std::string_view text) {
             continue;
         }
         const std::string name = position ? fmt::format("arg{}", *position) : fmt::format("arg{}", ++unnamed);
-        sink.element(printf_spec_to_element(name, text[at]));
+        sink.element(printf_spec_to_element(name, text[at], text.substr(flags, at - flags)));
         i = at + 1;
     }
     sink.flush();

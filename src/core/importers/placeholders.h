@@ -18,12 +18,16 @@ std::string sanitize_var_name(std::string_view name);
 /// The elements with every run of adjacent texts joined into one.
 std::vector<PatternElement> merge_text_elements(std::vector<PatternElement> elements);
 
+/// Whether the pattern holds anything but text: a placeholder, a call or a choice.
+bool has_placeholder(const Pattern& pattern);
+
 /// `%s`, `%1$d`, `%(name)s`: unnamed arguments are arg1, arg2 …, positional ones arg and their number.
 Pattern parse_printf_pattern(std::string_view text);
 /// Compose's resource arguments `%1$s` and `%1$d`, the only ones its `stringResource` replaces: any other "%" is text.
 Pattern parse_compose_pattern(std::string_view text);
-/// A number call for the numeric conversions (d i u f F g G), else a plain variable.
-PatternElement printf_spec_to_element(std::string name, char conversion);
+/// A number call for the numeric conversions (d i u f F g G), else a plain variable. `flags` are those written
+/// before the conversion ("-8.2" of "%-8.2f"): a fixed-point conversion keeps its count of decimals as options.
+PatternElement printf_spec_to_element(std::string name, char conversion, std::string_view flags = {});
 
 /// `{name}`; "{{" and "}}" are literal braces.
 Pattern parse_brace_pattern(std::string_view text);

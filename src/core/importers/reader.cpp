@@ -60,6 +60,9 @@ bool StemLocales::absorb(StemLocales&& other) {
         origins_.emplace(slot, std::move(origin));
     for (auto& [key, context] : other.contexts_)
         contexts_.emplace(key, std::move(context));
+    for (auto& [format, keys] : other.file_keys_)
+        for (auto& [key, file_key] : keys)
+            file_keys_[format].emplace(key, std::move(file_key));
     differing_copies_ += other.differing_copies_;
     other = {};
     return true;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +42,10 @@ public:
     /// The Qt context a key's message belongs to, where its file has contexts; null otherwise.
     const std::string* context_of(std::string_view key) const { return find_value(contexts_, key); }
 
+    /// By format and key, the key the format's program asks for the message by, where the key was made from more
+    /// than it: a gettext entry's `msgctxt` and `msgid`, joined by U+0004.
+    const std::map<TargetFormat, StringMap<std::string>>& file_keys() const { return file_keys_; }
+
 private:
     friend class ReaderContext;
 
@@ -61,6 +66,7 @@ private:
     std::size_t differing_copies_ = 0;
     /// By key, for the messages of files whose program asks for them by context.
     StringMap<std::string> contexts_;
+    std::map<TargetFormat, StringMap<std::string>> file_keys_;
 };
 
 /// What a reader is given for one file, and where it puts what it reads.
@@ -119,6 +125,11 @@ public:
     /// Records the context that the program asks for the message `key` by, the same in every locale.
     void set_context(std::string_view key, std::string context) {
         stem_.contexts_.try_emplace(std::string(key), std::move(context));
+    }
+
+    /// Records the key the file's program asks for the message `key` by, the same in every locale.
+    void set_file_key(std::string_view key, std::string file_key) {
+        stem_.file_keys_[format_].try_emplace(std::string(key), std::move(file_key));
     }
 
     /// Reports a problem of one message of this file.

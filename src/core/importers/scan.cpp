@@ -195,6 +195,9 @@ Examined examine_file(const Path& path, const Path& root, bool& guessed) {
         return skip(ScanSkip::NotRecognised, why_not_recognised(extension, text));
     file.format = sniffed->format;
     guessed = sniffed->guessed;
+    if ((file.format == TargetFormat::AndroidXml || file.format == TargetFormat::ComposeResources) &&
+        parent.starts_with("values-") && !is_android_locale_qualifier(std::string_view(parent).substr(7)))
+        return skip(ScanSkip::ConfigurationOverride);
     for (const std::string& locale : sniffed->locales)
         if (auto canonical = canonicalize_locale(locale))
             add_unique(file.locales, std::move(*canonical));

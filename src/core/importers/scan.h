@@ -40,6 +40,9 @@ enum class ScanSkip : std::uint8_t {
     Unreadable,
     /// Read, but not a localization file of the kind its extension names.
     NotRecognised,
+    /// Android resources for one device configuration ("values-v29", "values-de-night"), which override a
+    /// language's own texts only there.
+    ConfigurationOverride,
 };
 
 struct SkippedImportPath {

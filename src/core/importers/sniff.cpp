@@ -22,6 +22,38 @@ bool is_attribute_char(char c) {
     return is_ascii_alnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
 }
 
+/// The local name of the document's first element, past a byte-order mark, the declaration, comments, processing
+/// instructions and a document type; empty when the text begins otherwise.
+std::string_view xml_root_name(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    while (true) {
+        const std::size_t start = text.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos || text[start] != '<')
+            return {};
+        text.remove_prefix(start);
+        std::string_view end_mark;
+        if (text.starts_with("<?"))
+            end_mark = "?>";
+        else if (text.starts_with("<!--"))
+            end_mark = "-->";
+        else if (text.starts_with("<!"))
+            // A document type with an internal subset holds '>' inside its brackets.
+            end_mark = contains(text.substr(0, text.find('>')), '[') ? "]>" : ">";
+        if (end_mark.empty())
+            break;
+        const std::size_t end = text.find(end_mark);
+        if (end == std::string_view::npos)
+            return {};
+        text.remove_prefix(end + end_mark.size());
+    }
+    text.remove_prefix(1);
+    const std::size_t length = std::min(text.find_first_of(" \t\r\n/>"), text.size());
+    const std::string_view name = text.substr(0, length);
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
 constexpr std::array<std::string_view, 11> kToolingToml = {
     "fly.toml",     "cargo.toml",   "taplo.toml",    "clippy.toml",   "config.toml",    "poetry.toml",
     "rustfmt.toml", "netlify.toml", "wrangler.toml", "tarvelin.toml", "pyproject.toml",
@@ -338,13 +370,15 @@ std::optional<SniffResult> sniff_xcstrings_file(std::string_view text, const Pat
 }
 
 std::optional<SniffResult> sniff_xml_file(std::string_view text, const Path& path) {
-    if (contains(text, "<xliff"))
+    // By the root alone: an Android file nests "<xliff:g>" in its strings, and a XAML one may quote "<resources".
+    const std::string_view root = xml_root_name(text);
+    if (root == "xliff")
         return sniff_xliff(text);
-    if (contains(text, "<WixLocalization"))
+    if (root == "WixLocalization")
         return sniff_wxl_file(text, path);
-    if (contains(text, "<ResourceDictionary"))
+    if (root == "ResourceDictionary")
         return SniffResult{.format = TargetFormat::WpfXaml};
-    if (!contains(text, "<resources"))
+    if (root != "resources")
         return std::nullopt;
     const bool compose = contains(ascii_lower(to_utf8_lossy(path.string())), "compose");
     return SniffResult{.format = compose ? TargetFormat::ComposeResources : TargetFormat::AndroidXml};

@@ -256,7 +256,18 @@ Result<ReaderOutcome> import_java_properties(ReaderContext& context) {
                 context.warn_skipped({}, "has no key", number);
             continue;
         }
-        Pattern value = context.parse_icu_v1(key, unescape_properties(rest));
+        const std::string text = unescape_properties(rest);
+        const std::size_t warned = context.diagnostics().size();
+        Pattern value = context.parse_icu_v1(key, text);
+        // A message without arguments is shown as it stands, by `getString`, and never meets MessageFormat: its
+        // apostrophes and braces are text.
+        if (!has_placeholder(value)) {
+            context.diagnostics().resize(warned);
+            value = Pattern{};
+            append_text(value, text);
+        }
+        // The project may have to name the key otherwise; the build writes it back as the app asks for it.
+        context.set_file_key(key, key);
         context.insert_imported_message(*resource, std::move(key), std::move(value), std::move(comment));
     }
     return ReaderOutcome{};

@@ -93,64 +93,47 @@ struct PendingComment {
 // Android.
 
 /// Outside double quotes the resource compiler reads every run of white space as one blank.
-std::string collapse_unquoted_whitespace(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    bool quoted = false;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '\\' && i + 1 < raw.size()) {
-            out.append({c, raw[i + 1]});
-            ++i;
-            continue;
-        }
-        if (c == '"')
-            quoted = !quoted;
-        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-        if (space && !quoted) {
-            out += ' ';
-            while (i + 1 < raw.size() && contains(" \t\n\r", raw[i + 1]))
-                ++i;
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-
-/// Android's resource compiler trims, collapses white space outside quotes and drops a pair of outer quotes; Compose
-/// takes the text as written. Both read the same backslash escapes.
-std::string unescape_android_string(std::string_view raw, bool compose) {
-    const std::string collapsed = compose ? std::string(raw) : collapse_unquoted_whitespace(raw);
-    std::string_view text = collapsed;
-    if (!compose) {
-        text = trim(text);
-        if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-            text = text.substr(1, text.size() - 2);
-    }
+/// A string's text as the resource compiler stores it. For Android: every double quote that no backslash escapes,
+/// written, as a reference or in a CDATA section, opens or closes a quoted run and is dropped; outside such runs white
+/// space collapses to one space, and none is kept at either end; a backslash escapes the next character, and one
+/// before a character it has no meaning for is dropped. Compose keeps the text as it is but for the escapes.
+std::string unescape_android_string(std::string_view text, bool compose) {
     std::string out;
     out.reserve(text.size());
+    bool quoted = false;
+    bool space = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
+        const char c = text[i];
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+        if (!compose && c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!compose && blank && !quoted) {
+            space = true;
+            continue;
+        }
+        if (std::exchange(space, false) && !out.empty())
+            out += ' ';
+        if (c != '\\' || i + 1 == text.size()) {
+            out += c;
             continue;
         }
         const char next = text[++i];
         switch (next) {
-        case '"':
-        case '\'':
-        case '?':
-        case '@':
-        case '\\': out += next; break;
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
         case 'u':
-            if (const std::size_t read = append_hex_escape(out, text.substr(i + 1), 4, "\\u")) {
+            if (const std::size_t read = append_hex_escape(out, text.substr(i + 1), 4, "\\u"))
                 i += read;
-                break;
-            }
-            [[fallthrough]];
-        default: out.append({'\\', next}); break;
+            else
+                out += "\\u";
+            break;
+        default:
+            if (compose && !contains("\"'?@\\", next))
+                out += '\\';
+            out += next;
+            break;
         }
     }
     return out;
@@ -159,11 +142,6 @@ std::string unescape_android_string(std::string_view raw, bool compose) {
 bool has_icu_keywords(std::string_view text) {
     return contains(text, '{') &&
            (contains(text, ", plural,") || contains(text, ", select,") || contains(text, ", number"));
-}
-
-bool has_placeholder(const Pattern& pattern) {
-    return std::ranges::any_of(pattern.elements,
-                               [](const PatternElement& element) { return !std::holds_alternative<Text>(element); });
 }
 
 /// Compose texts hold Compose's own arguments alone. An Android text is ICU MessageFormat unless it holds a printf
@@ -175,9 +153,17 @@ Pattern parse_android_value(ReaderContext& context, pugi::xml_node element, std:
     if (compose)
         return parse_compose_pattern(text);
     const bool formatted = std::string_view(element.attribute("formatted").value()) != "false";
-    if (formatted && !has_icu_keywords(text) && contains(text, '%')) {
+    const bool icu = has_icu_keywords(text);
+    if (formatted && !icu && contains(text, '%')) {
         if (Pattern printf = parse_printf_pattern(text); has_placeholder(printf))
             return printf;
+    }
+    // Android itself gives braces and apostrophes no meaning: only the studio's own ICU-style files, and texts that
+    // are ICU messages, use them as ICU MessageFormat does.
+    if (!icu && !is_studio_output(context.text())) {
+        Pattern literal;
+        append_text(literal, text);
+        return literal;
     }
     return context.parse_icu_v1(key, text);
 }
@@ -532,8 +518,6 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
             return false; // of another array: not imported
         if (is_element(node, "string")) {
             const auto name = attr_value(node, "name");
-            if (written_self_closing(node, context.text()))
-                return false;
             if (name) {
                 Pattern value = parse_android_value(context, node, *name, xml_inner_text(node));
                 context.insert_imported_message(*resource, prefix + *name, std::move(value), pending.take());

@@ -359,6 +359,7 @@ import-wizard-skip-tooling-folder = dependencies, build output or version contro
 import-wizard-skip-link = a link: links are not followed
 import-wizard-skip-configuration = a project configuration
 import-wizard-skip-not-localization = not a localization file
+import-wizard-skip-configuration-override = texts for one device configuration, which override the language's own there
 import-wizard-skip-unreadable = could not be read: { $detail }
 import-wizard-skip-not-recognised = no localization file of a kind this extension has
 import-wizard-skip-not-recognised-because = could not be read as a localization file: { $detail }

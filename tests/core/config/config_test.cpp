@@ -62,6 +62,10 @@ TEST(Config, EveryValueSurvivesWritingAndReading) {
     for (const FormatInfo& info : target_formats())
         config.targets.push_back(
             {std::string(info.default_id), info.format, info.default_output, AndroidPluralStyle::PluralsXml, false});
+    // The keys an imported catalogue's program asks by hold gettext's own separators.
+    using namespace std::string_literals;
+    config.targets.front().keys = {
+        {"shortcut_window.Undo", "shortcut window\x04Undo"}, {"files", "%d file\0%d files"s}, {"a b", "\"quoted\"\n"}};
     EXPECT_EQ(must(read(must(config.to_toml_string()))), config);
 
     config.targets.back().output = "\xFF";

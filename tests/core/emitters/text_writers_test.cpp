@@ -113,7 +113,7 @@ pub const MENU_FILE_TOOLTIP_2: &str = "menu_file-tooltip";
 TEST(JavaProperties, EscapesKeysAndLeadingBlanks) {
     const auto catalog = mf2_catalog("# First\n#\n#   second  \nk = {{  x = y: it's \\{}}\nempty = {{}}\n");
     EXPECT_EQ(compile(catalog, TargetFormat::JavaProperties).text("messages_en.properties"),
-              fmt::format("# {}\n\n# First\n#\n# second\nk = \\ \\ x = y: it''s '{{'\nempty = \n", kHeader));
+              fmt::format("# {}\n\n# First\n#\n# second\nk = \\ \\ x = y: it's {{\nempty = \n", kHeader));
 }
 
 TEST(WindowsRc, NumbersIdentifiersOnceAndDeclaresEachLanguage) {

@@ -45,9 +45,9 @@ def android(root, tag="string"):
         locale = folder[len("values-"):] if folder.startswith("values-") else ""
         names = set()
         for element in ET.parse(path).getroot():
+            # An empty string is a resource too: the resource compiler stores it, and the app finds it.
             if element.tag in ("string", "plurals"):
-                if element.tag == "plurals" or "".join(element.itertext()).strip():
-                    names.add((os.path.dirname(os.path.dirname(path)), element.get("name")))
+                names.add((os.path.dirname(os.path.dirname(path)), element.get("name")))
         counts[locale] = counts.get(locale, 0) + len(names)
     return counts
 

@@ -258,7 +258,7 @@ TEST(CorpusForms, QtFindsEveryTranslationOfTheBuiltFilesInItsContext) {
             options.selections.push_back(ImportSelection::from(file));
         const ImportResult result = must(import_sources(options));
         TempDir project;
-        const Path config = must(write_imported_project(project.path(), result));
+        const Path config = must(write_imported_project(project.path(), result)).config_path;
         ASSERT_EQ(result.config.targets.size(), 1U);
         const auto built = compile_project_with_protected(config, {}, result.config.targets.front().id, {});
         ASSERT_TRUE(built) << built.error().full_text();

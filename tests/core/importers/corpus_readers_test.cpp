@@ -32,13 +32,13 @@ struct Sample {
 
 // The counts of the corpus's own description. Where a reader reads differently by design, the comment says how.
 const Sample kSamples[] = {
-    // One `<string/>` is written self-closing, which reads as no message.
+    // One `<string/>` is written self-closing, which reads as an empty message, as the resource compiler has it.
     {"android-shizuku",
      TargetFormat::AndroidXml,
      {"res/values/strings.xml", "res/values/strings_untranslatable.xml"},
      "en",
      "en",
-     122},
+     123},
     // The English texts are the keys: the .strings file holds only a comment.
     {"apple-vienna", TargetFormat::AppleStrings, {"Resources/en.lproj/Localizable.strings"}, "en", "en", 7},
     {"chrome-containers", TargetFormat::ChromeJson, {"en/messages.json"}, "en", "en", 132},

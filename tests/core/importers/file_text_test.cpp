@@ -45,6 +45,14 @@ TEST(ImportText, UnicodeWithByteOrderMarksAndDeclaredCharsets) {
          "de.po", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1252\\n\"\nmsgid \"€\"\n"},
         {"ISO-8859-2 template", "\"Content-Type: text/plain; charset=ISO-8859-2\\n\"\n\xB1", "x.pot",
          "\"Content-Type: text/plain; charset=ISO-8859-2\\n\"\ną"},
+        // The declaration goes before a guess: these bytes are valid UTF-8 too.
+        {"CP1252 that reads as UTF-8", "\"charset=CP1252\\n\"\n\xC3\xA9", "de.po", "\"charset=CP1252\\n\"\nÃ©"},
+        {"ISO-2022-JP", "\"charset=ISO-2022-JP\\n\"\n\x1B$B$3$s\x1B(B", "ja.po", "\"charset=ISO-2022-JP\\n\"\nこん"},
+        {"UTF-16 without a byte-order mark", "c\0h\0a\0r\0s\0e\0t\0=\0U\0T\0F\0-\0001\0006\0\n\0\xE9\0"s, "fr.po",
+         "charset=UTF-16\né"},
+        // An unfilled template's placeholder, and a name iconv does not know, leave UTF-8 as it is, as msgfmt does.
+        {"unfilled template", "\"charset=CHARSET\\n\"\n\xC3\xA9", "x.pot", "\"charset=CHARSET\\n\"\né"},
+        {"unknown name over UTF-8", "\"charset=NO-SUCH-SET\\n\"\n\xC3\xA9", "de.po", "\"charset=NO-SUCH-SET\\n\"\né"},
     };
     for (const auto& c : cases) {
         const auto text = decode_import_text(c.bytes, c.path);
@@ -81,6 +89,13 @@ TEST(ImportText, WhatReadsAsNoTextIsNamed) {
          "its header declares the charset 'NO-SUCH-SET', which is not known"},
         {"not of its charset", "\"charset=Shift_JIS\\n\"\n\x82", "ja.po",
          "it is not text in the charset 'Shift_JIS' that its header declares"},
+        // Bytes that msgfmt's converter and Python's codecs refuse, though ICU's tables map them.
+        {"unassigned in CP1252", "\"charset=CP1252\\n\"\n\x81", "de.po",
+         "it is not text in the charset 'CP1252' that its header declares"},
+        {"unassigned in GBK", "\"charset=GBK\\n\"\n\xFF\xFF", "zh.po",
+         "it is not text in the charset 'GBK' that its header declares"},
+        {"UTF-16 declared in ASCII", "\"charset=UTF-16\\n\"\nmsgid \"a\"\n", "de.po",
+         "its header declares the charset 'UTF-16', but is itself written in an ASCII-compatible one"},
     };
     for (const auto& c : cases) {
         const auto text = decode_import_text(c.bytes, c.path);

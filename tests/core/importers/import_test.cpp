@@ -141,7 +141,7 @@ TEST_F(Import, QtContextsBecomeFilesOfTheirOwn) {
                                                "locales/de/Dialog.mf2", "locales/en/Dialog.mf2"}));
     EXPECT_THAT(*file_text(result, "locales/de/Dialog.mf2"), HasSubstr("Aufmachen"));
     test::TempDir project;
-    const Path config = must(write_imported_project(project.path(), result));
+    const Path config = must(write_imported_project(project.path(), result)).config_path;
     const auto built = must(compile_project_with_protected(config, {}, result.config.targets.front().id, {}));
     const auto& files = built.report.targets.front().files;
     const auto german =
@@ -356,10 +356,44 @@ TEST_F(Import, WritingRefusesToOverwriteSources) {
     const auto before = dir.snapshot();
     EXPECT_THAT(test::error_text(write_imported_project(dir / "app", result)), HasSubstr("main.ftl"));
     EXPECT_EQ(dir.snapshot(), before);
-    const Path config = must(write_imported_project(dir / "new", result));
+    const Path config = must(write_imported_project(dir / "new", result)).config_path;
     EXPECT_EQ(config, dir / "new/tarvelin.toml");
     EXPECT_THAT(dir.read("new/locales/en/main.ftl"), HasSubstr("hello = Hi"));
     EXPECT_TRUE(must(TarvelinConfig::load(config)).project.locales.size() == 1);
+}
+
+// A project imported again takes the new sources; what the user set in its configuration, and their own files, stay.
+TEST_F(Import, IntoAProjectReplacesItsSourcesAndAddsToItsConfiguration) {
+    const auto import_po = [&] {
+        std::vector<ImportSelection> selections;
+        for (const DiscoveredImportFile& file : must(scan_directory_for_imports(dir / "po")).files)
+            selections.push_back(ImportSelection::from(file));
+        return must(import_sources({.source_locale = "en", .selections = std::move(selections)}));
+    };
+    dir.write("po/de.po", "msgid \"Open\"\nmsgstr \"Öffnen\"\n");
+    const Path config = must(write_imported_project(dir / "app", import_po())).config_path;
+    std::string edited = dir.read("app/tarvelin.toml");
+    edited.replace(edited.find("build/po"), 8, "dist/po");
+    dir.write("app/tarvelin.toml", edited);
+    dir.write("app/locales/notes.txt", "mine\n");
+
+    // Nothing new: the configuration stays as the user left it, to the byte.
+    EXPECT_TRUE(must(write_imported_project(dir / "app", import_po())).config_additions.empty());
+    EXPECT_EQ(dir.read("app/tarvelin.toml"), edited);
+
+    dir.write("po/de.po",
+              "msgid \"Open\"\nmsgstr \"Öffnen\"\n\nmsgctxt \"menu\"\nmsgid \"Save\"\nmsgstr \"Speichern\"\n");
+    dir.write("po/pl.po", "msgid \"Open\"\nmsgstr \"Otwórz\"\n");
+    const WrittenImport again = must(write_imported_project(dir / "app", import_po()));
+    EXPECT_EQ(again.config_additions, (std::vector<std::string>{"locale 'pl'", "1 keys of target 'gettext'"}));
+    const TarvelinConfig merged = must(TarvelinConfig::load(config));
+    EXPECT_EQ(merged.project.locales, (std::vector<std::string>{"en", "de", "pl"}));
+    ASSERT_EQ(merged.targets.size(), 1U);
+    EXPECT_EQ(merged.targets[0].output, Path("dist/po"));
+    EXPECT_EQ(merged.targets[0].keys.at("menu.Save"), "menu\x04Save");
+    EXPECT_THAT(dir.read("app/locales/de/messages.mf2"), HasSubstr("Speichern"));
+    EXPECT_THAT(dir.read("app/locales/pl/messages.mf2"), HasSubstr("Otwórz"));
+    EXPECT_EQ(dir.read("app/locales/notes.txt"), "mine\n");
 }
 
 TEST_F(Import, AFailedWriteTakesBackWhatItWroteSoThatTheRetryWorks) {
@@ -379,7 +413,7 @@ TEST_F(Import, AFailedWriteTakesBackWhatItWroteSoThatTheRetryWorks) {
     EXPECT_FALSE(path_exists(dir / "app/locales"));
 
     std::filesystem::remove_all(dir / "app/tarvelin.toml");
-    const Path config = must(write_imported_project(dir / "app", result));
+    const Path config = must(write_imported_project(dir / "app", result)).config_path;
     ASSERT_EQ(result.files.size(), 2u);
     for (const SourceFile& file : result.files)
         EXPECT_EQ(dir.read((Path("app") / file.path).native()), file.text);

@@ -24,30 +24,35 @@ void expect_cases(const Parse& parse, std::initializer_list<Case> cases) {
 }
 
 TEST(Placeholders, PrintfConversionsAndLiterals) {
-    expect_cases(parse_printf_pattern, {
-                                           {"Hello %s", "Hello {$arg1}"},
-                                           {"%d of %d", "{NUMBER $arg1} of {NUMBER $arg2}"},
-                                           {"%2$@ and %1$@", "{$arg2} and {$arg1}"},
-                                           {"%1$s %s", "{$arg1} {$arg1}"},
-                                           {"%lld items", "{NUMBER $arg1} items"},
-                                           {"%.2f%%", "{NUMBER $arg1}%"},
-                                           {"%(count)d new", "{NUMBER $count} new"},
-                                           {"%(user name)s", "{$user_name}"},
-                                           {"100%", "100%"},
-                                           {"50% off", "50% off"},
-                                           {"%e and %p", "%e and %p"},
-                                           {"%(unclosed", "%(unclosed"},
-                                           {"%99999999999999999999999$s", "{$arg1}"},
-                                       });
+    expect_cases(parse_printf_pattern,
+                 {
+                     {"Hello %s", "Hello {$arg1}"},
+                     {"%d of %d", "{NUMBER $arg1} of {NUMBER $arg2}"},
+                     {"%2$@ and %1$@", "{$arg2} and {$arg1}"},
+                     {"%1$s %s", "{$arg1} {$arg1}"},
+                     {"%lld items", "{NUMBER $arg1} items"},
+                     {"%.2f%%", "{NUMBER $arg1 minimumFractionDigits=2 maximumFractionDigits=2}%"},
+                     {"%f %.f %5.02lf", "{NUMBER $arg1 minimumFractionDigits=6 maximumFractionDigits=6} "
+                                        "{NUMBER $arg2 minimumFractionDigits=0 maximumFractionDigits=0} "
+                                        "{NUMBER $arg3 minimumFractionDigits=2 maximumFractionDigits=2}"},
+                     {"%(count)d new", "{NUMBER $count} new"},
+                     {"%(user name)s", "{$user_name}"},
+                     {"100%", "100%"},
+                     {"50% off", "50% off"},
+                     {"%e and %p", "%e and %p"},
+                     {"%(unclosed", "%(unclosed"},
+                     {"%99999999999999999999999$s", "{$arg1}"},
+                 });
 }
 
 TEST(Placeholders, PrintfBlankIsNoFlagAndNamedArgumentsTakeFlags) {
-    expect_cases(parse_printf_pattern, {
-                                           {"50% discount", "50% discount"},
-                                           {"%(price).2f", "{NUMBER $price}"},
-                                           {"%(n)5d", "{NUMBER $n}"},
-                                           {"%-5s|", "{$arg1}|"},
-                                       });
+    expect_cases(parse_printf_pattern,
+                 {
+                     {"50% discount", "50% discount"},
+                     {"%(price).2f", "{NUMBER $price minimumFractionDigits=2 maximumFractionDigits=2}"},
+                     {"%(n)5d", "{NUMBER $n}"},
+                     {"%-5s|", "{$arg1}|"},
+                 });
 }
 
 TEST(Placeholders, BraceAndMustache) {

@@ -12,7 +12,7 @@ void expect_project_builds(const ImportResult& result) {
     ImportResult checked = result;
     checked.config.targets.push_back({.id = "fluent_check", .format = TargetFormat::Fluent, .output = "out/ftl"});
     TempDir project;
-    const Path config = must(write_imported_project(project.path(), checked));
+    const Path config = must(write_imported_project(project.path(), checked)).config_path;
     for (const TargetConfig& target : checked.config.targets) {
         auto built = compile_project_with_protected(config, {}, target.id, {});
         ASSERT_TRUE(built) << target.id << ": " << built.error().full_text();

@@ -1,10 +1,13 @@
 #include "core/importers/scan.h"
 
 #include "core/importers/sniff.h"
+#include "core/model/formats/android.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <tuple>
@@ -275,6 +278,50 @@ TEST(Scan, XmlAttributesAndOtherSniffs) {
     EXPECT_FALSE(sniff_tabular("key,comment\n", ',', TargetFormat::Csv));
     EXPECT_TRUE(has_mustache_placeholder("{{{x}} {{y}}"));
     EXPECT_FALSE(has_mustache_placeholder("{{}} {{"));
+}
+
+// A folder for one device configuration overrides the language's texts only there: taken for the language, its
+// strings would replace the default ones.
+TEST(Scan, AndroidConfigurationFoldersAreLeftOutAndLocaleFoldersKept) {
+    test::TempDir dir;
+    for (const std::string_view folder : {"values", "values-de", "values-pt-rBR", "values-b+sr+Latn", "values-v29",
+                                          "values-night", "values-de-land", "values-b+es+419-v21"})
+        dir.write(fmt::format("res/{}/strings.xml", folder), "<resources><string name=\"a\">b</string></resources>");
+    const ScanResult scan = must(scan_directory_for_imports(dir.path()));
+    EXPECT_EQ(listed(scan), (std::vector<std::string>{"res/values/strings.xml", "res/values-b+sr+Latn/strings.xml",
+                                                      "res/values-de/strings.xml", "res/values-pt-rBR/strings.xml"}));
+    std::vector<std::string> overrides;
+    for (const SkippedImportPath& skipped : scan.skipped)
+        if (skipped.reason == ScanSkip::ConfigurationOverride)
+            overrides.push_back(skipped.relative_path.generic_string());
+    EXPECT_EQ(overrides,
+              (std::vector<std::string>{"res/values-b+es+419-v21/strings.xml", "res/values-de-land/strings.xml",
+                                        "res/values-night/strings.xml", "res/values-v29/strings.xml"}));
+}
+
+TEST(Scan, XmlFilesAreToldApartByTheirRootElement) {
+    using enum TargetFormat;
+    const std::pair<std::string_view, std::optional<TargetFormat>> cases[] = {
+        // Android's own placeholder markup, in most Android projects.
+        {R"(<?xml version="1.0" encoding="utf-8"?>
+<!-- <xliff> in a comment -->
+<resources xmlns:xliff="urn:oasis:names:tc:xliff:document:1.2">
+  <string name="hi">Hi <xliff:g id="name">%1$s</xliff:g></string>
+</resources>)",
+         AndroidXml},
+        {"\xEF\xBB\xBF<!DOCTYPE resources [<!ENTITY app \"App\">]>\n<resources><string "
+         "name=\"a\">&app;</string></resources>",
+         AndroidXml},
+        {R"(<xliff version="1.2"><file source-language="en"><body/></file></xliff>)", XliffV1},
+        {R"(<?xml version="1.0"?><WixLocalization Culture="de-de"/>)", WixWxl},
+        {R"(<ResourceDictionary><s:String x:Key="a">&lt;resources</s:String></ResourceDictionary>)", WpfXaml},
+        {R"(<manifest><resources/></manifest>)", std::nullopt},
+        {"plain text <resources>", std::nullopt},
+    };
+    for (const auto& [text, format] : cases) {
+        const auto sniffed = sniff_xml_file(text, Path("res/values/strings.xml"));
+        EXPECT_EQ(sniffed ? std::optional(sniffed->format) : std::nullopt, format) << text;
+    }
 }
 
 } // namespace

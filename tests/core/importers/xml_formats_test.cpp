@@ -55,16 +55,18 @@ TEST(AndroidReader, StringsEscapesAndComments) {
     EXPECT_EQ(file.text("de", "escapes"), "It's \"x\" \\n … \U0001F600 \\u00");
     EXPECT_EQ(file.text("de", "wrapped"), "A long text over lines");
     EXPECT_EQ(file.text("de", "icu"), "{NUMBER $count ? one: {$count} item | other*: {$count} items}");
-    // A "%" that starts no conversion leaves the text to ICU MessageFormat, as the studio's own output writes it.
-    EXPECT_EQ(file.text("de", "percent"), "50% off {$item}");
+    // Android gives braces no meaning: only an ICU message, or the studio's own ICU-style output, has placeholders
+    // in them.
+    EXPECT_EQ(file.text("de", "percent"), "50% off {item}");
     EXPECT_EQ(file.text("de", "unformatted"), "%1$s of %2$s");
     EXPECT_EQ(file.text("de", "discount"), "50% discount");
     EXPECT_EQ(file.text("de", "html"), "<b>bold</b> <i> &foo;");
     EXPECT_EQ(file.text("de", "tagged"), "a b c");
     EXPECT_EQ(file.text("de", "ref"), "@string/x ?attr/y");
     EXPECT_EQ(file.text("de", "empty"), "");
-    EXPECT_FALSE(messages.contains("closed"));
-    EXPECT_EQ(messages.size(), 12U);
+    // The resource compiler stores an empty string either way.
+    EXPECT_EQ(file.text("de", "closed"), "");
+    EXPECT_EQ(messages.size(), 13U);
 }
 
 TEST(AndroidReader, PluralsShowTheNumberTheySelectOn) {

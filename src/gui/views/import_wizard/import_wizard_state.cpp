@@ -37,6 +37,7 @@ std::string skip_reason_text(const SkippedImportPath& skipped) {
     case ScanSkip::Configuration: return t("import-wizard-skip-configuration");
     case ScanSkip::NotLocalization: return t("import-wizard-skip-not-localization");
     case ScanSkip::Unreadable: return tf("import-wizard-skip-unreadable", {{"detail", skipped.detail}});
+    case ScanSkip::ConfigurationOverride: return t("import-wizard-skip-configuration-override");
     case ScanSkip::NotRecognised:
         if (skipped.detail.empty())
             return t("import-wizard-skip-not-recognised");
@@ -255,15 +256,16 @@ std::optional<ImportedProject> ImportWizardState::execute_import() {
         return std::nullopt;
     }
     // The core refuses before writing anything when a generated file would replace one of the user's.
-    Result<Path> config_path = write_imported_project(*dir, *result);
-    if (!config_path) {
-        error_ = tf("import-wizard-import-error", {{"error", config_path.error().text()}});
+    Result<WrittenImport> written = write_imported_project(*dir, *result);
+    if (!written) {
+        error_ = tf("import-wizard-import-error", {{"error", written.error().text()}});
         return std::nullopt;
     }
+    const Path& config_path = written->config_path;
     log_import_diagnostics(*result);
     error_.reset();
     return ImportedProject{
-        .config_path = *config_path, .project_name = result->config.project.name, .file_count = result->files.size()};
+        .config_path = config_path, .project_name = result->config.project.name, .file_count = result->files.size()};
 }
 
 } // namespace tarvelin

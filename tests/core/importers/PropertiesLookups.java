@@ -1,0 +1,101 @@
+// Compares Java properties files with those built from their import, as an application looks their messages up: a
+// message without arguments as `getString` gives it, one with arguments as the JDK's and ICU4J's MessageFormat format
+// it with the numbers 1 to 10.
+//
+// Usage: java -cp icu4j.jar PropertiesLookups.java ORIGINAL_FOLDER BUILT_FOLDER. A file `Name_de_DE.properties` is
+// compared with the built file of the same locale, `messages_de_DE.properties`. Prints one JSON object: "compared"
+// (the lookups of the original) and "changed" (each [key, file and formatter, original, built]).
+
+import java.io.IOException;
+import java.io.Reader;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Locale;
+import java.util.Properties;
+import java.util.TreeSet;
+import java.util.stream.Stream;
+
+public class PropertiesLookups {
+    static final Object[] ARGUMENTS = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+    static Properties load(Path path) throws IOException {
+        final Properties properties = new Properties();
+        if (Files.exists(path))
+            // As ResourceBundle reads them since Java 9.
+            try (Reader reader = Files.newBufferedReader(path, StandardCharsets.UTF_8)) {
+                properties.load(reader);
+            }
+        return properties;
+    }
+
+    static String jdk(String pattern, Locale locale) {
+        try {
+            return new java.text.MessageFormat(pattern, locale).format(ARGUMENTS);
+        } catch (RuntimeException error) {
+            return "error: " + error.getClass().getSimpleName();
+        }
+    }
+
+    static String icu(String pattern, Locale locale) {
+        try {
+            return new com.ibm.icu.text.MessageFormat(pattern, locale).format(ARGUMENTS);
+        } catch (RuntimeException error) {
+            return "error: " + error.getClass().getSimpleName();
+        }
+    }
+
+    static String quote(String text) {
+        if (text == null)
+            return "null";
+        final StringBuilder out = new StringBuilder("\"");
+        for (final char c : text.toCharArray()) {
+            if (c == '"' || c == '\\')
+                out.append('\\').append(c);
+            else if (c < 0x20)
+                out.append(String.format("\\u%04x", (int) c));
+            else
+                out.append(c);
+        }
+        return out.append('"').toString();
+    }
+
+    public static void main(String[] arguments) throws IOException {
+        final Path original = Path.of(arguments[0]);
+        final Path built = Path.of(arguments[1]);
+        final List<Path> files;
+        try (Stream<Path> walk = Files.walk(original)) {
+            files = walk.filter(path -> path.toString().endsWith(".properties")).sorted().toList();
+        }
+        int compared = 0;
+        final List<String> changed = new ArrayList<>();
+        for (final Path file : files) {
+            final String name = file.getFileName().toString();
+            final int underscore = name.indexOf('_');
+            final String suffix = underscore < 0 ? "" : name.substring(underscore, name.length() - ".properties".length());
+            final Locale locale = Locale.forLanguageTag(suffix.isEmpty() ? "und" : suffix.substring(1).replace('_', '-'));
+            final Properties wanted = load(file);
+            final Properties got = load(built.resolve("messages" + suffix + ".properties"));
+            for (final String key : new TreeSet<>(wanted.stringPropertyNames())) {
+                final String text = wanted.getProperty(key);
+                final String other = got.getProperty(key);
+                final List<String[]> lookups = new ArrayList<>();
+                if (!text.contains("{")) {
+                    lookups.add(new String[] {"getString", text, other});
+                } else {
+                    lookups.add(new String[] {"JDK", jdk(text, locale), other == null ? null : jdk(other, locale)});
+                    lookups.add(new String[] {"ICU4J", icu(text, locale), other == null ? null : icu(other, locale)});
+                }
+                for (final String[] lookup : lookups) {
+                    ++compared;
+                    if (!lookup[1].equals(lookup[2]))
+                        changed.add("[" + quote(key) + "," + quote(name + " " + lookup[0]) + "," + quote(lookup[1]) + ","
+                                    + quote(lookup[2]) + "]");
+                }
+            }
+        }
+        System.out.println("{\"compared\":" + compared + ",\"changed\":[" + String.join(",", changed) + "]}");
+    }
+}

@@ -1,0 +1,267 @@
+#include "base/files.h"
+#include "base/json.h"
+#include "base/text.h"
+#include "core/build/compiler.h"
+#include "core/build/outputs.h"
+#include "core/importers/import.h"
+#include "core/importers/scan.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <span>
+
+// An imported project, built back with the import's own targets, is what its app loads: the app's own loader finds
+// in the build every text it finds in the original files, or the import names what it could not keep.
+
+namespace tarvelin::test {
+namespace {
+
+/// A folder imported with the wizard's defaults, written and built into a project of its own.
+struct BuiltBack {
+    ImportResult import;
+    TempDir project;
+
+    /// Whether a warning of the import names this key.
+    bool named(std::string_view key) const {
+        return std::ranges::any_of(import.diagnostics, [&](const CompilerDiagnostic& diagnostic) {
+            return diagnostic.message_id == key ||
+                   diagnostic.message.find(fmt::format("'{}'", key)) != std::string::npos;
+        });
+    }
+};
+
+std::unique_ptr<BuiltBack> build_back(const Path& folder, std::string_view source_locale) {
+    auto built = std::make_unique<BuiltBack>();
+    const ScanResult scan = must(scan_directory_for_imports(folder));
+    ImportOptions options{.source_locale = std::string(source_locale)};
+    for (const DiscoveredImportFile& file : scan.files)
+        options.selections.push_back(ImportSelection::from(file));
+    built->import = must(import_sources(options));
+    const Path config = must(write_imported_project(built->project.path(), built->import)).config_path;
+    const auto compiled = compile_project_with_protected(config, {}, std::nullopt, {});
+    EXPECT_TRUE(compiled) << compiled.error().full_text();
+    if (!compiled)
+        return built;
+    EXPECT_EQ(compiled->report.error_count(), 0U) << display_path(folder);
+    must(write_build_outputs(*compiled));
+    return built;
+}
+
+/// The lookups a comparing script made, and those that differ and the import did not name; `key_of` gives the
+/// import's key of a difference. `known` are keys whose difference is not mended yet, each with its reason.
+template <class KeyOf>
+void expect_same_lookups(const BuiltBack& built, const Json& compared, std::string_view what, KeyOf key_of,
+                         std::span<const std::string_view> known = {}) {
+    const auto& changed = compared.get_object().at("changed").get_array();
+    std::size_t unnamed = 0;
+    for (const Json& difference : changed) {
+        if (built.named(key_of(difference)) || std::ranges::find(known, key_of(difference)) != known.end())
+            continue;
+        ++unnamed;
+        ADD_FAILURE() << what << ": " << to_compact_json(difference);
+    }
+    std::cout << what << ": " << compared.get_object().at("compared").as_int64() << " lookups compared, "
+              << changed.size() << " changed, " << unnamed << " of them not named at import\n";
+}
+
+// Android.
+
+/// What `app_lookups.py` finds of the original's lookups in the build.
+Json compare(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"python3", (source_root() / "tests/core/importers/app_lookups.py").string()});
+    return must(parse_json(output_of(arguments)));
+}
+
+Json compare_android(const Path& original, const Path& built) {
+    return compare({"android", "aapt2", original.string(), built.string()});
+}
+
+std::string android_key(const Json& difference) {
+    std::string resource(difference.get_array()[0].get_string());
+    resource = resource.substr(resource.find('/') + 1);
+    return resource.substr(0, resource.find('['));
+}
+
+TEST(BuiltBack, AndroidResourcesAreFoundAsTheOriginalsWere) {
+    REQUIRE_TOOL("aapt2");
+    REQUIRE_TOOL("python3");
+    TempDir original;
+    original.write("res/values/strings.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<resources xmlns:xliff="urn:oasis:names:tc:xliff:document:1.2">
+    <string name="hello">Hello <xliff:g id="name">%s</xliff:g>!</string>
+    <string name="count">%1$d of %2$d</string>
+    <string name="ratio">Ratio %1$.1f, %2$s</string>
+    <string name="apostrophe">Don\'t stop</string>
+    <string name="quoted">&quot;Quoted&quot;   text   here</string>
+    <string name="spaces">"Keep  these  spaces"</string>
+    <string name="brand" translatable="false">Brand</string>
+    <string name="braces">Use {name} as it stands</string>
+    <plurals name="files">
+        <item quantity="one">%d file</item>
+        <item quantity="other">%d files</item>
+    </plurals>
+</resources>
+)");
+    original.write("res/values-de/strings.xml", R"(<resources>
+    <string name="hello">Hallo %s!</string>
+    <string name="apostrophe">Nicht \'halt\'</string>
+    <string name="ratio">Verhältnis %1$.1f, %2$s</string>
+    <plurals name="files">
+        <item quantity="one">%d Datei</item>
+        <item quantity="other">%d Dateien</item>
+    </plurals>
+</resources>
+)");
+    original.write("res/values-v29/strings.xml", R"(<resources><string name="hello">Hi on 29 %s</string></resources>)");
+    const auto built = build_back(original.path(), "en");
+    // The configuration's own folder is no language: it stays the original's alone.
+    const Json compared = compare_android(original / "res", built->project / "build/android");
+    const auto& changed = compared.get_object().at("changed").get_array();
+    ASSERT_EQ(changed.size(), 1U) << to_compact_json(compared);
+    EXPECT_EQ(changed[0].get_array()[1].get_string(), "v29");
+}
+
+TEST(BuiltBack, AndroidCorpusProjectIsFoundAsTheOriginalIs) {
+    REQUIRE_TOOL("aapt2");
+    REQUIRE_TOOL("python3");
+    REQUIRE_TEST_DATA("corpus/android-shizuku");
+    const Path folder = test_data("corpus/android-shizuku");
+    const auto built = build_back(folder, "en");
+    expect_same_lookups(*built, compare_android(folder / "res", built->project / "build/android"), "android-shizuku",
+                        android_key);
+}
+
+// gettext.
+
+/// The key of a difference, "context | msgid", as the import forms it.
+std::string gettext_key(const Json& difference) {
+    std::string key(difference.get_array()[0].get_string());
+    return replace_all(key, " | ", ".");
+}
+
+TEST(BuiltBack, GettextEntriesAreFoundByTheirContextAndMsgid) {
+    REQUIRE_TOOL("msgfmt");
+    REQUIRE_TOOL("python3");
+    TempDir original;
+    const std::string_view head = R"(msgid ""
+msgstr ""
+"Content-Type: text/plain; charset=UTF-8\n"
+"Plural-Forms: nplurals=4; plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3);\n"
+)";
+    original.write("po/sl_SI.po", std::string(head) + R"("Language: sl_SI\n"
+
+msgid "Calculator"
+msgstr "Kalkulator"
+
+msgid "Perform arithmetic, scientific or financial calculations"
+msgstr "Izvajanje aritmetičnih, znanstvenih ali finančnih izračunov"
+
+msgctxt "shortcut window"
+msgid "Undo"
+msgstr "Razveljavi"
+
+msgid "Undo"
+msgstr "Povrni"
+
+#, c-format
+msgid "%s of %lu files, 100%% done"
+msgstr "%s od %lu datotek, 100%% končano"
+
+#, c-format
+msgid "%s moved to %s"
+msgstr "%2$s: premaknjeno %1$s"
+
+#, c-format
+msgid "%.1f MB"
+msgstr "%.1f MB"
+
+msgid "%Y-%m-%d"
+msgstr "%d. %m. %Y"
+
+#, c-format
+msgid "%d file"
+msgid_plural "%d files"
+msgstr[0] "%d datoteka"
+msgstr[1] "%d datoteki"
+msgstr[2] "%d datoteke"
+msgstr[3] "%d datotek"
+)");
+    const auto built = build_back(original.path(), "en");
+    const Json compared = compare({"gettext", (original / "po").string(), (built->project / "build/po").string()});
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    EXPECT_GT(compared.get_object().at("compared").as_int64(), 200);
+    // A C format is marked as one again, which `msgfmt -c` checks; the date format is not one.
+    const std::string catalogue = must(read_file(built->project / "build/po/sl_SI.po"));
+    EXPECT_NE(catalogue.find("#, c-format\nmsgid \"%s of %lu files, 100%% done\""), std::string::npos) << catalogue;
+    EXPECT_NE(catalogue.find("#, c-format\nmsgid \"%d file\""), std::string::npos);
+    EXPECT_EQ(catalogue.find("#, c-format\nmsgid \"%Y-%m-%d\""), std::string::npos);
+    output_of({"msgfmt", "-c", "-o", "/dev/null", (built->project / "build/po/sl_SI.po").string()});
+}
+
+TEST(BuiltBack, GettextCorpusProjectsAreFoundAsTheOriginalsAre) {
+    REQUIRE_TOOL("msgfmt");
+    REQUIRE_TOOL("python3");
+    for (const std::string_view name : {"gettext-denaro", "gettext-thunar"}) {
+        REQUIRE_TEST_DATA(Path("corpus") / name);
+        const Path folder = test_data("corpus") / name;
+        const auto built = build_back(folder, "en");
+        expect_same_lookups(*built,
+                            compare({"gettext", (folder / "po").string(), (built->project / "build/po").string()}),
+                            name, gettext_key);
+    }
+}
+
+// Java properties.
+
+Json compare_properties(const Path& original, const Path& built) {
+    return must(parse_json(output_of({"java", "-cp", "/usr/share/java/icu4j.jar",
+                                      (source_root() / "tests/core/importers/PropertiesLookups.java").string(),
+                                      original.string(), built.string()})));
+}
+
+std::string properties_key(const Json& difference) {
+    return std::string(difference.get_array()[0].get_string());
+}
+
+TEST(BuiltBack, PropertiesAreFormattedAsTheOriginalsWere) {
+    REQUIRE_TOOL("java");
+    REQUIRE_AVAILABLE(path_exists("/usr/share/java/icu4j.jar"), "ICU4J");
+    TempDir original;
+    original.write("i18n/Messages_en_US.properties", R"(greeting = Hello {0}, you have {1} new messages
+apostrophe = Don't stop
+raw = It''s left as it stands
+turn = It''s {0}''s turn
+quoted = Use '{' and '}' around {0}
+count = {0,number,integer} files
+menu\ file\:open = Open a file
+größe = Größe {0}
+)");
+    original.write("i18n/Messages_de_DE.properties", R"(greeting = Hallo {0}, du hast {1} neue Nachrichten
+apostrophe = Nicht 'halt'
+turn = {0} ist dran
+)");
+    const auto built = build_back(original.path(), "en-US");
+    const Json compared = compare_properties(original / "i18n", built->project / "build/properties");
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+}
+
+TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
+    REQUIRE_TOOL("java");
+    REQUIRE_AVAILABLE(path_exists("/usr/share/java/icu4j.jar"), "ICU4J");
+    REQUIRE_TEST_DATA("corpus/properties-jadx");
+    const Path folder = test_data("corpus/properties-jadx");
+    const auto built = build_back(folder, "en-US");
+    expect_same_lookups(*built, compare_properties(folder / "i18n", built->project / "build/properties"),
+                        "properties-jadx", properties_key);
+}
+
+} // namespace
+} // namespace tarvelin::test
