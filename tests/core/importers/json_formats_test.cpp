@@ -67,7 +67,7 @@ TEST(I18nextReader, TheBuildOfAnImportFormatsAsTheOriginal) {
                 named.insert(diagnostic.message_id.value_or(diagnostic.message));
         // Built from the sources the import wrote, as the project is.
         const test::TempDir project;
-        const Path config = test::must(write_imported_project(project.path(), imported));
+        const Path config = test::must(write_imported_project(project.path(), imported)).config_path;
         const auto target = std::ranges::find(imported.config.targets, TargetFormat::I18next, &TargetConfig::format);
         ASSERT_NE(target, imported.config.targets.end());
         const CompiledProject compiled = test::must(compile_project_with_protected(config, {}, target->id, {}));
