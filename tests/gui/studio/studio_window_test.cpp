@@ -76,8 +76,10 @@ StudioServices recording(Recorded& recorded) {
                      return replace_file(path, "");
                  }};
     }
+    // Another program's write is taken at once, as these tests write and type in the same tick; the tests of writers
+    // that pause ask for the settling they need.
     return {std::make_unique<RecordedNotes>(recorded.notes), std::make_unique<Picker>(recorded), std::move(store),
-            offline_assistant()};
+            offline_assistant(), Settling{0, 0}};
 }
 
 /// What the shown file must hold: its lines in order, each as typed and as other programs wrote it.
@@ -94,8 +96,10 @@ struct ShownFileModel {
 
 class StudioWindow : public ProjectFixture {
 protected:
-    TarvelinStudio& open_window(std::vector<Path> paths) {
-        window = std::make_unique<TarvelinStudio>(paths, recording(recorded));
+    TarvelinStudio& open_window(std::vector<Path> paths, std::optional<Settling> settling = std::nullopt) {
+        StudioServices services = recording(recorded);
+        services.settling = settling.value_or(services.settling);
+        window = std::make_unique<TarvelinStudio>(paths, std::move(services));
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
         gui->settle_also_for([this] { return window && window->saving_source(); });
@@ -846,7 +850,8 @@ TEST_F(StudioWindow, KeysAndOutsideWritesInAnyOrderLoseNothingAndLandWhereTyped)
             model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
         dir.write("app/locales/de/main.ftl", model.text());
         dir.write("app/locales/de/extra.ftl", "extra = Mehr\n");
-        open_window({dir / "app"});
+        // Keys typed while another program's write settles wait for it.
+        open_window({dir / "app"}, Settling{60, 240});
         gui->click(row_of(shown));
         ASSERT_EQ(gui->text("editor.source"), model.text());
         kit::CodeEditor* editor = source_editor();
