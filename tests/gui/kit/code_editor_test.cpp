@@ -258,6 +258,43 @@ TEST_F(CodeEditorTest, ANewTextOfTheSameFileKeepsTheCursorSelectionAndScrollWher
     }
 }
 
+TEST_F(CodeEditorTest, UndoStepsOverChangesFromElsewhereAndTakesBackOnlyTheUsersEdits) {
+    editor->set_value("a = 1\nb = 2\nc = 3\n");
+    editor->go_to(0, 5);
+    gui.type("x");
+    editor->go_to(2, 5);
+    gui.type("y");
+    // Elsewhere: a line changed between the two typed, and one added.
+    editor->follow_value("a = 1x\nb = two\nc = 3y\nd = 4\n");
+    gui.type("z");
+    EXPECT_EQ(editor->value(), "a = 1x\nb = two\nc = 3yz\nd = 4\n") << "the key lands where the cursor was";
+    const int told = edits;
+
+    const std::string steps[] = {"a = 1x\nb = two\nc = 3y\nd = 4\n", "a = 1x\nb = two\nc = 3\nd = 4\n",
+                                 "a = 1\nb = two\nc = 3\nd = 4\n"};
+    for (const std::string& undone : steps) {
+        gui.press("Ctrl+Z");
+        EXPECT_EQ(editor->value(), undone);
+    }
+    gui.press("Ctrl+Z");
+    EXPECT_EQ(editor->value(), steps[2]) << "the change from elsewhere is not the user's to take back";
+    EXPECT_EQ(edits, told + 3) << "each step is told once, none of the walk under it";
+    for (int step = 1; step >= 0; --step) {
+        gui.press("Ctrl+Shift+Z");
+        EXPECT_EQ(editor->value(), steps[step]);
+    }
+    gui.press("Ctrl+Shift+Z");
+    EXPECT_EQ(editor->value(), "a = 1x\nb = two\nc = 3yz\nd = 4\n");
+
+    // An edit that a change from elsewhere met stays: taking it back would take theirs with it.
+    editor->set_value("a = 1\n");
+    editor->go_to(0, 5);
+    gui.type("x");
+    editor->follow_value("a = 1x!\n");
+    gui.press("Ctrl+Z");
+    EXPECT_EQ(editor->value(), "a = 1x!\n");
+}
+
 TEST_F(CodeEditorTest, AKeyAtTheEndOfTheLastLineStaysThereWhenLinesAreAppended) {
     editor->set_value("a = 1\nb = 2");
     editor->go_to(1, 5);
