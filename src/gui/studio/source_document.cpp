@@ -435,17 +435,19 @@ Result<FileSince> settled_since(const FileDescriptor& file, const Path& path, st
 /// Writes `text`, made from the editor's text and what the file held when last compared, `seen` as it looked then;
 /// what someone wrote between that comparison and the write is merged in and written again. Only the first write's
 /// failure fails: after it, the file holds a complete write, and what is not yet written is handed back.
-Result<MergedWrite> write_merged(const Path& path, const std::optional<ProjectBoundary>& boundary,
-                                 std::string_view text, std::string_view seen, std::optional<TakenStatus> look,
-                                 const Settling& settling) {
+Result<MergedWrite> write_merged(const Path& path, const SourceDocument::SaveWork& work, std::string_view text,
+                                 std::string_view seen, std::optional<TakenStatus> look) {
+    const std::optional<ProjectBoundary>& boundary = work.boundary;
+    const Settling& settling = work.settling;
     MergedWrite made;
     std::string before; // what the last write replaced, when it was a write of ours
     for (int write = 1;; ++write) {
         // Recorded after the write, which the watcher reports later on the UI thread anyway: a failed attempt must
         // not make the previous, successful write look like someone else's.
         FileDescriptor replaced;
-        if (Result<> saved = boundary ? save_file(*boundary, path, text, Durability::Cached, &replaced)
-                                      : save_file(path, text, Durability::Cached, &replaced);
+        if (Result<> saved = work.replace ? work.replace(text, &replaced)
+                             : boundary   ? save_file(*boundary, path, text, Durability::Cached, &replaced)
+                                          : save_file(path, text, Durability::Cached, &replaced);
             !saved) {
             if (write == 1)
                 return fail(saved.error());
@@ -523,7 +525,7 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
     }
     const std::string_view on_disk = changed ? std::string_view(since->now.bytes) : std::string_view(work.seen);
     const std::optional<TakenStatus> look = since->kind == FileSince::Kind::Gone ? std::nullopt : since->now.look;
-    TRY_ASSIGN(MergedWrite made, write_merged(path, work.boundary, to_write, on_disk, look, work.settling));
+    TRY_ASSIGN(MergedWrite made, write_merged(path, work, to_write, on_disk, look));
     done.conflicts += made.conflicts;
     done.kept_over_emptied = done.kept_over_emptied || made.kept_over_emptied;
     done.look = made.look;

@@ -134,6 +134,9 @@ public:
         Settling settling{};
         /// Whether a file that is gone is made again.
         bool create = false;
+        /// Replaces the file with a text, leaving the file replaced open: through the boundary, or the path as given,
+        /// when none is set.
+        std::function<Result<>(std::string_view text, FileDescriptor* replaced)> replace{};
     };
     /// What a save did.
     struct SaveDone {

@@ -1,5 +1,7 @@
 #include "gui/studio/source_document.h"
 
+#include "base/files.h"
+
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -193,6 +195,66 @@ TEST_F(OutsideWrites, NoKeyAndNoOutsideChangeIsLostDoubledOrMovedHoweverTheFileI
         }
         document.clear();
         std::filesystem::remove(file);
+    }
+}
+
+TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
+    // The user changed line a; before each of the save's writes another program changes a line of its own, in place,
+    // in the file as it finds it; and the write given fails.
+    const auto text = [](std::string_view first, int theirs) {
+        std::string text = fmt::format("{}\n", first);
+        for (int line = 1; line <= 4; ++line)
+            text += fmt::format("x{} = {}\n", line, line <= theirs ? "theirs" : "0");
+        return text;
+    };
+    struct Case {
+        const char* what;
+        int slip_ins;
+        int failing;
+        /// What the file holds after the save, and what the editor is still to write.
+        std::string file;
+        std::optional<std::string> unwritten;
+    };
+    const Case cases[] = {
+        {"the first write fails", 0, 1, text("a = 1", 0), std::nullopt},
+        {"the first write fails after someone wrote", 1, 1, text("a = 1", 1), std::nullopt},
+        {"the second write fails", 1, 2, text("a = 1x", 0), text("a = 1x", 1)},
+        {"someone writes before every write", 4, 0, text("a = 1x", 3), text("a = 1x", 4)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TempDir dir;
+        const Path file = dir.write("main.ftl", text("a = 1", 0));
+        const SeenFile seen = must(read_seen(file));
+        const auto mine = std::make_shared<const std::string>(text("a = 1x", 0));
+        int writes = 0;
+        SourceDocument::SaveWork work{file, std::nullopt, seen.bytes, seen.look, mine, Settling{0, 0}};
+        work.replace = [&](std::string_view bytes, FileDescriptor* replaced) -> Result<> {
+            if (++writes <= test.slip_ins) {
+                std::string theirs = dir.read("main.ftl");
+                theirs.replace(theirs.find(fmt::format("x{} = 0", writes)), 6, fmt::format("x{} = theirs", writes));
+                dir.write("main.ftl", theirs);
+            }
+            if (writes == test.failing)
+                return fail(TarvelinError::io(file, "Input/output error"));
+            return replace_file(file, bytes, Durability::Cached, replaced);
+        };
+        const Result<SourceDocument::SaveDone> done = SourceDocument::write_over_seen(work);
+        EXPECT_EQ(dir.read("main.ftl"), test.file);
+        if (test.failing == 1) {
+            // Nothing of the save reached the file: the next save compares with what was seen, and takes theirs.
+            EXPECT_FALSE(done);
+            SourceDocument::SaveWork again{file, std::nullopt, seen.bytes, seen.look, mine, Settling{0, 0}};
+            must(SourceDocument::write_over_seen(again));
+            EXPECT_EQ(dir.read("main.ftl"), text("a = 1x", test.slip_ins));
+            continue;
+        }
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->file, test.file) << "the editor compares with what the file holds";
+        EXPECT_EQ(done->unwritten, test.unwritten) << "their change goes to the editor, to be written next";
+        EXPECT_TRUE(done->merged);
+        EXPECT_EQ(done->error.has_value(), test.failing == 2) << "a failure is told";
+        EXPECT_EQ(done->conflicts, 0U);
     }
 }
 
