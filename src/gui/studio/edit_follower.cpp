@@ -285,12 +285,18 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead& read) {
         std::optional<Result<SeenFile>> pre_read;
         if (editor_read_fresh && path_starts_with(*request.editor_file, path))
             pre_read = std::exchange(read.editor_file, std::nullopt);
+        const bool was_gone = document_.editor_file() && document_.editor_file()->gone;
         if (navigator_.reload_editor_if_showing(path, std::move(pre_read))) {
             tell_conflicts();
             // Someone is still writing it: looked at again once they may be done.
             if (document_.read_deferred()) {
                 read_once_settled_ = document_.editor_file()->path;
                 settle_timer_.start();
+            } else if (const LoadedProject* shown = state_.workspace.active_project();
+                       was_gone && !document_.editor_file()->gone && shown &&
+                       !holds_.is_active_project_held(state_.workspace) && document_.save_again()) {
+                // What was typed while the file was away is written, made over what came back.
+                saving_for_ = shown->key;
             }
             break;
         }

@@ -512,6 +512,43 @@ TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
     }
 }
 
+TEST_F(StudioWindow, AShownFileThatGoesAwayKeepsTheTypedTextAndIsMadeAgainOnlyWhenAsked) {
+    open_window({write_project("app")}, Settling{60, 240});
+    const Path shown = dir / "app/locales/de/main.ftl";
+    gui->click(row_of(shown));
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    std::filesystem::remove(shown);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("editor.gone"); }));
+    EXPECT_THAT(gui->text("editor.gone"), HasSubstr("was deleted or moved"));
+    gui->type("x");
+    gui->settle();
+    EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nx");
+    EXPECT_FALSE(std::filesystem::exists(shown)) << "a key typed does not make the file again";
+
+    // Back as another program wrote it, written in place with a pause: merged with the key once it is whole.
+    {
+        std::ofstream back(shown, std::ios::binary);
+        back << "hello = Servus\n";
+        back.flush();
+        QTest::qWait(100);
+        back << "bye = Tschüss\n";
+    }
+    ASSERT_TRUE(gui->wait_until([&] { return !gui->has("editor.gone"); }));
+    ASSERT_TRUE(gui->wait_until([&] {
+        return dir.read("app/locales/de/main.ftl") == "hello = Servus\nbye = Tschüss\nx";
+    })) << dir.read("app/locales/de/main.ftl");
+    EXPECT_EQ(gui->text("editor.source"), "hello = Servus\nbye = Tschüss\nx");
+
+    // Gone again, and made again by the user.
+    std::filesystem::remove(shown);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("editor.gone.recreate"); }));
+    gui->type("y");
+    gui->click("editor.gone.recreate");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Servus\nbye = Tschüss\nxy");
+    EXPECT_FALSE(gui->has("editor.gone"));
+}
+
 TEST_F(StudioWindow, TheShownFileMadeALinkOutIsReadAheadWithinTheProjectAndRefused) {
     const TempDir elsewhere;
     elsewhere.write("secret.env", "TOKEN=hunter2\n");
