@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 
+#include "gui/studio/shown_file_model.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -23,18 +24,9 @@ using namespace std::chrono_literals;
 /// Short enough for a run of many writes, and still some ticks of the kernel's clock.
 constexpr Settling kSettling{40, 160};
 
-/// The file's lines as the user and the other program made them: the user types into lines "u…", the other program
-/// rewrites and adds lines "o…", so that their changes never meet and the whole text is known.
-struct Lines {
-    std::vector<std::string> lines;
-
-    std::string text() const {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-};
+// The user types into lines "u…", the other program rewrites and adds lines "o…", so that their changes never meet
+// and the whole text is known.
+using Lines = ShownFileModel;
 
 void write_whole(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {

@@ -9,6 +9,7 @@
 #include "gui/studio/local_store.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/settings_writes.h"
+#include "gui/studio/shown_file_model.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/overview/project_summary_view.h"
 #include "support/environment.h"
@@ -81,18 +82,6 @@ StudioServices recording(Recorded& recorded) {
     return {std::make_unique<RecordedNotes>(recorded.notes), std::make_unique<Picker>(recorded), std::move(store),
             offline_assistant(), Settling{0, 0}};
 }
-
-/// What the shown file must hold: its lines in order, each as typed and as other programs wrote it.
-struct ShownFileModel {
-    std::vector<std::string> lines;
-
-    std::string text() const {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-};
 
 class StudioWindow : public ProjectFixture {
 protected:
