@@ -614,6 +614,25 @@ void CodeEditor::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
 }
 
+std::unique_ptr<QMenu> CodeEditor::context_menu(QPoint at) {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(at));
+    for (QAction* action : menu->actions()) {
+        const bool undoes = action->objectName() == QLatin1String("edit-undo");
+        if (!undoes && action->objectName() != QLatin1String("edit-redo"))
+            continue;
+        // The document's own would take back a change from elsewhere as though it were the user's.
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, undoes] { undoes ? undo_own_edit() : redo_own_edit(); });
+        if (!undoes)
+            action->setEnabled(!isReadOnly() && !stepped_over_.empty());
+    }
+    return menu;
+}
+
+void CodeEditor::contextMenuEvent(QContextMenuEvent* event) {
+    context_menu(event->pos())->exec(event->globalPos());
+}
+
 QMimeData* CodeEditor::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
     data->setText(exact_selection(textCursor(), u"\n"));

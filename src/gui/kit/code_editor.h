@@ -3,6 +3,7 @@
 #include "gui/kit/element.h"
 #include "gui/kit/identity.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextLayout>
 
@@ -69,6 +70,8 @@ public:
     /// since. An edit that such a change met stays: taking it back would take theirs too.
     void undo_own_edit();
     void redo_own_edit();
+    /// The menu of a right click at `at`, whose undo and redo are these.
+    std::unique_ptr<QMenu> context_menu(QPoint at);
     /// Whether the editor is telling of the user's edit: a text it takes now has to wait for the edit to end.
     bool editing() const { return editing_; }
     void set_highlighter(Highlighter highlighter);
@@ -82,6 +85,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
 

@@ -2,6 +2,7 @@
 #include "gui/kit/exact_text.h"
 #include "support/gui/driver.h"
 
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -285,6 +286,20 @@ TEST_F(CodeEditorTest, UndoStepsOverChangesFromElsewhereAndTakesBackOnlyTheUsers
     }
     gui.press("Ctrl+Shift+Z");
     EXPECT_EQ(editor->value(), "a = 1x\nb = two\nc = 3yz\nd = 4\n");
+
+    // The menu's undo and redo are the keys'.
+    const auto choose = [&](const char* name) {
+        const std::unique_ptr<QMenu> menu = editor->context_menu({});
+        QAction* const action = menu->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+    };
+    editor->follow_value("a = 1x\nb = two\nc = 3yz\nd = 4\ne = 5\n");
+    choose("edit-undo");
+    EXPECT_EQ(editor->value(), "a = 1x\nb = two\nc = 3y\nd = 4\ne = 5\n");
+    choose("edit-redo");
+    EXPECT_EQ(editor->value(), "a = 1x\nb = two\nc = 3yz\nd = 4\ne = 5\n");
 
     // An edit that a change from elsewhere met stays: taking it back would take theirs with it.
     editor->set_value("a = 1\n");
