@@ -559,7 +559,7 @@ notification-outside-change-kept-both =
         [one] In { NUMBER($places) } place
        *[other] In { NUMBER($places) } places
     } both versions are kept, the other program's first: keep the right one.
-notification-outside-change-emptied = Another program emptied { $path } while you were typing. Your whole text is kept and was written back to it.
+notification-outside-change-emptied = Another program emptied { $path } while you were typing. Your whole text is kept in the editor and saved in place of the emptied file.
 notification-sync-keys-title = Sync Missing Keys
 notification-sync-keys-added =
     Added { NUMBER($added) ->
