@@ -190,6 +190,26 @@ TEST_F(OutsideWrites, NoKeyAndNoOutsideChangeIsLostDoubledOrMovedHoweverTheFileI
     }
 }
 
+TEST_F(OutsideWrites, AFileThatStaysEmptiedIsNeverMergedOverWhatWasTyped) {
+    dir.write("app/main.ftl", "u0 = user\no0 = other\n");
+    document.load(file);
+    take();
+    std::filesystem::resize_file(file, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettling.emptied_ms + 30));
+    // Typed over it: the whole text is kept, not the typed line alone, and the user told.
+    model.lines = {"u0 = user", "o0 = other"};
+    type(0, "!");
+    EXPECT_EQ(dir.read("app/main.ftl"), "u0 = user!\no0 = other\n");
+    EXPECT_TRUE(document.kept_over_emptied());
+
+    // With nothing typed, emptying the file is a change like any other.
+    std::filesystem::resize_file(file, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettling.emptied_ms + 30));
+    document.load(file);
+    take();
+    EXPECT_EQ(shown, "");
+}
+
 TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
     // The user changed line a; before each of the save's writes another program changes a line of its own, in place,
     // in the file as it finds it; and the write given fails.
