@@ -547,6 +547,12 @@ bool SourceDocument::unsaved(const std::optional<Path>& root) const {
     return in_no_file && editor_file_ && (!root || path_starts_with(editor_file_->path, *root));
 }
 
+std::string SourceDocument::why_unsaved() const {
+    if (save_error_)
+        return *save_error_;
+    return t(editor_file_ && editor_file_->gone ? "editor-unsaved-gone" : "editor-unsaved-being-written");
+}
+
 bool SourceDocument::is_own_write(const Path& path) const {
     const std::shared_ptr<const std::string> written = own_write_to_compare(path);
     if (!written)

@@ -111,6 +111,8 @@ public:
     /// Whether the editor holds typed text that is in no file, below `root` when given, or a file that is gone:
     /// closing it loses that text.
     bool unsaved(const std::optional<Path>& root = std::nullopt) const;
+    /// Why the editor's text is in no file, while it is unsaved.
+    std::string why_unsaved() const;
 
     /// Whether a reported change of `path` is this window's own recent write: the file still holds what was written,
     /// less than 600 ms ago. A checkout or `sed` right after a save changes the bytes, and so is never taken for one.

@@ -462,19 +462,18 @@ bool TarvelinStudio::asks_before_losing_text(std::function<void()> then) {
     const Path& path = document_.editor_file()->path;
     const LoadedProject* project = state_.workspace.active_project();
     const std::optional<Path> below = project ? path_below(path, project->root) : std::nullopt;
-    kit::Dialog::show(this,
-                      {.name = "discard-unsaved",
-                       .title = t("dialog-discard-unsaved-title"),
-                       .message = tf("dialog-discard-unsaved-message",
-                                     {{"path", shown_text(display_path(below ? *below : path))},
-                                      {"error", shown_text(document_.save_error().value_or(""), TextShape::Prose)}}),
-                       .cancel = {.label = t("dialog-discard-unsaved-keep"), .role = "keep"},
-                       .confirm = {.label = t("dialog-discard-unsaved-btn"), .danger = true},
-                       .on_confirm = [this, then = std::move(then)](kit::Dialog& dialog) {
-                           dialog.dismiss();
-                           document_.clear();
-                           then();
-                       }});
+    kit::Dialog::show(this, {.name = "discard-unsaved",
+                             .title = t("dialog-discard-unsaved-title"),
+                             .message = tf("dialog-discard-unsaved-message",
+                                           {{"path", shown_text(display_path(below ? *below : path))},
+                                            {"error", shown_text(document_.why_unsaved(), TextShape::Prose)}}),
+                             .cancel = {.label = t("dialog-discard-unsaved-keep"), .role = "keep"},
+                             .confirm = {.label = t("dialog-discard-unsaved-btn"), .danger = true},
+                             .on_confirm = [this, then = std::move(then)](kit::Dialog& dialog) {
+                                 dialog.dismiss();
+                                 document_.clear();
+                                 then();
+                             }});
     return true;
 }
 

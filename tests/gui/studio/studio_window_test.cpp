@@ -514,6 +514,9 @@ TEST_F(StudioWindow, AShownFileThatGoesAwayKeepsTheTypedTextAndIsMadeAgainOnlyWh
     gui->settle();
     EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nx");
     EXPECT_FALSE(std::filesystem::exists(shown)) << "a key typed does not make the file again";
+    gui->press("Ctrl+W");
+    EXPECT_THAT(gui->text("dialog.discard-unsaved.message"), HasSubstr("the file was deleted or moved"));
+    gui->click("dialog.discard-unsaved.keep");
 
     // Back as another program wrote it, written in place with a pause: merged with the key once it is whole.
     {
