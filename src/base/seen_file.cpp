@@ -7,12 +7,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace tarvelin {
 namespace {
 
 Result<FileSince> compared(std::optional<TakenStatus> look, Result<std::string> read, const Path& shown,
-                           std::string_view bytes) {
+                           std::string_view bytes, const Settling& settling) {
     if (!read)
         return fail(read.error());
     // Bytes equal to those seen are text already: checked again, they took as long as their read at each keystroke's
@@ -22,12 +23,29 @@ Result<FileSince> compared(std::optional<TakenStatus> look, Result<std::string> 
         give_back_read_buffer(std::move(*read));
         return FileSince{FileSince::Kind::Same, {{}, look}};
     }
+    // Half a write is neither taken nor told as bytes that are not text: its writer is not done.
+    if (look && being_written(*look, settling)) {
+        give_back_read_buffer(std::move(*read));
+        return FileSince{FileSince::Kind::Unsettled, {{}, look}};
+    }
     if (!is_valid_utf8(*read))
         return fail(TarvelinError::io(shown, "stream did not contain valid UTF-8"));
     return FileSince{FileSince::Kind::Changed, {std::move(*read), look}};
 }
 
+std::int64_t now_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 } // namespace
+
+bool being_written(const TakenStatus& look, const Settling& settling) {
+    // The change time, which every write stamps and no one can set, tells how long ago the last write was.
+    const std::int64_t quiet_ms = look.status.size == 0 ? settling.emptied_ms : settling.quiet_ms;
+    return look.taken_ns - look.status.ctime_ns < quiet_ms * 1'000'000;
+}
 
 Result<SeenFile> read_seen(const Path& path) {
     std::optional<TakenStatus> look = look_at_file(path);
@@ -44,7 +62,8 @@ SeenFile seen_written(const Path& path, std::string bytes) {
     return {std::move(bytes), look_at_file(path)};
 }
 
-Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, const std::optional<TakenStatus>& look) {
+Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, const std::optional<TakenStatus>& look,
+                                  const Settling& settling) {
     std::optional<TakenStatus> now = look_at_file(path);
     if (!now && errno == ENOENT)
         return FileSince{FileSince::Kind::Gone, {}};
@@ -54,11 +73,12 @@ Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, cons
     // file of megabytes whole into a buffer of its size took about as long as writing it.
     if (file_holds(path, bytes))
         return FileSince{FileSince::Kind::Same, {{}, now}};
-    return compared(now, read_file(path), path, bytes);
+    return compared(now, read_file(path), path, bytes, settling);
 }
 
 Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& shown, std::string_view bytes,
-                                       const std::optional<TakenStatus>& look) {
+                                       const std::optional<TakenStatus>& look, const Settling& settling) {
+    const std::int64_t taken_ns = now_ns();
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0)
         return FileSince{FileSince::Kind::Gone, {}};
@@ -71,7 +91,7 @@ Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& s
         return FileSince{FileSince::Kind::Same, {{}, look}};
     if (holds_bytes(file, bytes))
         return FileSince{FileSince::Kind::Same, {}};
-    return compared(std::nullopt, read_open_file(file, shown), shown, bytes);
+    return compared(TakenStatus{now, taken_ns}, read_open_file(file, shown), shown, bytes, settling);
 }
 
 } // namespace tarvelin

@@ -20,6 +20,18 @@ struct SeenFile {
     std::optional<TakenStatus> look;
 };
 
+/// How long a file someone else changed must be left alone before what it holds is taken as their change: a program
+/// that writes a file in place empties it first and may write it in pieces, with pauses between.
+struct Settling {
+    /// For a file that holds something.
+    std::int64_t quiet_ms = 1000;
+    /// For an emptied file, which its writer may still be about to fill.
+    std::int64_t emptied_ms = 3000;
+};
+
+/// Whether the file that looked so may still be in the middle of someone's write.
+bool being_written(const TakenStatus& look, const Settling& settling);
+
 /// How a file stands against what was seen of it.
 struct FileSince {
     enum class Kind {
@@ -29,6 +41,9 @@ struct FileSince {
         Changed,
         /// There is no file there any more.
         Gone,
+        /// Someone else is writing it, or was a moment ago: what it holds may be half of what they write, and is
+        /// looked at again once they have left it alone. `now` holds its look only.
+        Unsettled,
     };
     Kind kind = Kind::Same;
     /// The file as it is now, as seen by this comparison, what the next one compares with: its bytes only when they
@@ -47,12 +62,13 @@ SeenFile seen_written(const Path& path, std::string bytes);
 
 /// Compares the file at `path` with what was seen of it, its `bytes` and its `look`. An unchanged status spares the
 /// read only when the look it is compared with was settled; otherwise the bytes are read and compared. The bytes
-/// must be UTF-8 text.
-Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, const std::optional<TakenStatus>& look);
+/// must be UTF-8 text. A change not yet left alone for as long as `settling` asks is `Unsettled`.
+Result<FileSince> file_since_seen(const Path& path, std::string_view bytes, const std::optional<TakenStatus>& look,
+                                  const Settling& settling = {});
 
 /// The same for a file that is open, as one just replaced: whether someone wrote it after `look` was taken, and then
 /// what it holds.
 Result<FileSince> open_file_since_seen(const FileDescriptor& file, const Path& shown, std::string_view bytes,
-                                       const std::optional<TakenStatus>& look);
+                                       const std::optional<TakenStatus>& look, const Settling& settling = {});
 
 } // namespace tarvelin

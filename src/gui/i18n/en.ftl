@@ -287,6 +287,11 @@ editor-placeholder-open = // Open a project folder containing tarvelin.toml to b
 editor-placeholder-output = // Compiled output will appear here.
 editor-read-error = // Unable to read { $path }: { $error }
 editor-read-only-notice = This file cannot be saved, so it is shown read-only: { $error }
+editor-gone-notice = { $path } was deleted or moved by another program. What you type stays here and is not saved: it is merged into the file if the file comes back, or written when you re-create it.
+editor-gone-recreate-btn = Re-create File
+editor-unsaved-gone = the file was deleted or moved
+editor-unsaved-being-written = another program is still writing the file
+tooltip-editor-gone-recreate = Write the editor's text to { $path } again
 editor-no-file = No file selected
 editor-empty-heading = Open a Tarvelin project or create a new one
 editor-empty-open-btn = Open Project…
@@ -579,6 +584,7 @@ notification-outside-change-kept-both =
         [one] In { NUMBER($places) } place
        *[other] In { NUMBER($places) } places
     } both versions are kept, the other program's first: keep the right one.
+notification-outside-change-emptied = Another program emptied { $path } while you were typing. Your whole text is kept in the editor and saved in place of the emptied file.
 notification-sync-keys-title = Sync Missing Keys
 notification-sync-keys-added =
     Added { NUMBER($added) ->

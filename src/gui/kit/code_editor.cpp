@@ -112,6 +112,8 @@ void CodeEditor::set_value(std::string_view value) {
     QTextCursor cursor(document());
     insert_exact(cursor, taken.text);
     setUndoRedoEnabled(true);
+    outside_steps_.clear();
+    stepped_over_.clear();
     // Valid UTF-8 reads back as it was given, its stand-ins put back: the lines need not be read again, a tenth of
     // showing a large file. Anything else reads back as the editor shows it.
     if (is_valid_utf8(value)) {
@@ -249,16 +251,17 @@ void CodeEditor::follow_value(std::string_view value) {
 
     {
         const QScopedValueRollback guard(changing_, true);
-        setUndoRedoEnabled(false);
-        // From the last, so that the places of those before stay.
+        // One step of the history, from the last change, so that the places of those before stay.
+        QTextCursor edit(document());
+        edit.beginEditBlock();
         for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
-            QTextCursor edit(document());
             edit.setPosition(change->start + static_cast<int>(change->same_head));
             edit.setPosition(change->old_end - static_cast<int>(change->same_tail), QTextCursor::KeepAnchor);
             insert_exact(edit, change->new_text.mid(change->same_head,
                                                     change->new_text.size() - change->same_head - change->same_tail));
         }
-        setUndoRedoEnabled(true);
+        edit.endEditBlock();
+        mark_outside_step();
         assign_with_room(bytes_, value);
         follow_line_starts(mark + shared.head, mark + old_text.size() - shared.tail,
                            mark + new_text.size() - shared.tail);
@@ -303,9 +306,89 @@ void CodeEditor::set_read_only(bool read_only) {
     viewport()->update();
 }
 
-void CodeEditor::text_changed() {
-    if (changing_)
+void CodeEditor::mark_outside_step() {
+    const int step = document()->availableUndoSteps();
+    std::erase_if(outside_steps_, [&](int outside) { return outside >= step; });
+    outside_steps_.push_back(step);
+}
+
+void CodeEditor::undo_own_edit() {
+    if (isReadOnly())
         return;
+    QTextDocument* const text = document();
+    const auto outside_on_top = [&] {
+        return !outside_steps_.empty() && outside_steps_.back() == text->availableUndoSteps();
+    };
+    {
+        const QScopedValueRollback quiet(stepping_, true);
+        if (!outside_on_top()) {
+            if (!text->isUndoAvailable())
+                return;
+            const std::string now = bytes_;
+            undo();
+            stepped_over_.push_back({now, bytes_});
+        } else {
+            // The changes from elsewhere on top are taken back only to find the user's edit under them, which is
+            // then taken back from the text as it is now, as one more such change; nothing in between is told.
+            const std::string now = bytes_;
+            int outside = 0;
+            for (; outside_on_top(); ++outside) {
+                outside_steps_.pop_back();
+                text->undo();
+            }
+            const auto put_back = [&] {
+                for (int step = 0; step < outside; ++step) {
+                    text->redo();
+                    mark_outside_step();
+                }
+            };
+            if (!text->isUndoAvailable())
+                return put_back();
+            const std::string before = bytes_;
+            text->undo();
+            LineMerge taken_back = merge_lines(before, bytes_, now);
+            if (taken_back.conflicts > 0) {
+                text->redo();
+                return put_back();
+            }
+            follow_value(taken_back.text);
+            stepped_over_.push_back({now, std::move(taken_back.text)});
+        }
+    }
+    tell_edit();
+}
+
+void CodeEditor::redo_own_edit() {
+    if (isReadOnly())
+        return;
+    // Put back over whatever came from elsewhere since, as the history under it may hold such changes.
+    if (stepped_over_.empty())
+        return;
+    const SteppedOver last = stepped_over_.back();
+    LineMerge put_back = merge_lines(last.after, bytes_, last.before);
+    if (put_back.conflicts > 0)
+        return;
+    stepped_over_.pop_back();
+    {
+        const QScopedValueRollback quiet(stepping_, true);
+        follow_value(put_back.text);
+        // The user's, not from elsewhere: undo takes it back as any edit.
+        if (!outside_steps_.empty() && outside_steps_.back() == document()->availableUndoSteps())
+            outside_steps_.pop_back();
+    }
+    tell_edit();
+}
+
+void CodeEditor::text_changed() {
+    if (changing_ || stepping_)
+        return;
+    // An edit of the user's own starts the history anew from here.
+    std::erase_if(outside_steps_, [&](int outside) { return outside > document()->availableUndoSteps(); });
+    stepped_over_.clear();
+    tell_edit();
+}
+
+void CodeEditor::tell_edit() {
     tokens_.reset();
     if (!highlighter_.line_based && !highlighter_.live)
         viewport()->update(); // the edit may recolour other lines
@@ -521,10 +604,33 @@ void CodeEditor::keyPressEvent(QKeyEvent* event) {
         return insertPlainText(QStringLiteral("\n"));
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && options_.on_escape)
         return options_.on_escape();
+    if (event->matches(QKeySequence::Undo))
+        return undo_own_edit();
+    if (event->matches(QKeySequence::Redo))
+        return redo_own_edit();
     // Spaces, as the formats indent: a tab character is no indentation in a message.
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !isReadOnly())
         return insertPlainText(QStringLiteral("    "));
     QPlainTextEdit::keyPressEvent(event);
+}
+
+std::unique_ptr<QMenu> CodeEditor::context_menu(QPoint at) {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(at));
+    for (QAction* action : menu->actions()) {
+        const bool undoes = action->objectName() == QLatin1String("edit-undo");
+        if (!undoes && action->objectName() != QLatin1String("edit-redo"))
+            continue;
+        // The document's own would take back a change from elsewhere as though it were the user's.
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, undoes] { undoes ? undo_own_edit() : redo_own_edit(); });
+        if (!undoes)
+            action->setEnabled(!isReadOnly() && !stepped_over_.empty());
+    }
+    return menu;
+}
+
+void CodeEditor::contextMenuEvent(QContextMenuEvent* event) {
+    context_menu(event->pos())->exec(event->globalPos());
 }
 
 QMimeData* CodeEditor::createMimeDataFromSelection() const {

@@ -3,6 +3,7 @@
 #include "gui/kit/element.h"
 #include "gui/kit/identity.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextLayout>
 
@@ -60,10 +61,17 @@ public:
     const std::string& value() const { return bytes_; }
     /// Loads another text and forgets the undo history. The same text leaves everything as it is.
     void set_value(std::string_view value);
-    /// Takes a new text of the document shown, as changed elsewhere, and forgets the undo history. The cursor, the
-    /// selection and the scroll keep their places in the lines the change left, so that the next key lands where the
-    /// user aimed it; within the lines changed they keep their distance from the nearer unchanged end.
+    /// Takes a new text of the document shown, as changed elsewhere. The cursor, the selection and the scroll keep
+    /// their places in the lines the change left, so that the next key lands where the user aimed it; within the lines
+    /// changed they keep their distance from the nearer unchanged end. The change is a step of the undo history that
+    /// undo steps over: it takes back the user's own edits, and leaves the change as it came.
     void follow_value(std::string_view value);
+    /// Takes back the user's last edit, or puts back the last one taken back, keeping every change from elsewhere
+    /// since. An edit that such a change met stays: taking it back would take theirs too.
+    void undo_own_edit();
+    void redo_own_edit();
+    /// The menu of a right click at `at`, whose undo and redo are these.
+    std::unique_ptr<QMenu> context_menu(QPoint at);
     /// Whether the editor is telling of the user's edit: a text it takes now has to wait for the edit to end.
     bool editing() const { return editing_; }
     void set_highlighter(Highlighter highlighter);
@@ -77,6 +85,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -123,7 +132,21 @@ private:
     std::vector<std::size_t> line_starts_{0};
     bool byte_order_mark_ = false;
     bool crlf_ = false;
+    /// Marks the top of the undo history as a change from elsewhere.
+    void mark_outside_step();
+    /// Tells of an edit of the user's, as after an undo.
+    void tell_edit();
+
+    /// The undo steps, counted from the bottom, that are changes from elsewhere; in order.
+    std::vector<int> outside_steps_;
+    /// The user's edits taken back: the text before and after, for putting them back over what came since.
+    struct SteppedOver {
+        std::string before;
+        std::string after;
+    };
+    std::vector<SteppedOver> stepped_over_;
     bool changing_ = false; ///< the editor itself, not the user, is changing the document
+    bool stepping_ = false; ///< the editor is walking the undo history for the user, who is told once at the end
     bool editing_ = false;  ///< within `on_edit`
     bool center_when_shown_ = false;
     int active_line_ = 0;

@@ -270,6 +270,8 @@ Element CenterPane::build_source_page() {
     const bool broken = config_shown && project && project->load_error;
     const std::optional<EditorFile>& file = document_.editor_file();
     const std::string unwritable = file && file->unwritable ? *file->unwritable : "";
+    const bool gone = file && file->readable && file->gone;
+    const std::string shown = file ? display_path(file->path) : "";
     return column({
                       build_config_header().when(config_shown),
                       row({icon(Icon::TriangleAlert).color(Role::Danger),
@@ -288,6 +290,18 @@ Element CenterPane::build_source_page() {
                           .tint(Role::Warning, 0.45, 0.10)
                           .id("editor.read-only")
                           .when(!unwritable.empty()),
+                      row({icon(Icon::TriangleAlert).color(Role::Warning),
+                           paragraph(tf("editor-gone-notice", {{"path", shown}})).xs().grow(),
+                           button(Icon::FilePlus, t("editor-gone-recreate-btn"), Variant::Outline, Size::ExtraSmall)
+                               .id("editor.gone.recreate")
+                               .tooltip(tf("tooltip-editor-gone-recreate", {{"path", shown}}))
+                               .on_click([this] { handlers_.recreate_source(); })})
+                          .gap(rem(0.5))
+                          .align(Align::Start)
+                          .pad(rem(0.75), rem(0.5))
+                          .tint(Role::Warning, 0.45, 0.10)
+                          .id("editor.gone")
+                          .when(gone),
                       Element(source_editor_).grow(),
                   })
         .grow();

@@ -21,6 +21,8 @@ struct CenterPaneHandlers {
     std::function<void()> close_missing;
     /// The user changed the source editor's text.
     std::function<void()> source_edited;
+    /// The user asked for the editor's file, deleted or moved, to be made again.
+    std::function<void()> recreate_source;
     /// Leaves the configuration for the project's overview.
     std::function<void()> close_config;
     /// Escape in an editor: the keyboard goes elsewhere.

@@ -28,6 +28,14 @@ EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigat
     connect(&deferred_timer_, &QTimer::timeout, this, [this] {
         on_files_changed({std::exchange(deferred_paths_, {}), false});
     });
+    settle_timer_.setSingleShot(true);
+    settle_timer_.setInterval(milliseconds(100));
+    connect(&settle_timer_, &QTimer::timeout, this, [this] {
+        if (document_.waiting_for_file())
+            (void)document_.save_again();
+        if (std::optional<Path> path = std::exchange(read_once_settled_, std::nullopt))
+            on_files_changed({{std::move(*path)}, false});
+    });
 }
 
 EditFollower::~EditFollower() {
@@ -46,6 +54,17 @@ void EditFollower::on_source_edited(std::string_view text) {
     (void)document_.save_soon(text);
 }
 
+void EditFollower::recreate_source() {
+    if (holds_.is_active_project_held(state_.workspace) || !navigator_.editor_matches_active_document())
+        return;
+    saving_for_ = state_.workspace.active_project()->key;
+    typed_at_ = std::chrono::steady_clock::now();
+    const Path path = document_.editor_file()->path;
+    const Result<bool> written = document_.recreate();
+    after_saved(path, written);
+    state_.notify_active_document_changed();
+}
+
 void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
     // After the load or the keystroke that took the save is over.
     if (std::optional<Path> changed = std::exchange(read_after_save_, std::nullopt))
@@ -59,9 +78,14 @@ void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
         project->phase = LoadedProject::Phase::Settled;
         state_.notify_status_changed();
     };
-    if (!saved)
+    if (!saved) {
+        tell_conflicts();
         return fail_with(saved.error());
+    }
     tell_conflicts();
+    // Someone else is writing the file: what was typed is written over what they wrote once they are done.
+    if (document_.waiting_for_file())
+        settle_timer_.start();
     if (!*saved)
         return;
     if (path.filename() == "tarvelin.toml") {
@@ -86,13 +110,18 @@ void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
 
 void EditFollower::tell_conflicts() {
     const LoadedProject* project = state_.workspace.active_project();
-    if (document_.conflicts() == 0 || !document_.editor_file() || !project)
+    if ((document_.conflicts() == 0 && !document_.kept_over_emptied()) || !document_.editor_file() || !project)
         return;
     const Path& path = document_.editor_file()->path;
     const std::optional<Path> below = path_below(path, project->root);
-    notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
-                     tf("notification-outside-change-kept-both", {{"path", display_path(below ? *below : path)},
-                                                                  {"places", std::to_string(document_.conflicts())}}));
+    const std::string shown = display_path(below ? *below : path);
+    if (document_.kept_over_emptied())
+        notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
+                         tf("notification-outside-change-emptied", {{"path", shown}}));
+    if (document_.conflicts() > 0)
+        notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
+                         tf("notification-outside-change-kept-both",
+                            {{"path", shown}, {"places", std::to_string(document_.conflicts())}}));
 }
 
 void EditFollower::keep_save_error(const ProjectKey& key) {
@@ -256,8 +285,19 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead& read) {
         std::optional<Result<SeenFile>> pre_read;
         if (editor_read_fresh && path_starts_with(*request.editor_file, path))
             pre_read = std::exchange(read.editor_file, std::nullopt);
+        const bool was_gone = document_.editor_file() && document_.editor_file()->gone;
         if (navigator_.reload_editor_if_showing(path, std::move(pre_read))) {
             tell_conflicts();
+            // Someone is still writing it: looked at again once they may be done.
+            if (document_.read_deferred()) {
+                read_once_settled_ = document_.editor_file()->path;
+                settle_timer_.start();
+            } else if (const LoadedProject* shown = state_.workspace.active_project();
+                       was_gone && !document_.editor_file()->gone && shown &&
+                       !holds_.is_active_project_held(state_.workspace) && document_.save_again()) {
+                // What was typed while the file was away is written, made over what came back.
+                saving_for_ = shown->key;
+            }
             break;
         }
     }
@@ -266,6 +306,7 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead& read) {
 
 void EditFollower::cancel_background_work() {
     deferred_timer_.stop();
+    settle_timer_.stop();
     batch_task_.cancel();
 }
 

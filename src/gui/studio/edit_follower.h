@@ -24,6 +24,8 @@ public:
 
     /// The user changed the source editor's text: save it to its file, then sync and compile soon.
     void on_source_edited(std::string_view text);
+    /// Writes the editor's file, deleted or moved, again with what the editor holds, as the user asked.
+    void recreate_source();
     /// Files changed outside: reload each project once, refresh the editor if it shows one, then sync and compile.
     /// The disk is read in the background; batches that come meanwhile are taken together once it is done.
     void on_files_changed(const ChangedPaths& batch);
@@ -95,6 +97,9 @@ private:
     std::optional<ChangedPaths> waiting_;
     /// The editor's file, when another program changed it while a save was under way: read again after the save.
     std::optional<Path> read_after_save_;
+    /// Looks again at the editor's file that someone was writing: saves what was typed meanwhile, or reads it.
+    QTimer settle_timer_;
+    std::optional<Path> read_once_settled_;
     /// The project whose file the editor's saves write.
     ProjectKey saving_for_{};
     /// When the last key was typed, which the compile after its save waits from.

@@ -11,8 +11,11 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace tarvelin {
 namespace {
@@ -42,6 +45,24 @@ void assign_in_place(std::string& text, std::string_view value) {
     assign_with_room(text, value);
 }
 
+/// `ours` and `theirs`, both edits of `base`, made into one.
+struct MadeOver {
+    LineMerge merge;
+    bool kept_over_emptied = false;
+};
+MadeOver made_over(std::string_view base, std::string_view ours, std::string_view theirs) {
+    // An emptied file is no edit to make over typed text: taking out every line but those typed would leave a shred
+    // of both. The typed text is kept whole, and the user told.
+    if (theirs.empty() && !base.empty() && ours != base)
+        return {{std::string(ours), 0}, true};
+    return {merge_lines(base, ours, theirs), false};
+}
+
+/// Whether there is nothing at `path`, rather than a file that cannot be read.
+bool nothing_at(const Path& path) {
+    return !look_at_file(path) && errno == ENOENT;
+}
+
 } // namespace
 
 Result<SeenFile> SourceDocument::read(const Path& path, const std::optional<ProjectBoundary>& boundary) {
@@ -65,18 +86,35 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
     keep_own_write_text();
     ++revision_;
     conflicts_ = 0;
-    // What was typed and could not be saved is kept, made over the file's new text.
-    const bool typed_unsaved = editor_file_ && editor_file_->readable && same_path(editor_file_->path, path) &&
-                               *editor_text_ != editor_file_->text;
+    kept_over_emptied_ = false;
+    read_deferred_ = false;
+    const bool held = editor_file_ && editor_file_->readable && same_path(editor_file_->path, path);
+    // A file deleted or moved leaves the editor as it was, its text and place, until it comes back or the user makes
+    // it again.
+    if (held && !seen && nothing_at(path)) {
+        editor_file_->gone = true;
+        return *editor_file_;
+    }
+    // Half of someone's write is neither shown nor made over what was typed: the file is read again once they are
+    // done.
+    if (held && seen && seen->look && being_written(*seen->look, settling_) && seen->bytes != editor_file_->text) {
+        read_deferred_ = true;
+        return *editor_file_;
+    }
+    // What was typed and could not be saved is kept, made over the file's new text, as is what was typed while the
+    // file was gone over what came back.
+    const bool typed_unsaved = held && *editor_text_ != editor_file_->text;
     if (typed_unsaved && !seen)
         return *editor_file_;
     if (typed_unsaved) {
-        LineMerge merged = merge_lines(editor_file_->text, *editor_text_, seen->bytes);
-        conflicts_ = merged.conflicts;
+        MadeOver over = made_over(editor_file_->text, *editor_text_, seen->bytes);
+        conflicts_ = over.merge.conflicts;
+        kept_over_emptied_ = over.kept_over_emptied;
         editor_file_->text = std::move(seen->bytes);
         editor_file_->look = seen->look;
+        editor_file_->gone = false;
         behind_base_.reset();
-        show(std::move(merged.text));
+        show(std::move(over.merge.text));
         return *editor_file_;
     }
     save_error_.reset();
@@ -120,7 +158,8 @@ struct SourceDocument::SpareCopies {
     std::vector<std::string> buffers;
 };
 
-SourceDocument::SourceDocument(Clock clock) : clock_(std::move(clock)), spare_copies_(std::make_shared<SpareCopies>()) {
+SourceDocument::SourceDocument(Clock clock, Settling settling)
+    : clock_(std::move(clock)), settling_(settling), spare_copies_(std::make_shared<SpareCopies>()) {
     editor_text_ = with_spare_buffers({});
 }
 
@@ -199,13 +238,13 @@ void SourceDocument::take_typed(std::string_view text) {
 }
 
 std::optional<SourceDocument::SaveWork> SourceDocument::work_to_save(bool copy_seen) {
-    if (editor_file_->text == *editor_text_)
+    if (editor_file_->text == *editor_text_ || editor_file_->gone)
         return std::nullopt;
     // Copying a text of megabytes three times a keystroke would cost more than its save on the UI thread: the save
     // shares the editor's text, which the next keystroke copies only if the save still holds it.
-    return SaveWork{editor_file_->path, boundary_,
-                    copy_seen ? editor_file_->text : std::exchange(editor_file_->text, {}), editor_file_->look,
-                    editor_text_};
+    return SaveWork{
+        editor_file_->path, boundary_,    copy_seen ? editor_file_->text : std::exchange(editor_file_->text, {}),
+        editor_file_->look, editor_text_, settling_};
 }
 
 Result<bool> SourceDocument::save(std::string_view text) {
@@ -213,11 +252,35 @@ Result<bool> SourceDocument::save(std::string_view text) {
         return false;
     finish_saving();
     conflicts_ = 0;
+    kept_over_emptied_ = false;
     take_typed(text);
     std::optional<SaveWork> work = work_to_save(true);
     if (!work)
         return false;
     return saved(write_over_seen(*work));
+}
+
+bool SourceDocument::save_again() {
+    if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable)
+        return false;
+    // Waiting again if the file is still being written; otherwise there is nothing to wait for.
+    if (!saving_) {
+        waiting_for_file_ = false;
+        start_saving();
+    }
+    return saving_ != nullptr;
+}
+
+Result<bool> SourceDocument::recreate() {
+    if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable || !editor_file_->gone)
+        return false;
+    finish_saving();
+    conflicts_ = 0;
+    kept_over_emptied_ = false;
+    // Written even as loaded: the file is what is missing.
+    SaveWork work{editor_file_->path, boundary_, editor_file_->text, std::nullopt, editor_text_, settling_, true};
+    remember_own_write({work.path, work.text, clock_()});
+    return saved(write_over_seen(work));
 }
 
 bool SourceDocument::save_soon(std::string_view text) {
@@ -275,8 +338,10 @@ void SourceDocument::take_saving() {
     if (on_saved_)
         on_saved_(path, result);
     conflicts_ = 0;
-    // What was typed while it wrote, or what it found made over what was typed.
-    if (result)
+    kept_over_emptied_ = false;
+    // What was typed while it wrote, or what it found made over what was typed. A file someone is writing is looked
+    // at again when the window asks, once they may be done; one that is gone waits for the user.
+    if (result && !waiting_for_file_ && !editor_file_->gone)
         start_saving();
 }
 
@@ -299,31 +364,40 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     }
     ++revision_;
     conflicts_ += done->conflicts;
+    kept_over_emptied_ = kept_over_emptied_ || done->kept_over_emptied;
+    waiting_for_file_ = done->unsettled;
+    editor_file_->gone = done->gone;
     editor_file_->look = done->look;
     let_go_text(std::exchange(editor_file_->text, std::move(done->file)));
     if (done->merged) {
         log_info("merged an outside change into the editor's text file={} conflicts={}", display_path(path),
                  conflicts_);
-        // Keys typed since the text this save was given are made over what the file now holds.
+        // Keys typed since the text this save was given are made over what the file now holds, or over what is yet
+        // to be written with someone else's change.
+        const std::string& made = done->unwritten ? *done->unwritten : editor_file_->text;
         std::string text;
         if (editor_text_ != done->text && *editor_text_ != *done->text) {
-            LineMerge merged = merge_lines(*done->text, *editor_text_, editor_file_->text);
+            LineMerge merged = merge_lines(*done->text, *editor_text_, made);
             conflicts_ += merged.conflicts;
             text = std::move(merged.text);
         } else {
-            text = editor_file_->text;
+            text = made;
         }
         // What the editor shows, which its edits until it takes the new text are measured against.
         if (!behind_base_)
             behind_base_ = *editor_text_;
         show(std::move(text));
     }
-    save_error_.reset();
-    if (!done->wrote)
-        return false;
     // What it wrote is the text it was given, unless it merged someone else's change in.
-    remember_own_write({path, done->merged ? nullptr : done->text, clock_()});
-    return true;
+    if (done->wrote)
+        remember_own_write({path, done->merged ? nullptr : done->text, clock_()});
+    if (done->error) {
+        log_error("auto-save failed error={} file={}", done->error->full_text(), display_path(path));
+        save_error_ = done->error->full_text();
+        return fail(*done->error);
+    }
+    save_error_.reset();
+    return done->wrote;
 }
 
 namespace {
@@ -333,36 +407,80 @@ struct MergedWrite {
     std::optional<std::string> remade;
     std::optional<TakenStatus> look;
     std::size_t conflicts = 0;
+    bool kept_over_emptied = false;
+    /// Someone's change that slipped in before the last write, made over what the file holds but in no file yet.
+    std::optional<std::string> unwritten;
+    /// Why the write after the one the file holds failed.
+    std::optional<TarvelinError> error;
 };
 
+/// What someone wrote to `file`, the one a write replaced, since `look`, once they are done: a program writing in
+/// place goes on writing into the file it opened, which is no longer the one at `path`. Waits for them, but no longer
+/// than the longest settling, and then takes what is there.
+Result<FileSince> settled_since(const FileDescriptor& file, const Path& path, std::string_view seen,
+                                const std::optional<TakenStatus>& look, const Settling& settling) {
+    using namespace std::chrono;
+    const steady_clock::time_point give_up =
+        steady_clock::now() + milliseconds(settling.quiet_ms + settling.emptied_ms);
+    for (;;) {
+        Result<FileSince> since = open_file_since_seen(file, path, seen, look, settling);
+        if (!since || since->kind != FileSince::Kind::Unsettled)
+            return since;
+        if (steady_clock::now() >= give_up)
+            return open_file_since_seen(file, path, seen, look, Settling{0, 0});
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+}
+
 /// Writes `text`, made from the editor's text and what the file held when last compared, `seen` as it looked then;
-/// what someone wrote between that comparison and the write is merged in and written again.
-Result<MergedWrite> write_merged(const Path& path, const std::optional<ProjectBoundary>& boundary,
-                                 std::string_view text, std::string_view seen, std::optional<TakenStatus> look) {
+/// what someone wrote between that comparison and the write is merged in and written again. Only the first write's
+/// failure fails: after it, the file holds a complete write, and what is not yet written is handed back.
+Result<MergedWrite> write_merged(const Path& path, const SourceDocument::SaveWork& work, std::string_view text,
+                                 std::string_view seen, std::optional<TakenStatus> look) {
+    const std::optional<ProjectBoundary>& boundary = work.boundary;
+    const Settling& settling = work.settling;
     MergedWrite made;
     std::string before; // what the last write replaced, when it was a write of ours
     for (int write = 1;; ++write) {
         // Recorded after the write, which the watcher reports later on the UI thread anyway: a failed attempt must
         // not make the previous, successful write look like someone else's.
         FileDescriptor replaced;
-        TRY(boundary ? save_file(*boundary, path, text, Durability::Cached, &replaced)
-                     : save_file(path, text, Durability::Cached, &replaced));
+        if (Result<> saved = work.replace ? work.replace(text, &replaced)
+                             : boundary   ? save_file(*boundary, path, text, Durability::Cached, &replaced)
+                                          : save_file(path, text, Durability::Cached, &replaced);
+            !saved) {
+            if (write == 1)
+                return fail(saved.error());
+            // The file holds the write before, `seen`; the text with their change goes back to the editor.
+            made.unwritten = std::move(made.remade);
+            made.remade = write > 2 ? std::optional(std::move(before)) : std::nullopt;
+            made.error = saved.error();
+            made.look = look;
+            return made;
+        }
         std::optional<TakenStatus> written = look_at_file(path);
         // The file replaced is the one compared, unless someone wrote it in between: then theirs is merged in too.
         Result<FileSince> slipped_in =
-            look ? open_file_since_seen(replaced, path, seen, look) : Result<FileSince>(FileSince{});
+            look ? settled_since(replaced, path, seen, look, settling) : Result<FileSince>(FileSince{});
         // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
         if (replaced)
             let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));
-        if (write < kWritesAtMost && slipped_in && slipped_in->kind == FileSince::Kind::Changed) {
-            LineMerge merged = merge_lines(seen, text, slipped_in->now.bytes);
-            made.conflicts += merged.conflicts;
-            before.assign(text);
-            made.remade = std::move(merged.text);
-            text = *made.remade;
-            seen = before;
-            look = written;
-            continue;
+        if (slipped_in && slipped_in->kind == FileSince::Kind::Changed) {
+            MadeOver over = made_over(seen, text, slipped_in->now.bytes);
+            made.conflicts += over.merge.conflicts;
+            made.kept_over_emptied = made.kept_over_emptied || over.kept_over_emptied;
+            // Written again until no one slips in, but never more than so many times: then the editor takes their
+            // change, and its next save writes it.
+            if (write == kWritesAtMost && over.merge.text != text) {
+                made.unwritten = std::move(over.merge.text);
+            } else if (over.merge.text != text) {
+                before.assign(text);
+                made.remade = std::move(over.merge.text);
+                text = *made.remade;
+                seen = before;
+                look = written;
+                continue;
+            }
         }
         made.look = written;
         return made;
@@ -375,34 +493,47 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
     const Path& path = work.path;
     // Someone else may have written the file since it was read or written here: their text is what the editor's
     // edits are made over, so that neither is lost.
-    Result<FileSince> since = file_since_seen(path, work.seen, work.look);
+    Result<FileSince> since = file_since_seen(path, work.seen, work.look, work.settling);
     if (!since)
         return fail(since.error().with_context(fmt::format("failed to save {}", display_path(path))));
     SaveDone done{work.text};
+    // Someone still writing the file is not written over, nor a file that is gone made again unasked: the editor
+    // keeps its text, and the file stays as it was seen.
+    done.unsettled = since->kind == FileSince::Kind::Unsettled;
+    done.gone = since->kind == FileSince::Kind::Gone && !work.create;
+    if (done.unsettled || done.gone) {
+        done.file = std::move(work.seen);
+        done.look = work.look;
+        return done;
+    }
     const bool changed = since->kind == FileSince::Kind::Changed;
     std::string_view to_write = *done.text;
     std::string merged_text;
     if (changed) {
-        LineMerge merged = merge_lines(work.seen, *done.text, since->now.bytes);
-        done.conflicts = merged.conflicts;
-        if (merged.text == since->now.bytes) {
+        MadeOver over = made_over(work.seen, *done.text, since->now.bytes);
+        done.conflicts = over.merge.conflicts;
+        done.kept_over_emptied = over.kept_over_emptied;
+        if (over.merge.text == since->now.bytes) {
             // The file holds it already: as when the editor had nothing to add to someone else's change.
             done.merged = since->now.bytes != *done.text;
             done.file = std::move(since->now.bytes);
             done.look = since->now.look;
             return done;
         }
-        merged_text = std::move(merged.text);
+        merged_text = std::move(over.merge.text);
         to_write = merged_text;
     }
     const std::string_view on_disk = changed ? std::string_view(since->now.bytes) : std::string_view(work.seen);
     const std::optional<TakenStatus> look = since->kind == FileSince::Kind::Gone ? std::nullopt : since->now.look;
-    TRY_ASSIGN(MergedWrite made, write_merged(path, work.boundary, to_write, on_disk, look));
+    TRY_ASSIGN(MergedWrite made, write_merged(path, work, to_write, on_disk, look));
     done.conflicts += made.conflicts;
+    done.kept_over_emptied = done.kept_over_emptied || made.kept_over_emptied;
     done.look = made.look;
     done.wrote = true;
+    done.error = std::move(made.error);
     const std::string_view written = made.remade ? std::string_view(*made.remade) : to_write;
-    done.merged = written != *done.text;
+    done.merged = written != *done.text || made.unwritten;
+    done.unwritten = std::move(made.unwritten);
     // In the buffer of what the file held before, which it replaces: a fresh one of megabytes at each keystroke would
     // be held beside it until the save is done.
     done.file = std::move(work.seen);
@@ -411,7 +542,15 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
 }
 
 bool SourceDocument::unsaved(const std::optional<Path>& root) const {
-    return save_error_ && editor_file_ && (!root || path_starts_with(editor_file_->path, *root));
+    const bool in_no_file =
+        save_error_ || waiting_for_file_ || (editor_file_ && editor_file_->readable && editor_file_->gone);
+    return in_no_file && editor_file_ && (!root || path_starts_with(editor_file_->path, *root));
+}
+
+std::string SourceDocument::why_unsaved() const {
+    if (save_error_)
+        return *save_error_;
+    return t(editor_file_ && editor_file_->gone ? "editor-unsaved-gone" : "editor-unsaved-being-written");
 }
 
 bool SourceDocument::is_own_write(const Path& path) const {
@@ -455,6 +594,7 @@ void SourceDocument::clear() {
     editor_text_ = with_spare_buffers({});
     behind_base_.reset();
     save_error_.reset();
+    waiting_for_file_ = false;
 }
 
 } // namespace tarvelin

@@ -24,6 +24,9 @@ struct EditorFile {
     bool readable = true;
     /// Why the file cannot be saved, as found when it was loaded: the editor then shows it read-only, and why.
     std::optional<std::string> unwritable{};
+    /// The file was deleted or moved since it was loaded: what is typed stays in the editor, and the file is made
+    /// again only when the user asks (`SourceDocument::recreate`).
+    bool gone = false;
 };
 
 /// The last file this window wrote, with what it wrote and when.
@@ -42,7 +45,7 @@ struct OwnWrite {
 class SourceDocument {
 public:
     using Clock = std::function<std::int64_t()>;
-    explicit SourceDocument(Clock clock = now_millis);
+    explicit SourceDocument(Clock clock = now_millis, Settling settling = {});
     /// Waits for a save under way and writes what was typed after it, so that no keystroke is lost with the window.
     ~SourceDocument();
     SourceDocument(const SourceDocument&) = delete;
@@ -77,8 +80,19 @@ public:
     /// save under way is done, and keys typed meanwhile are made over whatever that save found. False when there is
     /// nothing to write.
     bool save_soon(std::string_view text);
+    const Settling& settling() const { return settling_; }
     /// Whether a save of `save_soon` is under way or waiting for one.
     bool saving() const { return saving_ != nullptr; }
+    /// Whether the last save found someone else still writing the file and wrote nothing: `save_again` once they have
+    /// left it alone.
+    bool waiting_for_file() const { return waiting_for_file_; }
+    /// Whether the last load found someone else still writing the file and took nothing of it: load it again once
+    /// they have left it alone.
+    bool read_deferred() const { return read_deferred_; }
+    /// Starts a save of what the editor holds, as after a keystroke, without one.
+    bool save_again();
+    /// Writes the editor's text to its file that was deleted or moved, as the user asked: true once written.
+    Result<bool> recreate();
     /// Waits for the saves of `save_soon` to be done, as before another file is loaded.
     void finish_saving();
 
@@ -89,10 +103,16 @@ public:
     Result<bool> save(std::string_view text);
     /// How many places the last save or load found changed both in the editor and on disk, where both texts are kept.
     std::size_t conflicts() const { return conflicts_; }
+    /// Whether the last save or load found the file emptied by someone else while the editor held typed text, which
+    /// it then kept whole rather than take out every line but those typed.
+    bool kept_over_emptied() const { return kept_over_emptied_; }
     /// Why the last save of the editor's file failed, while it is unsaved.
     const std::optional<std::string>& save_error() const { return save_error_; }
-    /// Whether the editor holds typed text that is in no file, below `root` when given: closing it loses that text.
+    /// Whether the editor holds typed text that is in no file, below `root` when given, or a file that is gone:
+    /// closing it loses that text.
     bool unsaved(const std::optional<Path>& root = std::nullopt) const;
+    /// Why the editor's text is in no file, while it is unsaved.
+    std::string why_unsaved() const;
 
     /// Whether a reported change of `path` is this window's own recent write: the file still holds what was written,
     /// less than 600 ms ago. A checkout or `sed` right after a save changes the bytes, and so is never taken for one.
@@ -113,6 +133,12 @@ public:
         std::string seen;
         std::optional<TakenStatus> look;
         std::shared_ptr<const std::string> text;
+        Settling settling{};
+        /// Whether a file that is gone is made again.
+        bool create = false;
+        /// Replaces the file with a text, leaving the file replaced open: through the boundary, or the path as given,
+        /// when none is set.
+        std::function<Result<>(std::string_view text, FileDescriptor* replaced)> replace{};
     };
     /// What a save did.
     struct SaveDone {
@@ -126,6 +152,16 @@ public:
         std::size_t conflicts = 0;
         /// False when the file held what it was to hold, as it may after someone else's change.
         bool wrote = false;
+        /// Someone else was still writing the file, or it was gone and not to be made again: nothing was written, and
+        /// `file` and `look` are what was seen before.
+        bool unsettled = false;
+        bool gone = false;
+        bool kept_over_emptied = false;
+        /// Someone else's change made over the editor's text that the file does not hold yet, as when a write after
+        /// the first failed or someone wrote before every attempt: the editor takes it, and its next save writes it.
+        std::optional<std::string> unwritten;
+        /// Why a write after the first failed: the file then holds `file`, a complete write of this save.
+        std::optional<TarvelinError> error;
     };
     /// Writes `work.text` if the file still holds what was seen of it; otherwise makes it over what the file holds
     /// now, and writes that unless it is what the file holds. A write takes the buffer of `work.seen` for `file`; a
@@ -151,8 +187,8 @@ private:
     void keep_own_write_text();
     /// Takes the editor's `text` as what the file is to hold, made over what it shows if the editor is behind.
     void take_typed(std::string_view text);
-    /// What a save of the editor's text would write, or none when the file holds it. The file's text is moved into
-    /// it unless `copy_seen`: a save that fails gives it back.
+    /// What a save of the editor's text would write, or none when the file holds it or is gone. The file's text is
+    /// moved into it unless `copy_seen`: a save that fails gives it back.
     std::optional<SaveWork> work_to_save(bool copy_seen);
     /// Takes over what a save did.
     Result<bool> saved(Result<SaveDone> done);
@@ -164,6 +200,7 @@ private:
     void show(std::string text);
 
     Clock clock_;
+    Settling settling_;
     std::optional<EditorFile> editor_file_;
     std::optional<ProjectBoundary> boundary_;
     /// Shared with the save that writes it and the last own write, never empty. Written only on the UI thread, and
@@ -173,6 +210,9 @@ private:
     /// are measured against. Otherwise the editor shows `editor_text_`.
     std::optional<std::string> behind_base_;
     std::size_t conflicts_ = 0;
+    bool kept_over_emptied_ = false;
+    bool waiting_for_file_ = false;
+    bool read_deferred_ = false;
     std::optional<OwnWrite> last_own_write_;
     std::optional<std::string> save_error_;
     std::uint64_t loads_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/paths.h"
+#include "base/seen_file.h"
 #include "gui/kit/controls.h"
 #include "gui/studio/assistant_services.h"
 #include "gui/studio/database_monitor.h"
@@ -45,6 +46,8 @@ struct StudioServices {
     StoreHooks store{};
     /// The assistant's keys and providers.
     AssistantServices assistant{};
+    /// How long another program's write of the editor's file is left alone before it is taken.
+    Settling settling{};
 };
 
 /// Toasts and kit dialogs in `window`, and the desktop's folder dialog.

@@ -74,6 +74,7 @@ TarvelinStudio::TarvelinStudio(StudioServices services)
       holds_(state_),
       services_(with_defaults(std::move(services), this)),
       window_id_(WindowRegistry::instance().register_window(this, t("menu-app-name"))),
+      document_(now_millis, services_.settling),
       compiles_(state_, holds_,
                 [](const Path& config_path, std::span<const OutsideFolder> allowed, std::stop_token stop) {
                     return compile_and_write(config_path, allowed, stored_protected_terms, std::move(stop));
@@ -192,6 +193,7 @@ void TarvelinStudio::build_center(kit::OverlayHost* host) {
                                           lifecycle_.close_project_tab(ProjectKey(project->key));
                                   },
                               .source_edited = [this] { edits_.on_source_edited(center_->source_editor()->value()); },
+                              .recreate_source = [this] { edits_.recreate_source(); },
                               .close_config =
                                   [this] {
                                       if (const LoadedProject* project = state_.workspace.active_project())
@@ -494,7 +496,7 @@ bool TarvelinStudio::asks_before_losing_text(std::function<void()> then, const s
         path = document_.editor_file()->path;
         if (const LoadedProject* project = state_.workspace.active_project())
             root = project->root;
-        error = document_.save_error().value_or("");
+        error = document_.why_unsaved();
         discard = [this] { document_.clear(); };
     } else {
         for (const LoadedProject& project : state_.workspace.projects()) {

@@ -60,7 +60,7 @@ public:
     const CompileScheduler& compiles() const { return compiles_; }
     EditFollower& edits() { return edits_; }
     /// Whether the editor's text is being written.
-    bool saving_source() const { return document_.saving(); }
+    bool saving_source() const { return document_.saving() || document_.waiting_for_file(); }
     Navigator& navigator() { return navigator_; }
     const DbSyncQueue& syncs() const { return syncs_; }
     const DatabaseMonitor& database() const { return database_; }

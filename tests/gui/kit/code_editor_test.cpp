@@ -1,12 +1,16 @@
 #include "gui/kit/code_editor.h"
 #include "gui/kit/exact_text.h"
+
+#include "base/line_merge.h"
 #include "support/gui/driver.h"
 
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <random>
 
 namespace tarvelin::kit {
 namespace {
@@ -255,6 +259,148 @@ TEST_F(CodeEditorTest, ANewTextOfTheSameFileKeepsTheCursorSelectionAndScrollWher
         for (std::size_t at = 0; crlf && (at = shown.find('\n', at)) != std::string::npos; at += 2)
             shown.insert(at, "\r");
         EXPECT_EQ(editor->value(), shown);
+    }
+}
+
+TEST_F(CodeEditorTest, UndoStepsOverChangesFromElsewhereAndTakesBackOnlyTheUsersEdits) {
+    editor->set_value("a = 1\nb = 2\nc = 3\n");
+    editor->go_to(0, 5);
+    gui.type("x");
+    editor->go_to(2, 5);
+    gui.type("y");
+    // Elsewhere: a line changed between the two typed, and one added.
+    editor->follow_value("a = 1x\nb = two\nc = 3y\nd = 4\n");
+    gui.type("z");
+    EXPECT_EQ(editor->value(), "a = 1x\nb = two\nc = 3yz\nd = 4\n") << "the key lands where the cursor was";
+    const int told = edits;
+
+    const std::string steps[] = {"a = 1x\nb = two\nc = 3y\nd = 4\n", "a = 1x\nb = two\nc = 3\nd = 4\n",
+                                 "a = 1\nb = two\nc = 3\nd = 4\n"};
+    for (const std::string& undone : steps) {
+        gui.press("Ctrl+Z");
+        EXPECT_EQ(editor->value(), undone);
+    }
+    gui.press("Ctrl+Z");
+    EXPECT_EQ(editor->value(), steps[2]) << "the change from elsewhere is not the user's to take back";
+    EXPECT_EQ(edits, told + 3) << "each step is told once, none of the walk under it";
+    for (int step = 1; step >= 0; --step) {
+        gui.press("Ctrl+Shift+Z");
+        EXPECT_EQ(editor->value(), steps[step]);
+    }
+    gui.press("Ctrl+Shift+Z");
+    EXPECT_EQ(editor->value(), "a = 1x\nb = two\nc = 3yz\nd = 4\n");
+
+    // The menu's undo and redo are the keys'.
+    const auto choose = [&](const char* name) {
+        const std::unique_ptr<QMenu> menu = editor->context_menu({});
+        QAction* const action = menu->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+    };
+    editor->follow_value("a = 1x\nb = two\nc = 3yz\nd = 4\ne = 5\n");
+    choose("edit-undo");
+    EXPECT_EQ(editor->value(), "a = 1x\nb = two\nc = 3y\nd = 4\ne = 5\n");
+    choose("edit-redo");
+    EXPECT_EQ(editor->value(), "a = 1x\nb = two\nc = 3yz\nd = 4\ne = 5\n");
+
+    // An edit that a change from elsewhere met stays: taking it back would take theirs with it.
+    editor->set_value("a = 1\n");
+    editor->go_to(0, 5);
+    gui.type("x");
+    editor->follow_value("a = 1x!\n");
+    gui.press("Ctrl+Z");
+    EXPECT_EQ(editor->value(), "a = 1x!\n");
+}
+
+TEST_F(CodeEditorTest, ARandomRunOfKeysChangesFromElsewhereUndoAndRedoTakesBackOnlyTheUsersKeys) {
+    // The user types at the end of lines "u…", changes from elsewhere rewrite and add lines "o…": their changes never
+    // meet, so every undo must take back keys alone, and redo put them back.
+    for (const unsigned seed : {4101U, 4102U, 4103U}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<std::string> lines;
+        for (int line = 0; line < 4; ++line) {
+            lines.push_back(fmt::format("u{} = user", line));
+            lines.push_back(fmt::format("o{} = other", line));
+        }
+        const auto joined = [&] {
+            std::string text;
+            for (const std::string& line : lines)
+                text += line + "\n";
+            return text;
+        };
+        editor->set_value(joined());
+        const auto others = [](const std::string& text) {
+            std::vector<std::string> theirs;
+            for (const std::string_view line : lines_of(text)) {
+                if (line.starts_with("o"))
+                    theirs.emplace_back(line);
+            }
+            return theirs;
+        };
+        const auto only_keys_taken_back = [&](const std::string& before, const std::string& after) {
+            const std::vector<std::string_view> old_lines = lines_of(before);
+            const std::vector<std::string_view> new_lines = lines_of(after);
+            if (old_lines.size() != new_lines.size())
+                return false;
+            for (std::size_t line = 0; line < old_lines.size(); ++line) {
+                const std::string_view was = old_lines[line].substr(0, old_lines[line].size() - 1);
+                const std::string_view now = new_lines[line].substr(0, new_lines[line].size() - 1);
+                if (was.starts_with("o") ? was != now : !was.starts_with(now) || !now.starts_with("u"))
+                    return false;
+            }
+            return true;
+        };
+        int outside = 0;
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE(step);
+            const std::string before = editor->value();
+            switch (random() % 5) {
+            case 0:
+            case 1: {
+                const int line = static_cast<int>(2 * (random() % 4));
+                editor->go_to(line, 1000);
+                gui.type(std::string(1 + random() % 3, static_cast<char>('a' + random() % 6)));
+                break;
+            }
+            case 2: {
+                std::vector<std::string> now;
+                for (const std::string_view line : lines_of(before))
+                    now.emplace_back(line.substr(0, line.size() - 1));
+                if (random() % 2 == 0)
+                    now.push_back(fmt::format("o{} = added", outside++));
+                else
+                    now[1 + 2 * (random() % 4)] = fmt::format("o = changed {}", outside++);
+                lines = now;
+                editor->follow_value(joined());
+                break;
+            }
+            case 3:
+                gui.press("Ctrl+Z");
+                EXPECT_TRUE(only_keys_taken_back(before, editor->value())) << before << "\n" << editor->value();
+                break;
+            default: {
+                gui.press("Ctrl+Shift+Z");
+                EXPECT_TRUE(only_keys_taken_back(editor->value(), before)) << before << "\n" << editor->value();
+                break;
+            }
+            }
+            EXPECT_EQ(others(editor->value()), others(joined())) << "what came from elsewhere stays";
+        }
+        // Every key taken back, the changes from elsewhere kept; then every key put back, those taken back in the run
+        // and not put back since too.
+        for (int redo = 0; redo < 200; ++redo)
+            gui.press("Ctrl+Shift+Z");
+        const std::string last = editor->value();
+        for (int undo = 0; undo < 200; ++undo)
+            gui.press("Ctrl+Z");
+        for (const std::string_view line : lines_of(editor->value()))
+            EXPECT_TRUE(line.starts_with("o") || line.ends_with("= user\n")) << line;
+        EXPECT_EQ(others(editor->value()), others(last));
+        for (int redo = 0; redo < 200; ++redo)
+            gui.press("Ctrl+Shift+Z");
+        EXPECT_EQ(editor->value(), last);
     }
 }
 

@@ -56,6 +56,7 @@ protected:
             urls.emplace(llm::Kind::Ollama, server.url());
         StudioServices services;
         services.assistant = {.keys = keys, .base_urls = std::move(urls)};
+        services.settling = {0, 0};
         window = std::make_unique<TarvelinStudio>(std::move(paths), std::move(services));
         window->resize(1280, 760);
         gui = std::make_unique<GuiDriver>(*window);

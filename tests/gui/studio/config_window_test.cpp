@@ -29,7 +29,9 @@ class ConfigWindow : public ProjectFixture {
 protected:
     std::unique_ptr<TarvelinStudio> make_window(const std::vector<Path>& paths) {
         auto made = std::make_unique<TarvelinStudio>(
-            paths, StudioServices{std::make_unique<Quiet>(), std::make_unique<NoFolder>(), {}, offline_assistant()});
+            paths,
+            StudioServices{
+                std::make_unique<Quiet>(), std::make_unique<NoFolder>(), {}, offline_assistant(), Settling{0, 0}});
         made->resize(1100, 760);
         return made;
     }

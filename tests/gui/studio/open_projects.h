@@ -27,7 +27,8 @@ struct OpenProjects {
 
     StudioState state;
     NoProjectHolds holds;
-    SourceDocument document;
+    /// Another program's change is taken at once: the tests write a file and reload it in the same tick.
+    SourceDocument document{now_millis, Settling{0, 0}};
     CompileScheduler compiles;
     DbSyncQueue syncs;
     SessionController session;

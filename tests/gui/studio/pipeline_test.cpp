@@ -299,7 +299,8 @@ TEST_F(Pipeline, ACompileOfAVanishedProjectAsksForTheMissingCheckInstead) {
 class Document : public ProjectFixture {
 protected:
     std::int64_t now = 1'000'000;
-    SourceDocument document{[this] { return now; }};
+    /// Another program's change is taken at once: these tests write the file and compare in the same tick.
+    SourceDocument document{[this] { return now; }, Settling{0, 0}};
 };
 
 TEST_F(Document, SavesExactlyTheTextToTheFileItLoaded) {
@@ -337,8 +338,13 @@ TEST_F(Document, AFailedSaveKeepsItsErrorAndIsTriedAgain) {
     EXPECT_FALSE(document.save("a = 2\n")) << "the same text is tried again, for the snapshot kept the old one";
 
     std::filesystem::remove(file);
-    EXPECT_TRUE(must(document.save("a = 2\n")));
+    EXPECT_FALSE(must(document.save("a = 2\n"))) << "a file that went is made again only when asked";
+    EXPECT_TRUE(document.editor_file()->gone);
+    EXPECT_TRUE(document.unsaved());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(must(document.recreate()));
     EXPECT_FALSE(document.save_error());
+    EXPECT_FALSE(document.unsaved());
     EXPECT_EQ(dir.read("app/main.ftl"), "a = 2\n");
 }
 
@@ -445,7 +451,7 @@ class Navigation : public Pipeline {
 protected:
     Navigation() : session(state, [] { return std::nullopt; }), navigator(state, document, compiles, session, holds) {}
 
-    SourceDocument document;
+    SourceDocument document{now_millis, Settling{0, 0}};
     CompileScheduler compiles{state, holds, counting.job()};
     SessionController session;
     Navigator navigator;

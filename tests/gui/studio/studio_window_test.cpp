@@ -9,6 +9,7 @@
 #include "gui/studio/local_store.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/settings_writes.h"
+#include "gui/studio/shown_file_model.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/overview/project_summary_view.h"
 #include "support/environment.h"
@@ -76,26 +77,18 @@ StudioServices recording(Recorded& recorded) {
                      return replace_file(path, "");
                  }};
     }
+    // Another program's write is taken at once, as these tests write and type in the same tick; the tests of writers
+    // that pause ask for the settling they need.
     return {std::make_unique<RecordedNotes>(recorded.notes), std::make_unique<Picker>(recorded), std::move(store),
-            offline_assistant()};
+            offline_assistant(), Settling{0, 0}};
 }
-
-/// What the shown file must hold: its lines in order, each as typed and as other programs wrote it.
-struct ShownFileModel {
-    std::vector<std::string> lines;
-
-    std::string text() const {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-};
 
 class StudioWindow : public ProjectFixture {
 protected:
-    TarvelinStudio& open_window(std::vector<Path> paths) {
-        window = std::make_unique<TarvelinStudio>(paths, recording(recorded));
+    TarvelinStudio& open_window(std::vector<Path> paths, std::optional<Settling> settling = std::nullopt) {
+        StudioServices services = recording(recorded);
+        services.settling = settling.value_or(services.settling);
+        window = std::make_unique<TarvelinStudio>(paths, std::move(services));
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
         gui->settle_also_for([this] { return window && window->saving_source(); });
@@ -558,6 +551,46 @@ TEST_F(StudioWindow, AnOutsideChangeOfTheShownFileReachesTheEditor) {
     }
 }
 
+TEST_F(StudioWindow, AShownFileThatGoesAwayKeepsTheTypedTextAndIsMadeAgainOnlyWhenAsked) {
+    open_window({write_project("app")}, Settling{60, 240});
+    const Path shown = dir / "app/locales/de/main.ftl";
+    gui->click(row_of(shown));
+    gui->click("editor.source");
+    gui->press("Ctrl+End");
+    std::filesystem::remove(shown);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("editor.gone"); }));
+    EXPECT_THAT(gui->text("editor.gone"), HasSubstr("was deleted or moved"));
+    gui->type("x");
+    gui->settle();
+    EXPECT_EQ(gui->text("editor.source"), "hello = Hallo\nx");
+    EXPECT_FALSE(std::filesystem::exists(shown)) << "a key typed does not make the file again";
+    gui->press("Ctrl+W");
+    EXPECT_THAT(gui->text("dialog.discard-unsaved.message"), HasSubstr("the file was deleted or moved"));
+    gui->click("dialog.discard-unsaved.keep");
+
+    // Back as another program wrote it, written in place with a pause: merged with the key once it is whole.
+    {
+        std::ofstream back(shown, std::ios::binary);
+        back << "hello = Servus\n";
+        back.flush();
+        QTest::qWait(100);
+        back << "bye = Tschüss\n";
+    }
+    ASSERT_TRUE(gui->wait_until([&] { return !gui->has("editor.gone"); }));
+    ASSERT_TRUE(gui->wait_until([&] {
+        return dir.read("app/locales/de/main.ftl") == "hello = Servus\nbye = Tschüss\nx";
+    })) << dir.read("app/locales/de/main.ftl");
+    EXPECT_EQ(gui->text("editor.source"), "hello = Servus\nbye = Tschüss\nx");
+
+    // Gone again, and made again by the user.
+    std::filesystem::remove(shown);
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("editor.gone.recreate"); }));
+    gui->type("y");
+    gui->click("editor.gone.recreate");
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Servus\nbye = Tschüss\nxy");
+    EXPECT_FALSE(gui->has("editor.gone"));
+}
+
 TEST_F(StudioWindow, TheShownFileMadeALinkOutIsReadAheadWithinTheProjectAndRefused) {
     const TempDir elsewhere;
     elsewhere.write("secret.env", "TOKEN=hunter2\n");
@@ -899,7 +932,8 @@ TEST_F(StudioWindow, KeysAndOutsideWritesInAnyOrderLoseNothingAndLandWhereTyped)
             model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
         dir.write("app/locales/de/main.ftl", model.text());
         dir.write("app/locales/de/extra.ftl", "extra = Mehr\n");
-        open_window({dir / "app"});
+        // Keys typed while another program's write settles wait for it.
+        open_window({dir / "app"}, Settling{60, 240});
         gui->click(row_of(shown));
         ASSERT_EQ(gui->text("editor.source"), model.text());
         kit::CodeEditor* editor = source_editor();

@@ -1,0 +1,274 @@
+#include "gui/studio/source_document.h"
+
+#include "base/files.h"
+
+#include "gui/studio/shown_file_model.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <random>
+#include <thread>
+
+namespace tarvelin {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+/// Short enough for a run of many writes, and still some ticks of the kernel's clock.
+constexpr Settling kSettling{40, 160};
+
+// The user types into lines "u…", the other program rewrites and adds lines "o…", so that their changes never meet
+// and the whole text is known.
+using Lines = ShownFileModel;
+
+void write_whole(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(descriptor, bytes.data(), bytes.size());
+        ASSERT_GT(wrote, 0);
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+}
+
+bool same_file(int descriptor, const Path& path) {
+    struct stat open {
+    }, named{};
+    return ::fstat(descriptor, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_ino == named.st_ino;
+}
+
+class OutsideWrites : public testing::Test {
+protected:
+    /// What the editor shows takes what the document made, as the window's editor does.
+    void take() {
+        shown = document.editor_text();
+        document.taken();
+    }
+    /// A key typed at the end of the user's line `line`, and its save.
+    void type(std::size_t line, std::string_view keys) {
+        model.lines[line] += keys;
+        const std::string start = fmt::format("u{} = ", line / 2);
+        const std::size_t at = shown.find(start);
+        ASSERT_NE(at, std::string::npos) << shown;
+        shown.insert(shown.find('\n', at), keys);
+        (void)document.save(shown);
+        take();
+    }
+    /// What the window does once the other program may be done: it reads the file, and saves what was typed.
+    void settle() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettling.emptied_ms + 30));
+        document.load(file);
+        take();
+        (void)document.save(shown);
+        take();
+    }
+
+    TempDir dir;
+    Path file = dir / "app/main.ftl";
+    Lines model;
+    std::string shown;
+    SourceDocument document{now_millis, kSettling};
+};
+
+TEST_F(OutsideWrites, NoKeyAndNoOutsideChangeIsLostDoubledOrMovedHoweverTheFileIsWritten) {
+    for (const unsigned seed : {7901U, 7902U}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        model.lines.clear();
+        for (int line = 0; line < 4; ++line) {
+            model.lines.push_back(fmt::format("u{} = user", line));
+            model.lines.push_back(fmt::format("o{} = other", line));
+        }
+        dir.write("app/main.ftl", model.text());
+        document.load(file);
+        take();
+        int outside = 0;
+        const auto user_line = [&] { return 2 * (random() % 4); };
+        const auto keys = [&] { return std::string(1 + random() % 3, static_cast<char>('a' + random() % 6)); };
+        for (int step = 0; step < 30; ++step) {
+            SCOPED_TRACE(step);
+            const unsigned kind = random() % 7;
+            if (kind < 2) {
+                type(user_line(), keys());
+                ASSERT_EQ(dir.read("app/main.ftl"), model.text());
+                ASSERT_EQ(shown, model.text());
+                continue;
+            }
+            // The other program's change: a line of its own rewritten, or one added, as appending can only add.
+            const bool append = kind == 4 || random() % 2 == 0;
+            const std::size_t rewritten = 1 + 2 * (random() % 4);
+            const std::string line = fmt::format("o{} = {} {}", rewritten, append ? "added" : "changed", outside++);
+            const auto change = [&](Lines& lines) {
+                append ? lines.lines.push_back(line) : void(lines.lines[rewritten] = line);
+            };
+            Lines theirs = model;
+            change(theirs);
+            switch (kind) {
+            case 2: {
+                // In place, as `cmd > file`: emptied, then written after a pause, keys typed and the change told
+                // meanwhile. Nothing is written over the file while its writer holds it.
+                change(model);
+                const int out = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+                ASSERT_GE(out, 0);
+                document.load(file);
+                take();
+                ASSERT_FALSE(shown.empty()) << "an emptied file is not shown";
+                if (random() % 2 == 0) {
+                    type(user_line(), keys());
+                    EXPECT_TRUE(document.waiting_for_file());
+                    EXPECT_TRUE(same_file(out, file)) << "the writer's file is not replaced";
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
+                write_whole(out, theirs.text().substr(0, theirs.text().size() / 2));
+                document.load(file);
+                take();
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 20));
+                write_whole(out, theirs.text().substr(theirs.text().size() / 2));
+                ::close(out);
+                break;
+            }
+            case 3:
+                change(model);
+                dir.write("app/.main.ftl.new", theirs.text());
+                std::filesystem::rename(dir / "app/.main.ftl.new", file);
+                break;
+            case 4: {
+                change(model);
+                const int out = ::open(file.c_str(), O_WRONLY | O_APPEND);
+                ASSERT_GE(out, 0);
+                write_whole(out, line + "\n");
+                ::close(out);
+                break;
+            }
+            case 5: {
+                // Deleted, keys typed while it is away, then made again: by the other program, with its change but
+                // not the keys, or by the user, as the editor holds it.
+                std::filesystem::remove(file);
+                document.load(file);
+                take();
+                ASSERT_TRUE(document.editor_file()->gone);
+                EXPECT_TRUE(document.unsaved());
+                type(user_line(), keys());
+                EXPECT_FALSE(std::filesystem::exists(file)) << "not made again unasked";
+                if (random() % 2 == 0) {
+                    EXPECT_TRUE(must(document.recreate()));
+                } else {
+                    change(model);
+                    dir.write("app/main.ftl", theirs.text());
+                }
+                break;
+            }
+            default: {
+                // Checked out: a new file, written in two pieces, keys typed between.
+                change(model);
+                std::filesystem::remove(file);
+                const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                ASSERT_GE(out, 0);
+                document.load(file);
+                take();
+                write_whole(out, theirs.text().substr(0, theirs.text().size() / 3));
+                if (random() % 2 == 0)
+                    type(user_line(), keys());
+                write_whole(out, theirs.text().substr(theirs.text().size() / 3));
+                ::close(out);
+                break;
+            }
+            }
+            settle();
+            ASSERT_EQ(dir.read("app/main.ftl"), model.text());
+            ASSERT_EQ(shown, model.text());
+            EXPECT_EQ(document.conflicts(), 0U);
+            EXPECT_FALSE(document.waiting_for_file());
+        }
+        document.clear();
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(OutsideWrites, AFileThatStaysEmptiedIsNeverMergedOverWhatWasTyped) {
+    dir.write("app/main.ftl", "u0 = user\no0 = other\n");
+    document.load(file);
+    take();
+    std::filesystem::resize_file(file, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettling.emptied_ms + 30));
+    // Typed over it: the whole text is kept, not the typed line alone, and the user told.
+    model.lines = {"u0 = user", "o0 = other"};
+    type(0, "!");
+    EXPECT_EQ(dir.read("app/main.ftl"), "u0 = user!\no0 = other\n");
+    EXPECT_TRUE(document.kept_over_emptied());
+
+    // With nothing typed, emptying the file is a change like any other.
+    std::filesystem::resize_file(file, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettling.emptied_ms + 30));
+    document.load(file);
+    take();
+    EXPECT_EQ(shown, "");
+}
+
+TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
+    // The user changed line a; before each of the save's writes another program changes a line of its own, in place,
+    // in the file as it finds it; and the write given fails.
+    const auto text = [](std::string_view first, int theirs) {
+        std::string text = fmt::format("{}\n", first);
+        for (int line = 1; line <= 4; ++line)
+            text += fmt::format("x{} = {}\n", line, line <= theirs ? "theirs" : "0");
+        return text;
+    };
+    struct Case {
+        const char* what;
+        int slip_ins;
+        int failing;
+        /// What the file holds after the save, and what the editor is still to write.
+        std::string file;
+        std::optional<std::string> unwritten;
+    };
+    const Case cases[] = {
+        {"the first write fails", 0, 1, text("a = 1", 0), std::nullopt},
+        {"the first write fails after someone wrote", 1, 1, text("a = 1", 1), std::nullopt},
+        {"the second write fails", 1, 2, text("a = 1x", 0), text("a = 1x", 1)},
+        {"someone writes before every write", 4, 0, text("a = 1x", 3), text("a = 1x", 4)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TempDir dir;
+        const Path file = dir.write("main.ftl", text("a = 1", 0));
+        const SeenFile seen = must(read_seen(file));
+        const auto mine = std::make_shared<const std::string>(text("a = 1x", 0));
+        int writes = 0;
+        SourceDocument::SaveWork work{file, std::nullopt, seen.bytes, seen.look, mine, Settling{0, 0}};
+        work.replace = [&](std::string_view bytes, FileDescriptor* replaced) -> Result<> {
+            if (++writes <= test.slip_ins) {
+                std::string theirs = dir.read("main.ftl");
+                theirs.replace(theirs.find(fmt::format("x{} = 0", writes)), 6, fmt::format("x{} = theirs", writes));
+                dir.write("main.ftl", theirs);
+            }
+            if (writes == test.failing)
+                return fail(TarvelinError::io(file, "Input/output error"));
+            return replace_file(file, bytes, Durability::Cached, replaced);
+        };
+        const Result<SourceDocument::SaveDone> done = SourceDocument::write_over_seen(work);
+        EXPECT_EQ(dir.read("main.ftl"), test.file);
+        if (test.failing == 1) {
+            // Nothing of the save reached the file: the next save compares with what was seen, and takes theirs.
+            EXPECT_FALSE(done);
+            SourceDocument::SaveWork again{file, std::nullopt, seen.bytes, seen.look, mine, Settling{0, 0}};
+            must(SourceDocument::write_over_seen(again));
+            EXPECT_EQ(dir.read("main.ftl"), text("a = 1x", test.slip_ins));
+            continue;
+        }
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->file, test.file) << "the editor compares with what the file holds";
+        EXPECT_EQ(done->unwritten, test.unwritten) << "their change goes to the editor, to be written next";
+        EXPECT_TRUE(done->merged);
+        EXPECT_EQ(done->error.has_value(), test.failing == 2) << "a failure is told";
+        EXPECT_EQ(done->conflicts, 0U);
+    }
+}
+
+} // namespace
+} // namespace tarvelin
