@@ -7,13 +7,13 @@
 namespace tarvelin {
 
 /// Replaces a file's text in one step, within its folder: a link there that leads out of it is refused. By default it
-/// does not wait for the disk, since the editor saves on every keystroke. `replaced` is as for `replace_file`.
-Result<> save_file(const Path& path, std::string_view text, Durability durability = Durability::Cached,
+/// waits for the disk, as the user's text must survive a power cut. `replaced` is as for `replace_file`.
+Result<> save_file(const Path& path, std::string_view text, Durability durability = Durability::Synced,
                    FileDescriptor* replaced = nullptr);
 
 /// The same for a file of the project whose `boundary` is given, written as its compile writes.
 Result<> save_file(const ProjectBoundary& boundary, const Path& path, std::string_view text,
-                   Durability durability = Durability::Cached, FileDescriptor* replaced = nullptr);
+                   Durability durability = Durability::Synced, FileDescriptor* replaced = nullptr);
 
 /// Turns what the user typed into the name of a source file; `extension` has no dot.
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension);

@@ -345,8 +345,8 @@ Result<MergedWrite> write_merged(const Path& path, const std::optional<ProjectBo
         // Recorded after the write, which the watcher reports later on the UI thread anyway: a failed attempt must
         // not make the previous, successful write look like someone else's.
         FileDescriptor replaced;
-        TRY(boundary ? save_file(*boundary, path, text, Durability::Cached, &replaced)
-                     : save_file(path, text, Durability::Cached, &replaced));
+        TRY(boundary ? save_file(*boundary, path, text, Durability::Synced, &replaced)
+                     : save_file(path, text, Durability::Synced, &replaced));
         std::optional<TakenStatus> written = look_at_file(path);
         // The file replaced is the one compared, unless someone wrote it in between: then theirs is merged in too.
         Result<FileSince> slipped_in =
