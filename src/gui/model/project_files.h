@@ -43,10 +43,20 @@ struct LocaleDeletion {
 };
 Result<LocaleDeletion> plan_locale_deletion(const LoadedProject& project, std::string_view locale);
 
-/// Deletes a target language's localization files, and the folders they leave empty, and takes it out of
-/// `tarvelin.toml`. Other files in its folder stay. With `shown`, the files a confirmation named, it refuses, deleting
-/// nothing, when the language now has others. Returns as `delete_locale_file` does.
-Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::string locale,
-                                                 const std::vector<Path>* shown = nullptr);
+/// What deleting a target language did.
+struct DeletedLocale {
+    /// As `delete_locale_file` returns.
+    std::optional<Path> shown_next;
+    /// What could not be deleted once the language was out of `tarvelin.toml`, in words: what was deleted and each
+    /// failure. None when everything went.
+    std::optional<std::string> not_deleted;
+};
+
+/// Takes a target language out of `tarvelin.toml`, then deletes its localization files and the folders they leave
+/// empty. Other files in its folder stay. With `shown`, the files a confirmation named, it refuses, deleting nothing,
+/// when the language now has others. An error means nothing was changed; once the configuration is written, the
+/// project is reloaded whatever becomes of the files.
+Result<DeletedLocale> delete_target_locale(LoadedProject& project, std::string locale,
+                                           const std::vector<Path>* shown = nullptr);
 
 } // namespace tarvelin
