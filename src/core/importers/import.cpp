@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -493,7 +495,18 @@ public:
             if (is_folder(*at))
                 folders_.push_back(*at);
         }
-        return created;
+        TRY(created);
+        // Below the chosen folder the boundary syncs each folder it makes; above, each is synced here, lest a power
+        // cut take the new project's folder, and all in it, away.
+        if (!boundary_) {
+            for (const Path& made : missing) {
+                const FileDescriptor parent(::open(made.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (!parent)
+                    return fail(TarvelinError::io_from_errno(made));
+                TRY(sync_folder(parent.get(), made));
+            }
+        }
+        return {};
     }
 
     Result<> file(const Path& path, std::string_view text) {
@@ -518,12 +531,19 @@ private:
 Result<Path> write_imported_project(const Path& folder, const ImportResult& result) {
     MadeSoFar made;
     TRY(made.folders(folder));
-    // The user's own files stay untouched: a project over them is refused before anything is written.
-    for (const SourceFile& file : result.files) {
-        const Path path = folder / file.path;
+    // The user's own files stay untouched: a project over them is refused before anything is written. A file that
+    // holds what it would be given is one that an import stopped before its configuration wrote: it is kept, and the
+    // import goes on from there.
+    std::vector<bool> there(result.files.size(), false);
+    for (std::size_t index = 0; index < result.files.size(); ++index) {
+        const Path path = folder / result.files[index].path;
         std::error_code error;
-        if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+        if (!std::filesystem::exists(status))
+            continue;
+        if (!std::filesystem::is_regular_file(status) || !file_holds(path, result.files[index].text))
             return fail(TarvelinError::io(path, std::make_error_code(std::errc::file_exists)));
+        there[index] = true;
     }
     auto config = result.config.to_toml_string();
     if (!config)
@@ -531,15 +551,31 @@ Result<Path> write_imported_project(const Path& folder, const ImportResult& resu
     // The folder is the user's choice; below it, every file is written as a project's files are, without following
     // a link, and never onto the program's own files.
     const ProjectBoundary& boundary = made.write_through(ProjectBoundary::of_project(folder, {}));
-    for (const SourceFile& file : result.files) {
-        const Path path = folder / file.path;
+    // What a killed import left half written goes, in each folder this writes.
+    std::vector<Path> swept;
+    const auto sweep_beside = [&](const Path& path) {
+        if (std::ranges::find(swept, path.parent_path()) != swept.end())
+            return;
+        swept.push_back(path.parent_path());
+        boundary.remove_orphaned_temporaries_beside(path);
+    };
+    for (std::size_t index = 0; index < result.files.size(); ++index) {
+        const Path path = folder / result.files[index].path;
         TRY(made.folders(path.parent_path()));
-        TRY(made.file(path, file.text));
+        sweep_beside(path);
+        if (!there[index])
+            TRY(made.file(path, result.files[index].text));
     }
     // Last, so that a failed run leaves no project behind that would open half empty.
     const Path config_path = folder / "tarvelin.toml";
-    TRY(boundary.replace(config_path, *config, Durability::Synced));
-    made.keep();
+    sweep_beside(config_path);
+    const Result<> configured = boundary.replace(config_path, *config, Durability::Synced);
+    // One that failed once in place, as when its folder could not be synced, leaves the project whole: taking its
+    // files back would leave a configuration without them.
+    if (configured || file_holds(config_path, *config))
+        made.keep();
+    if (!configured)
+        return fail(configured.error());
     return config_path;
 }
 

@@ -68,8 +68,10 @@ std::string format_prefixed_key(std::string_view stem, std::string_view key, std
 /// Reads the selected files and makes a project of them. Writes nothing.
 Result<ImportResult> import_sources(const ImportOptions& options);
 
-/// Creates the project in `folder` and returns the path of its `tarvelin.toml`, which is written last. If one of the
-/// source files exists already, it fails before anything is written.
+/// Creates the project in `folder` and returns the path of its `tarvelin.toml`, which is written last, each file synced
+/// as it is put in place. If one of the source files exists already with other contents, it fails before anything is
+/// written; one that holds its text already, as an import killed before its configuration leaves it, is kept. A failure
+/// takes back what this call made.
 Result<Path> write_imported_project(const Path& folder, const ImportResult& result);
 
 } // namespace tarvelin
