@@ -236,6 +236,53 @@ TEST_P(DurableWrites, EveryCallFailedOrKilledLeavesTheFilesWholeAndARetryClean) 
     }
 }
 
+// The language is out of the configuration whatever fails after: a file that could not be deleted is named, with what
+// was, and a folder whose removal failed once is tried again.
+TEST(LanguageDeletion, SaysWhatItCouldNotDeleteAndTriesAFolderAgain) {
+    const auto removal_of = [](const std::vector<DiskEvent>& events, std::string_view name) {
+        const auto found = std::ranges::find_if(
+            events, [&](const DiskEvent& event) { return event.call == DiskCall::Remove && event.name == name; });
+        return found == events.end() ? 0 : static_cast<std::size_t>(found - events.begin()) + 1;
+    };
+    std::vector<DiskEvent> events;
+    {
+        const TempDir dir;
+        write_project(dir);
+        LoadedProject project = must(opened(dir));
+        const DiskFaults recording;
+        must(delete_target_locale(project, "de"));
+        events = recording.events();
+    }
+    struct Case {
+        std::string_view failed;
+        std::optional<std::string> told;
+    };
+    for (const Case& expected :
+         {Case{"extra.ftl", "'de' is no longer in {0}/app/tarvelin.toml, but not all of its files could "
+                            "be deleted: deleted 1 of 2 files; failed to delete "
+                            "{0}/app/locales/de/extra.ftl: I/O error at {0}/app/locales/de/extra.ftl: "
+                            "Input/output error"},
+          Case{"de", std::nullopt}}) {
+        const TempDir dir;
+        write_project(dir);
+        LoadedProject project = must(opened(dir));
+        const std::size_t at = removal_of(events, expected.failed);
+        ASSERT_NE(at, 0U) << expected.failed;
+        Result<DeletedLocale> deleted = fail(TarvelinError::message("not run"));
+        {
+            const DiskFaults faults(at, Fault::Eio);
+            deleted = delete_target_locale(project, "de");
+        }
+        ASSERT_TRUE(deleted) << expected.failed;
+        EXPECT_EQ(deleted->not_deleted,
+                  expected.told ? std::optional(fmt::format(fmt::runtime(*expected.told), dir.path().native()))
+                                : std::nullopt);
+        EXPECT_THAT(project.config.project.locales, testing::ElementsAre("en"));
+        EXPECT_FALSE(path_exists(dir / "app/locales/de/main.ftl"));
+        EXPECT_EQ(path_exists(dir / "app/locales/de"), expected.told.has_value()) << expected.failed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, DurableWrites, testing::Range<std::size_t>(0, writers().size()),
                          [](const testing::TestParamInfo<std::size_t>& info) {
                              return std::string(writers()[info.param].id);
