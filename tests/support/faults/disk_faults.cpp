@@ -76,10 +76,8 @@ FileIdentity folder_of(int folder, const char* name) {
 /// One counted call under way: whether it is to fail, and how.
 class Step {
 public:
+    /// Made only while armed.
     explicit Step(DiskEvent event) : event_(std::move(event)) {
-        if (!armed.load())
-            return;
-        counted_ = true;
         number_ = ++counted;
         const Recorder& faults = recorder();
         if (number_ != faults.at)
@@ -121,15 +119,12 @@ public:
 
 private:
     void record() {
-        if (!counted_)
-            return;
         Recorder& all = recorder();
         const std::lock_guard lock(all.mutex);
         all.events.push_back(event_);
     }
 
     DiskEvent event_;
-    bool counted_ = false;
     std::size_t number_ = 0;
     int error_ = 0;
     bool halve_ = false;
@@ -146,7 +141,7 @@ int create_at(int folder, const char* name, int flags, mode_t mode, const char* 
     static const auto open_at = next<Open>("openat");
     static const auto open_at64 = next<Open>("openat64");
     const auto call = std::string_view(real) == "openat" ? open_at : open_at64;
-    if ((flags & O_CREAT) == 0)
+    if ((flags & O_CREAT) == 0 || !armed.load())
         return call(folder, name, flags, mode);
     Step step({.call = DiskCall::Create, .folder = folder_of(folder, name), .name = name});
     if (step.fails())
@@ -160,16 +155,21 @@ int create_at(int folder, const char* name, int flags, mode_t mode, const char* 
 int flush(int descriptor, const char* real) {
     static const auto sync_all = next<int (*)(int)>("fsync");
     static const auto sync_data = next<int (*)(int)>("fdatasync");
+    const auto call = std::string_view(real) == "fsync" ? sync_all : sync_data;
+    if (!armed.load())
+        return call(descriptor);
     DiskEvent event{.call = DiskCall::Flush};
     event.object = of_descriptor(descriptor, &event.of_folder);
     Step step(std::move(event));
     if (step.fails())
         return -1;
-    return step.done((std::string_view(real) == "fsync" ? sync_all : sync_data)(descriptor));
+    return step.done(call(descriptor));
 }
 
 int rename_between(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
     static const auto rename2 = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (!armed.load())
+        return rename2(from_folder, from, to_folder, to, flags);
     Step step({.call = DiskCall::Rename,
                .object = of_name(from_folder, from),
                .folder = folder_of(to_folder, to),
@@ -182,6 +182,8 @@ int rename_between(int from_folder, const char* from, int to_folder, const char*
 
 int make_folder_at(int folder, const char* name, mode_t mode) {
     static const auto make = next<int (*)(int, const char*, mode_t)>("mkdirat");
+    if (!armed.load())
+        return make(folder, name, mode);
     Step step({.call = DiskCall::MakeFolder, .folder = folder_of(folder, name), .name = name});
     if (step.fails())
         return -1;
@@ -193,6 +195,8 @@ int make_folder_at(int folder, const char* name, mode_t mode) {
 
 int remove_at(int folder, const char* name, int flags) {
     static const auto remove = next<int (*)(int, const char*, int)>("unlinkat");
+    if (!armed.load())
+        return remove(folder, name, flags);
     Step step({.call = DiskCall::Remove, .folder = folder_of(folder, name), .name = name});
     if (step.fails())
         return -1;
@@ -304,6 +308,8 @@ int openat64(int folder, const char* name, int flags, ...) {
 
 ssize_t write(int descriptor, const void* bytes, size_t size) {
     static const auto real = tarvelin::test::next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (!tarvelin::test::armed.load())
+        return real(descriptor, bytes, size);
     Step step({.call = DiskCall::Write, .object = tarvelin::test::of_descriptor(descriptor)});
     if (step.fails())
         return -1;
