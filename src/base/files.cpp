@@ -662,7 +662,8 @@ bool is_orphaned_temporary(int folder, const char* name) {
     if (!owner || *owner == ::getpid())
         return false;
     struct stat status {};
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)))
         return false;
     if (::kill(*owner, 0) != 0 && errno == ESRCH)
         return true;
@@ -689,8 +690,40 @@ std::vector<std::string> remove_orphaned_temporaries(int folder) {
             orphaned.emplace_back(entry->d_name);
     }
     ::closedir(listing);
-    std::erase_if(orphaned, [folder](const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) != 0; });
+    std::erase_if(orphaned, [folder](const std::string& name) {
+        return ::unlinkat(folder, name.c_str(), 0) != 0 && (errno != EISDIR || !remove_folder_at(folder, name));
+    });
     return orphaned;
+}
+
+namespace {
+
+bool remove_folder_below(int folder, const char* name, int levels) {
+    if (levels == 0)
+        return false;
+    const int opened = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* const listing = opened >= 0 ? ::fdopendir(opened) : nullptr;
+    if (!listing) {
+        if (opened >= 0)
+            ::close(opened);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view entry_name = entry->d_name;
+        if (entry_name != "." && entry_name != ".." && ::unlinkat(::dirfd(listing), entry->d_name, 0) != 0 &&
+            errno == EISDIR)
+            remove_folder_below(::dirfd(listing), entry->d_name, levels - 1);
+    }
+    ::closedir(listing);
+    return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+} // namespace
+
+bool remove_folder_at(int folder, const Path& name) {
+    // Deep enough for a project's folders; a deeper tree under a temporary's name is none of ours.
+    constexpr int kLevels = 8;
+    return remove_folder_below(folder, name.c_str(), kLevels);
 }
 
 } // namespace tarvelin

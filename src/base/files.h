@@ -139,13 +139,16 @@ Result<> sync_folder(int folder, const Path& shown);
 
 /// A sibling of `path` whose name no other call in any running process gets.
 Path temp_output_path(const Path& path);
-/// Whether `name`, in the open folder `folder`, is a temporary that `temp_output_path` named for a process that no
-/// longer runs: its process id names no process, or one started after the temporary was last written, which is
-/// another that took the number over. Nothing else, however alike its name, counts.
+/// Whether `name`, in the open folder `folder`, is a temporary file or folder that `temp_output_path` named for a
+/// process that no longer runs: its process id names no process, or one started after the temporary was last written,
+/// which is another that took the number over. Nothing else, however alike its name, counts.
 bool is_orphaned_temporary(int folder, const char* name);
 /// Removes from an open folder the temporaries that `is_orphaned_temporary` tells, as a kill during a write leaves
-/// them, and gives their names. Errors of reading the folder or of a removal are passed over: the next sweep tries
-/// again.
+/// them, a folder with all it holds, and gives their names. Errors of reading the folder or of a removal are passed
+/// over: the next sweep tries again.
 std::vector<std::string> remove_orphaned_temporaries(int folder);
+/// Removes the folder `name` of an open folder and all it holds, a few levels deep at most, following no link: whether
+/// it is gone.
+bool remove_folder_at(int folder, const Path& name);
 
 } // namespace tarvelin

@@ -510,9 +510,11 @@ public:
     }
 
     Result<> file(const Path& path, std::string_view text) {
-        TRY(boundary_->create_new(path, text));
-        files_.push_back(path);
-        return {};
+        const Result<> created = boundary_->create_new(path, text);
+        // One that failed once in place, as when its folder could not be synced, is taken back too.
+        if (created || file_holds(path, text))
+            files_.push_back(path);
+        return created;
     }
 
     void keep() { kept_ = true; }
@@ -526,9 +528,8 @@ private:
     bool kept_ = false;
 };
 
-} // namespace
-
-Result<Path> write_imported_project(const Path& folder, const ImportResult& result) {
+/// Writes the project into `folder`, made if missing, and returns the path of its configuration.
+Result<Path> write_project_files(const Path& folder, const ImportResult& result) {
     MadeSoFar made;
     TRY(made.folders(folder));
     // The user's own files stay untouched: a project over them is refused before anything is written. A file that
@@ -577,6 +578,32 @@ Result<Path> write_imported_project(const Path& folder, const ImportResult& resu
     if (!configured)
         return fail(configured.error());
     return config_path;
+}
+
+} // namespace
+
+Result<Path> write_imported_project(const Path& folder, const ImportResult& result) {
+    std::error_code error;
+    const Path parent = folder.parent_path();
+    if (folder.filename().empty() || std::filesystem::exists(std::filesystem::symlink_status(folder, error)) ||
+        !is_folder(parent))
+        return write_project_files(folder, result);
+    // A new folder is made whole as a hidden sibling and renamed into place, so that a failure or a kill leaves no
+    // project half made there; what a killed import left as such a sibling goes first.
+    const FileDescriptor holder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!holder)
+        return fail(TarvelinError::io_from_errno(folder));
+    remove_orphaned_temporaries(holder.get());
+    const Path beside = temp_output_path(folder);
+    Result<> moved = write_project_files(beside, result).and_then([&](const Path&) {
+        return rename_at(holder.get(), beside.filename(), holder.get(), folder.filename(), false, folder);
+    });
+    // The sibling is this call's alone, whatever it came to hold.
+    if (!moved) {
+        remove_folder_at(holder.get(), beside.filename());
+        return fail(moved.error());
+    }
+    return folder / "tarvelin.toml";
 }
 
 } // namespace tarvelin

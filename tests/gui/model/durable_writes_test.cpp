@@ -130,11 +130,22 @@ const std::vector<Writer>& writers() {
                         state.at("app/tarvelin.toml") == after.at("app/tarvelin.toml") && part_of(rest, before) &&
                         part_of(after, state);
              }},
-        {.id = "Import",
-         .name = "an import",
+        {.id = "ImportIntoANewFolder",
+         .name = "an import into a new folder",
          .prepare =
              [](const TempDir& dir) {
                  dir.write("notes.txt", "mine\n");
+                 (void)imported();
+             },
+         .write =
+             [](const TempDir& dir) {
+                 return write_imported_project(dir / "app", imported()).transform([](auto&&) {});
+             }},
+        {.id = "ImportIntoTheUsersFolder",
+         .name = "an import into a folder of the user's",
+         .prepare =
+             [](const TempDir& dir) {
+                 dir.write("app/notes.txt", "mine\n");
                  (void)imported();
              },
          .write =
