@@ -79,6 +79,16 @@ const ImportResult& imported() {
     return result;
 }
 
+/// A file of the user's at `notes`, beside the folder the import makes or in it.
+void prepare_import(const TempDir& dir, const Path& notes) {
+    dir.write(notes, "mine\n");
+    (void)imported();
+}
+
+Result<> write_import(const TempDir& dir) {
+    return write_imported_project(dir / "app", imported()).transform([](auto&&) {});
+}
+
 const std::vector<Writer>& writers() {
     static const std::vector<Writer> all{
         {.id = "SourceSave",
@@ -132,26 +142,12 @@ const std::vector<Writer>& writers() {
              }},
         {.id = "ImportIntoANewFolder",
          .name = "an import into a new folder",
-         .prepare =
-             [](const TempDir& dir) {
-                 dir.write("notes.txt", "mine\n");
-                 (void)imported();
-             },
-         .write =
-             [](const TempDir& dir) {
-                 return write_imported_project(dir / "app", imported()).transform([](auto&&) {});
-             }},
+         .prepare = [](const TempDir& dir) { prepare_import(dir, "notes.txt"); },
+         .write = write_import},
         {.id = "ImportIntoTheUsersFolder",
          .name = "an import into a folder of the user's",
-         .prepare =
-             [](const TempDir& dir) {
-                 dir.write("app/notes.txt", "mine\n");
-                 (void)imported();
-             },
-         .write =
-             [](const TempDir& dir) {
-                 return write_imported_project(dir / "app", imported()).transform([](auto&&) {});
-             },
+         .prepare = [](const TempDir& dir) { prepare_import(dir, "app/notes.txt"); },
+         .write = write_import,
          // A project not yet configured, whose files are each whole: the retry goes on from there.
          .also_whole =
              [](const Files& state, const Files&, const Files& after) {
