@@ -563,11 +563,27 @@ Result<> rename_without_replacing(const Path& from, const Path& to) {
 }
 
 Result<> create_folders(const Path& folder) {
+    if (folder.empty())
+        return {};
     std::error_code error;
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, error);
+    std::vector<Path> missing;
+    for (Path at = folder; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
+         at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    std::filesystem::create_directories(folder, error);
     if (error)
         return fail(TarvelinError::io(folder, error));
+    // A file written into a new folder is lost with it unless the folder's own name is on the disk.
+    for (const Path& made : missing) {
+        const Path parent = made.has_parent_path() ? made.parent_path() : Path(".");
+        const FileDescriptor holder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!holder)
+            return fail(TarvelinError::io_from_errno(made));
+        TRY(sync_folder(holder.get(), made));
+    }
     return {};
 }
 

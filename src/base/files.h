@@ -130,7 +130,7 @@ Result<> rename_without_replacing(const Path& from, const Path& to);
 /// Errors name `shown`.
 Result<> rename_at(int from_folder, const Path& from, int to_folder, const Path& to, bool replace, const Path& shown);
 
-/// Creates a folder and its missing ancestors.
+/// Creates a folder and its missing ancestors, each synced into the folder that holds it.
 Result<> create_folders(const Path& folder);
 
 /// Waits until the entries of an open folder, the names that creating, renaming and removing changed, are on the disk.

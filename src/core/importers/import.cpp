@@ -495,18 +495,7 @@ public:
             if (is_folder(*at))
                 folders_.push_back(*at);
         }
-        TRY(created);
-        // Below the chosen folder the boundary syncs each folder it makes; above, each is synced here, lest a power
-        // cut take the new project's folder, and all in it, away.
-        if (!boundary_) {
-            for (const Path& made : missing) {
-                const FileDescriptor parent(::open(made.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                if (!parent)
-                    return fail(TarvelinError::io_from_errno(made));
-                TRY(sync_folder(parent.get(), made));
-            }
-        }
-        return {};
+        return created;
     }
 
     Result<> file(const Path& path, std::string_view text) {
