@@ -4,7 +4,8 @@
 foreach(program IN ITEMS storage gui_model)
     foreach(test IN LISTS ${program}_test_TESTS)
         if(test MATCHES "^storage\\.(EntryUpserts\\.LeaveFilesAndStoreAsTheyWereWhenTheDiskIsFull|StoreOpening\\.EightProcessesOpeningANewStoreAllSucceed|SyncResilience\\.AStoppedSyncLeavesEachLocaleWholeOrUntouched|SyncResilience\\.AStoreThatWasKilledOrSharedEndsLikeAFreshOne|SyncResilience\\.ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext|FollowedSync\\.ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNextAndNoWrongHit)$"
-           OR test MATCHES "^gui_model\\.Settings\\.TwoProcessesSavingAtOnceNeverTearTheFile$")
+           OR test MATCHES "^gui_model\\.Settings\\.TwoProcessesSavingAtOnceNeverTearTheFile$"
+           OR test MATCHES "^gui_model\\.Writers/DurableWrites\\.")
             set_tests_properties(${test} PROPERTIES LABELS "${program};forks")
         endif()
     endforeach()

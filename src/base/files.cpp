@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
@@ -211,7 +212,8 @@ public:
             put(chunk);
         if (write_out)
             write_out->finish();
-        return written && (durability == Durability::Cached || ::fsync(file.get()) == 0) &&
+        // The data alone: a new file's size goes with it, and its name is the folder's, synced after the rename.
+        return written && (durability == Durability::Cached || ::fdatasync(file.get()) == 0) &&
                ::close(file.release()) == 0;
     }
 
@@ -484,8 +486,12 @@ Result<FileDescriptor> open_folder_beneath_at(int base, const Path& below, bool 
         constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         FileDescriptor next(::openat(current.get(), component.c_str(), kFlags));
         if (!next && errno == ENOENT && create) {
-            if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
+            if (::mkdirat(current.get(), component.c_str(), 0777) == 0) {
+                // A file written into the new folder is lost with it unless the folder's own name is on the disk.
+                TRY(sync_folder(current.get(), shown));
+            } else if (errno != EEXIST) {
                 return fail(TarvelinError::io_from_errno(shown));
+            }
             next = FileDescriptor(::openat(current.get(), component.c_str(), kFlags));
         }
         // A link gives ELOOP or ENOTDIR: either way it is not followed.
@@ -515,7 +521,7 @@ Result<> create_new_file_at(int folder, const Path& name, std::string_view conte
     if (!temporary.write([contents](const TextSink& sink) { sink(contents); }, nullptr, Durability::Synced) ||
         !rename_exclusively(folder, temporary.name(), folder, name))
         return fail(TarvelinError::io_from_errno(shown));
-    return {};
+    return sync_folder(folder, shown);
 }
 
 Result<> remove_file_at(int folder, const Path& name, const Path& shown) {
@@ -582,9 +588,12 @@ Result<> replace_file_at(int folder, const Path& name, std::string_view contents
                          const Path& shown, FileDescriptor* replaced) {
     TRY_ASSIGN(const Path temporary, write_beside_at(folder, name, contents, durability, shown));
     const Result<> renamed = rename_into_place_at(folder, temporary, name, shown, replaced);
-    if (!renamed)
+    if (!renamed) {
         ::unlinkat(folder, temporary.c_str(), 0);
-    return renamed;
+        return renamed;
+    }
+    // Until the folder is on the disk, a power cut may leave the name on the file replaced, or on none.
+    return durability == Durability::Synced ? sync_folder(folder, shown) : Result<>();
 }
 
 Result<> create_new_file(const Path& path, std::string_view contents) {
@@ -592,11 +601,7 @@ Result<> create_new_file(const Path& path, std::string_view contents) {
     const FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return fail(TarvelinError::io_from_errno(path));
-    TemporaryFile temporary(folder.get(), path);
-    if (!temporary.write([contents](const TextSink& sink) { sink(contents); }, nullptr, Durability::Synced) ||
-        !rename_exclusively(folder.get(), temporary.name(), folder.get(), path.filename()))
-        return fail(TarvelinError::io_from_errno(path));
-    return {};
+    return create_new_file_at(folder.get(), path.filename(), contents, path);
 }
 
 Result<> rename_at(int from_folder, const Path& from, int to_folder, const Path& to, bool replace, const Path& shown) {
@@ -604,7 +609,9 @@ Result<> rename_at(int from_folder, const Path& from, int to_folder, const Path&
                                  : rename_exclusively(from_folder, from, to_folder, to);
     if (!renamed)
         return fail(TarvelinError::io_from_errno(shown));
-    return {};
+    // The new name first: should only one folder reach the disk, the file is found under both names, not under none.
+    TRY(sync_folder(to_folder, shown));
+    return identity_of(from_folder) == identity_of(to_folder) ? Result<>() : sync_folder(from_folder, shown);
 }
 
 Result<> rename_without_replacing(const Path& from, const Path& to) {
@@ -614,11 +621,34 @@ Result<> rename_without_replacing(const Path& from, const Path& to) {
 }
 
 Result<> create_folders(const Path& folder) {
+    if (folder.empty())
+        return {};
     std::error_code error;
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, error);
+    std::vector<Path> missing;
+    for (Path at = folder; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
+         at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    std::filesystem::create_directories(folder, error);
     if (error)
         return fail(TarvelinError::io(folder, error));
+    // A file written into a new folder is lost with it unless the folder's own name is on the disk.
+    for (const Path& made : missing) {
+        const Path parent = made.has_parent_path() ? made.parent_path() : Path(".");
+        const FileDescriptor holder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!holder)
+            return fail(TarvelinError::io_from_errno(made));
+        TRY(sync_folder(holder.get(), made));
+    }
+    return {};
+}
+
+Result<> sync_folder(int folder, const Path& shown) {
+    // Some file systems, FUSE ones among them, cannot sync a folder and keep their entries as they can.
+    if (::fsync(folder) != 0 && errno != EINVAL && errno != EROFS)
+        return fail(TarvelinError::io_from_errno(shown));
     return {};
 }
 
@@ -628,8 +658,16 @@ Result<> create_private_folders(const Path& folder) {
         made /= component;
         if (made == made.root_path() || component.empty())
             continue;
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(made.c_str(), 0700) == 0) {
+            // As `create_folders` does: a file written into a new folder is lost with it unless its name is on the
+            // disk.
+            const FileDescriptor holder(::open(made.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!holder)
+                return fail(TarvelinError::io_from_errno(made));
+            TRY(sync_folder(holder.get(), made));
+        } else if (errno != EEXIST) {
             return fail(TarvelinError::io_from_errno(made));
+        }
     }
     if (!is_folder(folder))
         return fail(TarvelinError::io(folder, std::make_error_code(std::errc::not_a_directory)));
@@ -649,9 +687,12 @@ Result<> replace_private_file(const Path& path, std::string_view contents, Durab
         return fail(TarvelinError::io_from_errno(path));
     temporary.keep();
     const Result<> renamed = rename_into_place_at(folder.get(), temporary.name(), name, path);
-    if (!renamed)
+    if (!renamed) {
         ::unlinkat(folder.get(), temporary.name().c_str(), 0);
-    return renamed;
+        return renamed;
+    }
+    // As for any file replaced: until the folder is on the disk, a power cut may leave the name on the file before.
+    return durability == Durability::Synced ? sync_folder(folder.get(), path) : Result<>();
 }
 
 void keep_private_file(const Path& path) {
@@ -747,7 +788,8 @@ bool is_orphaned_temporary(int folder, const char* name) {
     if (!owner || *owner == ::getpid())
         return false;
     struct stat status {};
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)))
         return false;
     if (::kill(*owner, 0) != 0 && errno == ESRCH)
         return true;
@@ -757,6 +799,57 @@ bool is_orphaned_temporary(int folder, const char* name) {
     const std::int64_t written =
         static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
     return started && *started > written + 1'000'000'000;
+}
+
+std::vector<std::string> remove_orphaned_temporaries(int folder) {
+    // The listing takes a descriptor of its own, and closes it.
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* const listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!listing) {
+        if (copy >= 0)
+            ::close(copy);
+        return {};
+    }
+    std::vector<std::string> orphaned;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (is_orphaned_temporary(folder, entry->d_name))
+            orphaned.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    std::erase_if(orphaned, [folder](const std::string& name) {
+        return ::unlinkat(folder, name.c_str(), 0) != 0 && (errno != EISDIR || !remove_folder_at(folder, name));
+    });
+    return orphaned;
+}
+
+namespace {
+
+bool remove_folder_below(int folder, const char* name, int levels) {
+    if (levels == 0)
+        return false;
+    const int opened = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* const listing = opened >= 0 ? ::fdopendir(opened) : nullptr;
+    if (!listing) {
+        if (opened >= 0)
+            ::close(opened);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view entry_name = entry->d_name;
+        if (entry_name != "." && entry_name != ".." && ::unlinkat(::dirfd(listing), entry->d_name, 0) != 0 &&
+            errno == EISDIR)
+            remove_folder_below(::dirfd(listing), entry->d_name, levels - 1);
+    }
+    ::closedir(listing);
+    return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+} // namespace
+
+bool remove_folder_at(int folder, const Path& name) {
+    // Deep enough for a project's folders; a deeper tree under a temporary's name is none of ours.
+    constexpr int kLevels = 8;
+    return remove_folder_below(folder, name.c_str(), kLevels);
 }
 
 } // namespace tarvelin

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelin {
 
@@ -64,16 +65,20 @@ Result<std::string> read_text_file_within(const Path& folder, const Path& path);
 
 /// Whether a write waits for the disk. Either way no reader and no kill ever sees half a file.
 enum class Durability {
-    /// For what is written on every keystroke or can be generated again.
+    /// For what can be generated again, the outputs: written out behind the writing and never waited for, so that a
+    /// power cut may leave such a file empty or as it was, for the next build to write again.
     Cached,
-    /// Survives a power cut too.
+    /// For the user's own text, even when it is written on every keystroke: its data reaches the disk before the rename
+    /// that publishes it, and the folder's new entry right after, so that after a power cut the file holds either the
+    /// text before or the text written, on any file system.
     Synced,
 };
 
 /// Gives `path` these contents in one step, through a temporary sibling that is renamed over it. A link is followed
 /// and stays a link, the file's mode is kept, and a read-only file is refused. The folder must exist. With
 /// `replaced`, the file it replaced is left open there, so that its blocks are freed when that closes rather than
-/// during the rename, which for a file of megabytes takes milliseconds.
+/// during the rename, which for a file of megabytes takes milliseconds. A synced write waits for the disk twice: run it
+/// off the UI thread where it is made often.
 Result<> replace_file(const Path& path, std::string_view contents, Durability durability = Durability::Synced,
                       FileDescriptor* replaced = nullptr);
 
@@ -92,7 +97,7 @@ std::optional<FileIdentity> identity_of(int descriptor);
 /// The same for the entry `name` of an open folder, itself if it is a link.
 std::optional<FileIdentity> identity_at(int folder, const Path& name);
 
-/// `create_new_file` for the file `name` of an open folder. Errors name `shown`.
+/// `create_new_file` for the file `name` of an open folder, synced as `Durability::Synced` is. Errors name `shown`.
 Result<> create_new_file_at(int folder, const Path& name, std::string_view contents, const Path& shown);
 
 /// Removes the file `name` of an open folder; a link is removed, not what it leads to, and a missing file is no error.
@@ -119,21 +124,24 @@ Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& pr
                              const Path& shown, WideHasher* hash = nullptr);
 
 /// The second half: renames the temporary over `name`, refusing a link at `name` as `replace_file_at` does. With
-/// `replaced`, the file it replaced is left open there, as for `replace_file`.
+/// `replaced`, the file it replaced is left open there, as for `replace_file`. The folder is not synced: a synced
+/// write's caller does that with `sync_folder` once its renames are made.
 Result<> rename_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown,
                               FileDescriptor* replaced = nullptr);
 
-/// Creates a whole new file. If anything has that name, even a dangling link, it fails with `std::errc::file_exists`.
+/// Creates a whole new file, synced as `Durability::Synced` is. If anything has that name, even a dangling link, it
+/// fails with `std::errc::file_exists`.
 Result<> create_new_file(const Path& path, std::string_view contents);
 
 /// Renames a file, failing with `std::errc::file_exists` rather than replacing another.
 Result<> rename_without_replacing(const Path& from, const Path& to);
 
 /// Renames the entry `from` of an open folder to `to` in another, or the same; a link is renamed, not followed. Without
-/// `replace` it fails with `std::errc::file_exists` rather than replace another. Errors name `shown`.
+/// `replace` it fails with `std::errc::file_exists` rather than replace another. Both folders are synced after it.
+/// Errors name `shown`.
 Result<> rename_at(int from_folder, const Path& from, int to_folder, const Path& to, bool replace, const Path& shown);
 
-/// Creates a folder and its missing ancestors.
+/// Creates a folder and its missing ancestors, each synced into the folder that holds it.
 Result<> create_folders(const Path& folder);
 
 // The program's own files, its settings, the answers they hold and its store, are of the user alone: folders it makes
@@ -149,11 +157,22 @@ Result<> replace_private_file(const Path& path, std::string_view contents, Durab
 /// connection of the process holds on it.
 void keep_private_file(const Path& path);
 
+/// Waits until the entries of an open folder, the names that creating, renaming and removing changed, are on the disk.
+/// Errors name `shown`; a file system that cannot sync a folder is no error.
+Result<> sync_folder(int folder, const Path& shown);
+
 /// A sibling of `path` whose name no other call in any running process gets.
 Path temp_output_path(const Path& path);
-/// Whether `name`, in the open folder `folder`, is a temporary that `temp_output_path` named for a process that no
-/// longer runs: its process id names no process, or one started after the temporary was last written, which is
-/// another that took the number over. Nothing else, however alike its name, counts.
+/// Whether `name`, in the open folder `folder`, is a temporary file or folder that `temp_output_path` named for a
+/// process that no longer runs: its process id names no process, or one started after the temporary was last written,
+/// which is another that took the number over. Nothing else, however alike its name, counts.
 bool is_orphaned_temporary(int folder, const char* name);
+/// Removes from an open folder the temporaries that `is_orphaned_temporary` tells, as a kill during a write leaves
+/// them, a folder with all it holds, and gives their names. Errors of reading the folder or of a removal are passed
+/// over: the next sweep tries again.
+std::vector<std::string> remove_orphaned_temporaries(int folder);
+/// Removes the folder `name` of an open folder and all it holds, a few levels deep at most, following no link: whether
+/// it is gone.
+bool remove_folder_at(int folder, const Path& name);
 
 } // namespace tarvelin

@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -506,25 +505,10 @@ Result<> ProjectBoundary::remove_emptied_folders(const Path& folder, const std::
 
 void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const {
     const Result<FileDescriptor> opened = open_parent_folder(path, false);
-    // The listing takes a descriptor of its own, and closes it.
-    const int copy = opened ? ::dup(opened->get()) : -1;
-    DIR* const listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!listing) {
-        if (copy >= 0)
-            ::close(copy);
+    if (!opened)
         return;
-    }
-    std::vector<std::string> orphaned;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (is_orphaned_temporary(opened->get(), entry->d_name))
-            orphaned.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : orphaned) {
-        if (::unlinkat(opened->get(), name.c_str(), 0) == 0)
-            log_info("removed a temporary left by a process that ended file={}",
-                     display_path(path.parent_path() / name));
-    }
+    for (const std::string& name : remove_orphaned_temporaries(opened->get()))
+        log_info("removed a temporary left by a process that ended file={}", display_path(path.parent_path() / name));
 }
 
 StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,

@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -529,9 +531,11 @@ public:
     }
 
     Result<> file(const Path& path, std::string_view text) {
-        TRY(boundary_->create_new(path, text));
-        files_.push_back(path);
-        return {};
+        const Result<> created = boundary_->create_new(path, text);
+        // One that failed once in place, as when its folder could not be synced, is taken back too.
+        if (created || file_holds(path, text))
+            files_.push_back(path);
+        return created;
     }
 
     /// Replaces a file of the project, which a failure later puts back as it was.
@@ -585,25 +589,30 @@ TarvelinConfig merged_config(TarvelinConfig config, const TarvelinConfig& import
     return config;
 }
 
-} // namespace
-
-Result<WrittenImport> write_imported_project(const Path& folder, const ImportResult& result) {
+/// Writes the project into `folder`, made if missing. Into a project, the import writes again the sources an import
+/// generates and merges the configuration; anywhere else, the user's own files stay untouched: a project over them is
+/// refused before anything is written. A file that holds what it would be given is one that an import stopped before
+/// its configuration wrote: it is kept, and the import goes on from there.
+Result<WrittenImport> write_project_files(const Path& folder, const ImportResult& result) {
     MadeSoFar made;
     TRY(made.folders(folder));
     const Path config_path = folder / "tarvelin.toml";
     std::error_code error;
-    // Into a project, the import writes again the sources an import generates and merges the configuration; anywhere
-    // else, the user's own files stay untouched: a project over them is refused before anything is written.
     std::optional<TarvelinConfig> existing;
     if (std::filesystem::exists(std::filesystem::symlink_status(config_path, error))) {
         TRY_ASSIGN(existing, TarvelinConfig::load(config_path));
     }
-    if (!existing)
-        for (const SourceFile& file : result.files) {
-            const Path path = folder / file.path;
-            if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
-                return fail(TarvelinError::io(path, std::make_error_code(std::errc::file_exists)));
-        }
+    std::vector<bool> there(result.files.size(), false);
+    for (std::size_t index = 0; index < result.files.size(); ++index) {
+        const Path path = folder / result.files[index].path;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+        if (!std::filesystem::exists(status))
+            continue;
+        if (std::filesystem::is_regular_file(status) && file_holds(path, result.files[index].text))
+            there[index] = true;
+        else if (!existing)
+            return fail(TarvelinError::io(path, std::make_error_code(std::errc::file_exists)));
+    }
     WrittenImport written{.config_path = config_path};
     const TarvelinConfig config =
         existing ? merged_config(*existing, result.config, written.config_additions) : result.config;
@@ -613,19 +622,67 @@ Result<WrittenImport> write_imported_project(const Path& folder, const ImportRes
     // The folder is the user's choice; below it, every file is written as a project's files are, without following
     // a link, and never onto the program's own files.
     const ProjectBoundary& boundary = made.write_through(ProjectBoundary::of_project(folder, {}));
-    for (const SourceFile& file : result.files) {
-        const Path path = folder / file.path;
+    // What a killed import left half written goes, in each folder this writes.
+    std::vector<Path> swept;
+    const auto sweep_beside = [&](const Path& path) {
+        if (std::ranges::find(swept, path.parent_path()) != swept.end())
+            return;
+        swept.push_back(path.parent_path());
+        boundary.remove_orphaned_temporaries_beside(path);
+    };
+    for (std::size_t index = 0; index < result.files.size(); ++index) {
+        const Path path = folder / result.files[index].path;
         TRY(made.folders(path.parent_path()));
+        sweep_beside(path);
+        if (there[index])
+            continue;
         if (existing && std::filesystem::exists(std::filesystem::symlink_status(path, error)))
-            TRY(made.replace(path, file.text));
+            TRY(made.replace(path, result.files[index].text));
         else
-            TRY(made.file(path, file.text));
+            TRY(made.file(path, result.files[index].text));
     }
     // Last, so that a failed run leaves no project behind that would open half empty; a project's own configuration
     // is written again only for what the import added to it.
-    if (!existing || config != *existing)
-        TRY(boundary.replace(config_path, *config_text, Durability::Synced));
-    made.keep();
+    sweep_beside(config_path);
+    if (existing && config == *existing) {
+        made.keep();
+        return written;
+    }
+    const Result<> configured = boundary.replace(config_path, *config_text, Durability::Synced);
+    // One that failed once in place, as when its folder could not be synced, leaves the project whole: taking its
+    // files back would leave a configuration without them.
+    if (configured || file_holds(config_path, *config_text))
+        made.keep();
+    if (!configured)
+        return fail(configured.error());
+    return written;
+}
+
+} // namespace
+
+Result<WrittenImport> write_imported_project(const Path& folder, const ImportResult& result) {
+    std::error_code error;
+    const Path parent = folder.parent_path();
+    if (folder.filename().empty() || std::filesystem::exists(std::filesystem::symlink_status(folder, error)) ||
+        !is_folder(parent))
+        return write_project_files(folder, result);
+    // A new folder is made whole as a hidden sibling and renamed into place, so that a failure or a kill leaves no
+    // project half made there; what a killed import left as such a sibling goes first.
+    const FileDescriptor holder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!holder)
+        return fail(TarvelinError::io_from_errno(folder));
+    remove_orphaned_temporaries(holder.get());
+    const Path beside = temp_output_path(folder);
+    Result<WrittenImport> written = write_project_files(beside, result);
+    Result<> moved = written
+                         ? rename_at(holder.get(), beside.filename(), holder.get(), folder.filename(), false, folder)
+                         : Result<>(fail(written.error()));
+    // The sibling is this call's alone, whatever it came to hold.
+    if (!moved) {
+        remove_folder_at(holder.get(), beside.filename());
+        return fail(moved.error());
+    }
+    written->config_path = folder / "tarvelin.toml";
     return written;
 }
 

@@ -76,9 +76,12 @@ struct WrittenImport {
     std::vector<std::string> config_additions{};
 };
 
-/// Creates the project in `folder`, its `tarvelin.toml` written last. If one of the source files exists already, it
-/// fails before anything is written, unless the folder holds a project: then the import's sources replace those of
-/// the same names, others stay, and the project's configuration gains only what the import adds to it.
+/// Creates the project in `folder`, its `tarvelin.toml` written last, each file synced as it is put in place; a new
+/// folder is made whole beside it and renamed into place. If one of the source files exists already with other
+/// contents, it fails before anything is written, unless the folder holds a project: then the import's sources replace
+/// those of the same names, others stay, and the project's configuration gains only what the import adds to it. A
+/// source that holds its text already, as an import killed before its configuration leaves it, is kept. A failure
+/// takes back what this call made.
 Result<WrittenImport> write_imported_project(const Path& folder, const ImportResult& result);
 
 } // namespace tarvelin

@@ -77,6 +77,22 @@ bool has_files(const LocaleSources& sources) {
     return !sources.files.empty();
 }
 
+/// Takes away the temporaries that saves killed part of the way left beside the configuration and the sources, as the
+/// compile does beside the outputs it writes.
+void sweep_temporaries(const LoadedProject& project) {
+    const ProjectBoundary boundary = project.boundary();
+    std::vector<Path> swept{project.config_path.parent_path()};
+    boundary.remove_orphaned_temporaries_beside(project.config_path);
+    for (const LocaleSources& locale : project.sources) {
+        for (const Path& file : locale.files) {
+            if (std::ranges::find(swept, file.parent_path()) != swept.end())
+                continue;
+            swept.push_back(file.parent_path());
+            boundary.remove_orphaned_temporaries_beside(file);
+        }
+    }
+}
+
 } // namespace
 
 Result<LoadedProject> LoadedProject::load(const Path& path, AllowedOutside allowed) {
@@ -87,6 +103,7 @@ Result<LoadedProject> LoadedProject::load(const Path& path, AllowedOutside allow
     LoadedProject project{.key = ProjectKey::of(config_path), .root = root, .config_path = config_path};
     project.allowed_outside_of = std::move(allowed);
     TRY(read_configuration(project));
+    sweep_temporaries(project);
     if (project.config_loaded && (!project.config.targets.empty() || std::ranges::any_of(project.sources, has_files))) {
         project.set_active_project_summary();
     } else {

@@ -86,16 +86,35 @@ Result<> delete_file(const LoadedProject& project, const Path& path) {
     return failing_as("delete", path, project.boundary().remove(path));
 }
 
-Result<> delete_locale_sources(const LoadedProject& loaded, const Path& folder, const std::vector<Path>& sources) {
-    TRY(failing_as("delete", folder, writable_in(loaded, folder)));
+/// Deletes a language's files, and the folders that this empties within its folder, each as far as it can: what could
+/// not be deleted, in words, or none. A folder whose removal fails is tried once more after the rest, as another
+/// program that held it open, an indexer or a shell, may have let go of it by then.
+std::optional<std::string> delete_locale_sources(const LoadedProject& loaded, const Path& folder,
+                                                 const std::vector<Path>& sources) {
     const ProjectBoundary boundary = loaded.boundary();
+    std::vector<std::string> failures;
+    std::size_t deleted = 0;
+    std::vector<Path> emptied;
     for (const Path& source : sources) {
-        TRY(delete_file(loaded, source));
-        // The folders it leaves empty within the language's folder go with it; a folder that holds anything stays,
-        // and the files are gone whatever becomes of their folders.
-        (void)boundary.remove_emptied_folders(source.parent_path(), folder);
+        if (Result<> removed = delete_file(loaded, source); !removed) {
+            failures.push_back(removed.error().full_text());
+            continue;
+        }
+        ++deleted;
+        if (std::ranges::find(emptied, source.parent_path()) == emptied.end())
+            emptied.push_back(source.parent_path());
     }
-    return {};
+    for (const Path& emptied_folder : emptied) {
+        // A folder that holds anything stays, and is no failure.
+        Result<> removed = boundary.remove_emptied_folders(emptied_folder, folder);
+        if (!removed)
+            removed = boundary.remove_emptied_folders(emptied_folder, folder);
+        if (!removed)
+            failures.push_back(failing_as("remove the folder", emptied_folder, std::move(removed)).error().full_text());
+    }
+    if (failures.empty())
+        return std::nullopt;
+    return fmt::format("deleted {} of {} files; {}", deleted, sources.size(), join(failures, "; "));
 }
 
 bool is_last_source(const LoadedProject& project, const Path& path) {
@@ -201,8 +220,7 @@ Result<LocaleDeletion> plan_locale_deletion(const LoadedProject& project, std::s
     return deletion;
 }
 
-Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::string locale,
-                                                 const std::vector<Path>* shown) {
+Result<DeletedLocale> delete_target_locale(LoadedProject& project, std::string locale, const std::vector<Path>* shown) {
     // From disk: the file may have been edited, or broken, since the project last read it.
     TRY_ASSIGN(TarvelinConfigDraft draft, TarvelinConfigDraft::load(project.config_path));
     const ProjectConfig on_disk = draft.with_defaults().project;
@@ -224,10 +242,18 @@ Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::st
 
     const auto last_locale =
         project.last_source_path ? project.locale_for_file(*project.last_source_path) : std::nullopt;
-    TRY(delete_locale_sources(project, deletion.folder, deletion.sources));
-    TRY(failing_as("write", project.config_path,
-                   project.boundary().replace(project.config_path, *text, Durability::Synced)));
-    return reload_after_deletion(project, last_locale && same_locale(*last_locale, locale));
+    TRY(failing_as("delete", deletion.folder, writable_in(project, deletion.folder)));
+    // The configuration first: a failure after it leaves files that no language claims, which the user may still
+    // delete, rather than a language whose files are gone and which a reopening would fill from the fallbacks.
+    if (Result<> written = project.boundary().replace(project.config_path, *text, Durability::Synced); !written)
+        return fail(written.error().with_context(
+            fmt::format("failed to write {}; nothing was deleted", display_path(project.config_path))));
+    DeletedLocale deleted{.not_deleted = delete_locale_sources(project, deletion.folder, deletion.sources)};
+    if (deleted.not_deleted)
+        deleted.not_deleted = fmt::format("'{}' is no longer in {}, but not all of its files could be deleted: {}",
+                                          locale, display_path(project.config_path), *deleted.not_deleted);
+    TRY_ASSIGN(deleted.shown_next, reload_after_deletion(project, last_locale && same_locale(*last_locale, locale)));
+    return deleted;
 }
 
 } // namespace tarvelin

@@ -7,13 +7,13 @@
 namespace tarvelin {
 
 /// Replaces a file's text in one step, within its folder: a link there that leads out of it is refused. By default it
-/// does not wait for the disk, since the editor saves on every keystroke. `replaced` is as for `replace_file`.
-Result<> save_file(const Path& path, std::string_view text, Durability durability = Durability::Cached,
+/// waits for the disk, as the user's text must survive a power cut. `replaced` is as for `replace_file`.
+Result<> save_file(const Path& path, std::string_view text, Durability durability = Durability::Synced,
                    FileDescriptor* replaced = nullptr);
 
 /// The same for a file of the project whose `boundary` is given, written as its compile writes.
 Result<> save_file(const ProjectBoundary& boundary, const Path& path, std::string_view text,
-                   Durability durability = Durability::Cached, FileDescriptor* replaced = nullptr);
+                   Durability durability = Durability::Synced, FileDescriptor* replaced = nullptr);
 
 /// Turns what the user typed into the name of a source file; `extension` has no dot.
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension);
@@ -43,10 +43,20 @@ struct LocaleDeletion {
 };
 Result<LocaleDeletion> plan_locale_deletion(const LoadedProject& project, std::string_view locale);
 
-/// Deletes a target language's localization files, and the folders they leave empty, and takes it out of
-/// `tarvelin.toml`. Other files in its folder stay. With `shown`, the files a confirmation named, it refuses, deleting
-/// nothing, when the language now has others. Returns as `delete_locale_file` does.
-Result<std::optional<Path>> delete_target_locale(LoadedProject& project, std::string locale,
-                                                 const std::vector<Path>* shown = nullptr);
+/// What deleting a target language did.
+struct DeletedLocale {
+    /// As `delete_locale_file` returns.
+    std::optional<Path> shown_next;
+    /// What could not be deleted once the language was out of `tarvelin.toml`, in words: what was deleted and each
+    /// failure. None when everything went.
+    std::optional<std::string> not_deleted;
+};
+
+/// Takes a target language out of `tarvelin.toml`, then deletes its localization files and the folders they leave
+/// empty. Other files in its folder stay. With `shown`, the files a confirmation named, it refuses, deleting nothing,
+/// when the language now has others. An error means nothing was changed; once the configuration is written, the
+/// project is reloaded whatever becomes of the files.
+Result<DeletedLocale> delete_target_locale(LoadedProject& project, std::string locale,
+                                           const std::vector<Path>* shown = nullptr);
 
 } // namespace tarvelin

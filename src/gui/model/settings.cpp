@@ -6,6 +6,8 @@
 #include "gui/model/home_paths.h"
 #include "gui/model/settings_json.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +79,9 @@ Result<> GuiSettings::save() const {
 
 Result<> GuiSettings::save_to(const Path& path) const {
     TRY(create_private_folders(path.parent_path()));
+    // A save killed part of the way left its temporary beside the file: the next one takes it away.
+    if (const FileDescriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+        remove_orphaned_temporaries(folder.get());
     // Every window writes its own copy whole; an answer that another window recorded meanwhile is kept.
     GuiSettings merged = *this;
     // Answers are copied as they were given, never opened or resolved again here.
@@ -102,7 +107,7 @@ Result<> GuiSettings::save_to(const Path& path) const {
             }
         }
     }
-    return replace_private_file(path, settings_to_json(merged), Durability::Cached);
+    return replace_private_file(path, settings_to_json(merged), Durability::Synced);
 }
 
 void GuiSettings::record_recent_project(const Path& path) {

@@ -307,13 +307,13 @@ std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey&
     const Result<Editable> found = editable(key);
     if (!found)
         return found.error().text();
-    const Result<std::optional<Path>> next = delete_target_locale(*found->project, locale, shown);
-    if (!next)
-        return next.error().text();
+    const Result<DeletedLocale> deleted = delete_target_locale(*found->project, locale, shown);
+    if (!deleted)
+        return deleted.error().text();
     emit config_rewritten(found->project->config_path);
     after_change(key);
-    show_after_change(key, *next);
-    return std::nullopt;
+    show_after_change(key, deleted->shown_next);
+    return deleted->not_deleted;
 }
 
 std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const ProjectKey& key,

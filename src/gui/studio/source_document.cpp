@@ -446,8 +446,8 @@ Result<MergedWrite> write_merged(const Path& path, const SourceDocument::SaveWor
         // not make the previous, successful write look like someone else's.
         FileDescriptor replaced;
         if (Result<> saved = work.replace ? work.replace(text, &replaced)
-                             : boundary   ? save_file(*boundary, path, text, Durability::Cached, &replaced)
-                                          : save_file(path, text, Durability::Cached, &replaced);
+                             : boundary   ? save_file(*boundary, path, text, Durability::Synced, &replaced)
+                                          : save_file(path, text, Durability::Synced, &replaced);
             !saved) {
             if (write == 1)
                 return fail(saved.error());

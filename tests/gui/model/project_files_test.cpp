@@ -79,7 +79,7 @@ TEST_F(ProjectFiles, DeletingALanguageRewritesTheConfigurationAsItIsOnDisk) {
     EXPECT_EQ(dir.snapshot(), before);
 
     write_config("app", target_toml("added-outside", "icu_v1", "out"));
-    EXPECT_EQ(must(delete_target_locale(project, "de")), dir / "app/locales/en-US/main.ftl");
+    EXPECT_EQ(must(delete_target_locale(project, "de")).shown_next, dir / "app/locales/en-US/main.ftl");
     EXPECT_THAT(dir.snapshot(), ElementsAre(Key("app/locales/en-US/main.ftl"), Key("app/tarvelin.toml")));
     EXPECT_THAT(project.config.project.locales, ElementsAre("en_US"));
     EXPECT_TRUE(project.config.find_target("added-outside"));

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "base/file_status.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvelin::test {
+
+/// The calls by which a process changes what a disk holds, as this program's writers make them through the C library.
+enum class DiskCall { Create, Write, Flush, Rename, MakeFolder, Remove };
+
+/// What becomes of the call a fault is set for.
+enum class Fault {
+    /// It fails with EIO, as a disk that gives up does.
+    Eio,
+    /// It fails with ENOSPC.
+    NoSpace,
+    /// A write writes half of what it was given and says so; any other call runs as usual.
+    ShortWrite,
+    /// The process is killed just before it, or just after it.
+    KillBefore,
+    KillAfter,
+};
+
+/// One call as it was made, with what it touched named by device and inode, so that a file is followed across renames.
+struct DiskEvent {
+    DiskCall call;
+    /// The file written, flushed or renamed, or the folder flushed or made.
+    FileIdentity object{};
+    /// The folder whose entries a create, rename, removal or new folder changed: for a rename, the one it lands in.
+    FileIdentity folder{};
+    /// For a rename between folders, the one it left.
+    FileIdentity left{};
+    bool of_folder = false;
+    /// The name given to the call, for the messages of a test.
+    std::string name;
+    bool failed = false;
+};
+
+/// While one lives, the calls above that any thread makes are counted from 1 and recorded, and the one numbered `at`
+/// meets `fault` (none with `at` 0). A kill is meant for a forked child. The program's own test binaries that link
+/// this library take these calls from the C library through it.
+class DiskFaults {
+public:
+    explicit DiskFaults(std::size_t at = 0, Fault fault = Fault::Eio);
+    ~DiskFaults();
+    DiskFaults(const DiskFaults&) = delete;
+    DiskFaults& operator=(const DiskFaults&) = delete;
+
+    std::size_t calls() const;
+    std::vector<DiskEvent> events() const;
+};
+
+/// How a power cut after the recorded calls could lose what they wrote: a file renamed into place before its data was
+/// flushed, or a name created or renamed into a folder that was not flushed after it. None when neither happened.
+std::optional<std::string> unflushed_publication(std::span<const DiskEvent> events);
+
+} // namespace tarvelin::test
