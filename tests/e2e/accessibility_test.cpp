@@ -333,6 +333,48 @@ TEST_F(Accessibility, ArrowsAnnounceTheRowTheyComeTo) {
     EXPECT_THAT(messages[1], testing::StartsWith("focus|push button|hello"));
 }
 
+// In the palette and the Add Language list the search field keeps the focus, and each row the arrows come to is
+// announced as selected, by the name it shows. Escape hands the focus back to the row it came from.
+TEST_F(Accessibility, ArrowsAnnounceTheRowOfEachPickingList) {
+    REQUIRE_SCREEN_READER();
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_EQ(read_tree(*program, {"Projects"}).status, 0);
+    const auto selected_rows = [](const ProcessResult& events) {
+        std::vector<std::string> rows;
+        for (const std::string& line : announced(events))
+            if (line.starts_with("selected|list item|"))
+                rows.push_back(line.substr(std::string_view("selected|list item|").size()));
+        return rows;
+    };
+
+    perform(desktop, window, tree_row(1) + Inputs{{"ctrl+shift+p"}});
+    ASSERT_EQ(read_tree(*program, {"Filter available commands"}).status, 0);
+    const ProcessResult palette = desktop.read_tree(*program, {"--events", "Down", "Down", "Down", "Escape"});
+    const std::vector<std::string> commands = selected_rows(palette);
+    ASSERT_EQ(commands.size(), 3U) << palette.out << palette.err;
+    EXPECT_NE(commands[0], commands[1]);
+    EXPECT_NE(commands[1], commands[2]);
+    EXPECT_THAT(announced(palette), testing::Contains("focus|table cell|Language folder: en"))
+        << "Escape returns to the row";
+
+    perform(desktop, window, {{"ctrl+shift+p"}, {"", "add language"}, {"Return"}});
+    ASSERT_EQ(read_tree(*program, {"--dialog", "Add Language — Select Project"}).status, 0);
+    perform(desktop, window, {{"Return"}});
+    ASSERT_EQ(read_tree(*program, {"Filter available target languages"}).status, 0);
+    const ProcessResult languages = desktop.read_tree(*program, {"--events", "Down", "Down"});
+    const std::vector<std::string> first = selected_rows(languages);
+    ASSERT_EQ(first.size(), 2U) << languages.out << languages.err;
+    EXPECT_NE(first[0], first[1]);
+    perform(desktop, window, {{"", "dutch"}});
+    const ProcessResult dutch = desktop.read_tree(*program, {"--events", "Down", "Up"});
+    const std::vector<std::string> found = selected_rows(dutch);
+    ASSERT_EQ(found.size(), 2U) << dutch.out << dutch.err;
+    EXPECT_THAT(found, testing::Each(testing::HasSubstr("Dutch")));
+}
+
 // Tab goes round every control of the window and of each dialog, and nothing in them that a click works is out of
 // the keyboard's reach.
 TEST_F(Accessibility, TabReachesEveryControlOfEachDialog) {

@@ -44,6 +44,12 @@ Element& style_list_row(Element& item, bool pickable, bool highlighted) {
     return item;
 }
 
+/// Marks the highlighted row of a list whose search field keeps the focus as its selected item, which a screen reader
+/// hears of as the keys move. Whether a language or target is there already, the row's tag and its dimming say.
+Element& mark_highlighted(Element& item, bool highlighted) {
+    return item.checked(highlighted).current(highlighted);
+}
+
 /// Keeps the spacing of a padded list with small gaps between the rows of a virtual list.
 Element spaced_row(Element item, int row, std::size_t count) {
     const bool last = static_cast<std::size_t>(row) + 1 == count;
@@ -358,13 +364,13 @@ Element ProjectActionModal::language_row(int row) {
                        .pad(rem(0.625), rem(0.375))
                        .id(fmt::format("project-action-modal.language.{}", locale.tag),
                            fmt::format("project-action-language-{}", locale.tag))
-                       .checked(present)
                        .on_hover([this, index] {
                            if (state_.hover_language(index))
                                language_list_->refresh();
                        })
                        .on_click([this, index] { send(state_.select_language_at(index)); });
     style_list_row(item, !present, highlighted);
+    mark_highlighted(item, highlighted);
     return spaced_row(item, row, locales.size());
 }
 
@@ -389,13 +395,13 @@ Element ProjectActionModal::target_row(int row) {
             .gap(rem(0.5))
             .pad(rem(0.625), rem(0.375))
             .id(fmt::format("project-action-modal.target.{}", key), fmt::format("project-action-target-{}", key))
-            .checked(used)
             .on_hover([this, index] {
                 if (state_.hover_target(index))
                     target_list_->refresh();
             })
             .on_click([this, index] { send(state_.select_target_at(index)); });
     style_list_row(item, !used, highlighted);
+    mark_highlighted(item, highlighted);
     return spaced_row(item, row, targets.size());
 }
 
