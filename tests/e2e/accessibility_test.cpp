@@ -131,8 +131,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         {menu_item(3), {{"Delete Message", last_button}}, {"app/locales/en/main.ftl", "hello =", false}},
         {{{"ctrl+shift+p"}},
          {palette("sync missing"),
-          {"Sync Missing Keys — Select Scope", {{"Return"}}},
-          {"Sync Missing Keys — app", {{"Tab"}, {"Return"}}}}, // from Cancel to Sync
+          // The only project is taken for the user, and the focus starts on the button that goes on.
+          {"Sync Missing Keys — app", {{"Return"}}}},
          {"app/locales/de/main.ftl", "party = Party"}},
         {tree_row(2) + menu_item(2),
          {{"Rename File", {{"", "greetings.ftl"}, {"Return"}}}},
@@ -142,16 +142,12 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         // Now: app, en, en/greetings.ftl, Glossaries, Targets, ICU.
         {tree_row(5) + menu_item(2), {{"Remove Output Target", last_button}}, {"app/tarvelin.toml", "icu_v1", false}},
         {tree_row(0) + menu_item(6), {{"Project info", last_button, true}}},
-        {{{"ctrl+alt+n"}},
-         {{"New Source File — Select Project", {{"Return"}}}, {"New File in en", {{"", "extra"}, {"Return"}}}},
-         {"app/locales/en/extra.ftl", "", true}},
+        {{{"ctrl+alt+n"}}, {{"New File in en", {{"", "extra"}, {"Return"}}}}, {"app/locales/en/extra.ftl", "", true}},
         {{{"ctrl+shift+p"}},
-         {palette("add language"),
-          {"Add Language — Select Project", {{"Return"}}},
-          {"Add Language — app", {{"", "fr-CA"}, {"Return"}}}},
+         {palette("add language"), {"Add Language — app", {{"", "fr-CA"}, {"Return"}}}},
          {"app/tarvelin.toml", "\"fr-CA\""}},
         {{{"ctrl+alt+b"}},
-         {{"Add Target — Select Project", {{"Return"}}}, {"Add Target — app", {{"", "csv"}, {"Return"}}}},
+         {{"Add Target — app", {{"", "csv"}, {"Return"}}}},
          {"app/tarvelin.toml", "format = \"csv\""}},
         {{{"ctrl+shift+p"}},
          {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Tab"}, {"Tab"}, {"Return"}}}},
@@ -361,8 +357,6 @@ TEST_F(Accessibility, ArrowsAnnounceTheRowOfEachPickingList) {
         << "Escape returns to the row";
 
     perform(desktop, window, {{"ctrl+shift+p"}, {"", "add language"}, {"Return"}});
-    ASSERT_EQ(read_tree(*program, {"--dialog", "Add Language — Select Project"}).status, 0);
-    perform(desktop, window, {{"Return"}});
     ASSERT_EQ(read_tree(*program, {"Filter available target languages"}).status, 0);
     const ProcessResult languages = desktop.read_tree(*program, {"--events", "Down", "Down"});
     const std::vector<std::string> first = selected_rows(languages);
@@ -397,7 +391,7 @@ TEST_F(Accessibility, TabReachesEveryControlOfEachDialog) {
         {{{"ctrl+comma"}}, "Settings", 18}, // three sections, three modes, eleven palettes and Close
         {{{"alt"}, {"Return"}, {"Return"}}, "About Tarvelin", 1},
         {{{"ctrl+shift+i"}}, "Import Localizations", 2}, // the folder and Close
-        {{{"ctrl+alt+l"}}, "Add Language — Select Project", 2},
+        {{{"ctrl+alt+l"}}, "Add Language — app", 2},
         {tree_row(0) + menu_item(6), "Project info", 1},
         {{{"ctrl+shift+p"}, {"", "new glossary"}, {"Return"}}, "New Glossary", 4},
     };

@@ -135,8 +135,7 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
 
     // A new language, which the local model translates at once.
     ASSERT_TRUE(shows(*program, "Quick prompts")) << "the assistant found the local model";
-    desktop.press(window, "ctrl+alt+l");
-    desktop.click_on(*program, "greasemonkey en-US", "push button");
+    desktop.press(window, "ctrl+alt+l"); // the only project is taken for the user
     desktop.click_on(*program, "Filter available target languages", "text");
     desktop.type(window, "French");
     desktop.click_on(*program, "fr — French (Français)", "list item");
@@ -191,8 +190,6 @@ TEST_F(UserRoad, QuittingWhileATurnWaitsForTheModelEndsTheProgramAtOnce) {
 
     // A language added from its key is translated by a turn at once, whose model never answers.
     desktop.press(window, "ctrl+alt+l");
-    std::this_thread::sleep_for(500ms);
-    desktop.press(window, "Return");
     std::this_thread::sleep_for(500ms);
     desktop.type(window, "fr-CA");
     desktop.press(window, "Return");

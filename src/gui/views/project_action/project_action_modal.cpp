@@ -132,7 +132,10 @@ void ProjectActionModal::open(ProjectActionKind kind, std::vector<ProjectOption>
     state_.open(kind, std::move(options), active_project, active_workspace);
     project_list_->reset(static_cast<int>(state_.options().size()));
     Modal::open();
-    focus_highlighted_project();
+    if (state_.in_action_step())
+        entered_step();
+    else
+        focus_highlighted_project();
 }
 
 void ProjectActionModal::focus_highlighted_project() {
@@ -181,12 +184,16 @@ void ProjectActionModal::entered_step() {
         kit::focus(target_input_);
         break;
     case ProjectActionKind::EnforceProtected:
-    case ProjectActionKind::SyncMissingKeys:
+    case ProjectActionKind::SyncMissingKeys: {
         refresh();
-        focus_element(state_.kind() == ProjectActionKind::SyncMissingKeys
-                          ? "project-action-modal.sync-keys.cancel"
-                          : "project-action-modal.enforce-protected.cancel");
+        // On the button that goes on, which Enter presses; else on Cancel, so that the focus is on a named control.
+        const std::string prefix = state_.kind() == ProjectActionKind::SyncMissingKeys
+                                       ? "project-action-modal.sync-keys."
+                                       : "project-action-modal.enforce-protected.";
+        if (!focus_element(prefix + "confirm") && !focus_element(prefix + "cancel"))
+            kit::focus(this);
         return;
+    }
     }
     refresh();
 }

@@ -108,7 +108,6 @@ TEST_F(ProjectActionView, MarksWhatTheProjectHasAlready) {
 
 TEST_F(ProjectActionView, NewFileShowsTheWindowsErrorUntilTheNextEdit) {
     modal->open(ProjectActionKind::NewSourceFile, {project("app")}, key_of("app"), std::nullopt);
-    gui.press("Return");
     EXPECT_TRUE(gui.shows("Uses the .ftl extension for this project's source format."));
     EXPECT_EQ(gui.focused(), "dialog.new-file.name");
     gui.type("a/b");
