@@ -163,11 +163,11 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
          {{"Import Localizations", choose_folder(home / "legacy")},
           // From the first field back past the corner's cross round to Next.
           {"Import Localizations", {{"shift+Tab"}, {"shift+Tab"}, {"Return"}}, false, "Source Language"},
-          // The name first, then the folder, and Enter in the name imports.
+          // The name, taken from the folder, then the folder, and Enter in the name imports.
           {"Import Localizations",
-           Inputs{{"", "shop"}, {"Tab"}} + choose_folder(home / "imported") + Inputs{{"shift+Tab"}, {"Return"}}, false,
+           Inputs{{"Tab"}} + choose_folder(home / "imported") + Inputs{{"shift+Tab"}, {"Return"}}, false,
            "Destination Folder"}},
-         {"imported/shop/tarvelin.toml", "name = \"shop\""}},
+         {"imported/legacy/tarvelin.toml", "name = \"legacy\""}},
     };
     for (const auto& [opens, steps, change, then_shows] : cases) {
         SCOPED_TRACE(steps.back().title);

@@ -109,6 +109,7 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     pick_folder(desktop, std::filesystem::absolute(test_data("corpus/dtd-greasemonkey")));
     desktop.click_on(*program, "Next", "push button");
     desktop.click_on(*program, "Project Name", "text");
+    desktop.press(start, "ctrl+a"); // over the name the folder gave
     desktop.type(start, "greasemonkey");
     desktop.click_on(*program, "Choose the destination folder for the new Tarvelin project", "push button");
     pick_folder(desktop, home / "projects");
