@@ -168,6 +168,9 @@ diagnostics-warning-count =
         [one] { NUMBER($count) } warning
        *[other] { NUMBER($count) } warnings
     }
+diagnostics-group-example = such as: { $message }
+tooltip-diagnostics-group-open = Show each of them
+tooltip-diagnostics-group-close = Fold them into one row
 
 ## Dialogs
 
