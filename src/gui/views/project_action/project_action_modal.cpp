@@ -37,8 +37,9 @@ Tone tone_of(RowTag::Tone tone) {
 Element& style_list_row(Element& item, bool pickable, bool highlighted) {
     // With the 2 px gap below, each row takes the 36 px by which the list's box grows.
     item.min_height(kRowEstimate - 2).rounded().disabled(!pickable);
+    // The highlighted row is also outlined: in many themes its fill is close to the hover's.
     if (pickable && highlighted)
-        item.fill(Role::ActiveRow).color(Role::Foreground);
+        item.fill(Role::ActiveRow).color(Role::Foreground).border(Role::Primary);
     else if (pickable)
         item.hover_fill(Role::Accent);
     return item;
