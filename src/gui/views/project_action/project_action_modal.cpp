@@ -187,11 +187,13 @@ void ProjectActionModal::entered_step() {
     case ProjectActionKind::EnforceProtected:
     case ProjectActionKind::SyncMissingKeys: {
         refresh();
-        // On the button that goes on, which Enter presses; else on Cancel, so that the focus is on a named control.
-        const std::string prefix = state_.kind() == ProjectActionKind::SyncMissingKeys
-                                       ? "project-action-modal.sync-keys."
-                                       : "project-action-modal.enforce-protected.";
-        if (!focus_element(prefix + "confirm") && !focus_element(prefix + "cancel"))
+        // On the button that goes on, which Enter presses; but on Cancel when going on deletes keys, as the red
+        // button warns, so that Enter alone never loses them.
+        const bool sync = state_.kind() == ProjectActionKind::SyncMissingKeys;
+        const std::string prefix = sync ? "project-action-modal.sync-keys." : "project-action-modal.enforce-protected.";
+        const ProjectOption* option = state_.selected_option();
+        const bool deletes = sync && option && option->sync_stats.extra_keys > 0;
+        if (!focus_element(prefix + (deletes ? "cancel" : "confirm")) && !focus_element(prefix + "cancel"))
             kit::focus(this);
         return;
     }
