@@ -131,8 +131,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         {menu_item(3), {{"Delete Message", last_button}}, {"app/locales/en/main.ftl", "hello =", false}},
         {{{"ctrl+shift+p"}},
          {palette("sync missing"),
-          {"Sync Missing Keys — Select Scope", {{"Return"}}},
-          {"Sync Missing Keys — app", {{"Tab"}, {"Return"}}}}, // from Cancel to Sync
+          // The only project is taken for the user, and the focus starts on the button that goes on.
+          {"Sync Missing Keys — app", {{"Return"}}}},
          {"app/locales/de/main.ftl", "party = Party"}},
         {tree_row(2) + menu_item(2),
          {{"Rename File", {{"", "greetings.ftl"}, {"Return"}}}},
@@ -142,16 +142,12 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         // Now: app, en, en/greetings.ftl, Glossaries, Targets, ICU.
         {tree_row(5) + menu_item(2), {{"Remove Output Target", last_button}}, {"app/tarvelin.toml", "icu_v1", false}},
         {tree_row(0) + menu_item(6), {{"Project info", last_button, true}}},
-        {{{"ctrl+alt+n"}},
-         {{"New Source File — Select Project", {{"Return"}}}, {"New File in en", {{"", "extra"}, {"Return"}}}},
-         {"app/locales/en/extra.ftl", "", true}},
+        {{{"ctrl+alt+n"}}, {{"New File in en", {{"", "extra"}, {"Return"}}}}, {"app/locales/en/extra.ftl", "", true}},
         {{{"ctrl+shift+p"}},
-         {palette("add language"),
-          {"Add Language — Select Project", {{"Return"}}},
-          {"Add Language — app", {{"", "fr-CA"}, {"Return"}}}},
+         {palette("add language"), {"Add Language — app", {{"", "fr-CA"}, {"Return"}}}},
          {"app/tarvelin.toml", "\"fr-CA\""}},
         {{{"ctrl+alt+b"}},
-         {{"Add Target — Select Project", {{"Return"}}}, {"Add Target — app", {{"", "csv"}, {"Return"}}}},
+         {{"Add Target — app", {{"", "csv"}, {"Return"}}}},
          {"app/tarvelin.toml", "format = \"csv\""}},
         {{{"ctrl+shift+p"}},
          {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Tab"}, {"Tab"}, {"Return"}}}},
@@ -167,11 +163,11 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
          {{"Import Localizations", choose_folder(home / "legacy")},
           // From the first field back past the corner's cross round to Next.
           {"Import Localizations", {{"shift+Tab"}, {"shift+Tab"}, {"Return"}}, false, "Source Language"},
-          // The name first, then the folder, and Enter in the name imports.
+          // The name, taken from the folder, then the folder, and Enter in the name imports.
           {"Import Localizations",
-           Inputs{{"", "shop"}, {"Tab"}} + choose_folder(home / "imported") + Inputs{{"shift+Tab"}, {"Return"}}, false,
+           Inputs{{"Tab"}} + choose_folder(home / "imported") + Inputs{{"shift+Tab"}, {"Return"}}, false,
            "Destination Folder"}},
-         {"imported/shop/tarvelin.toml", "name = \"shop\""}},
+         {"imported/legacy/tarvelin.toml", "name = \"legacy\""}},
     };
     for (const auto& [opens, steps, change, then_shows] : cases) {
         SCOPED_TRACE(steps.back().title);
@@ -333,6 +329,46 @@ TEST_F(Accessibility, ArrowsAnnounceTheRowTheyComeTo) {
     EXPECT_THAT(messages[1], testing::StartsWith("focus|push button|hello"));
 }
 
+// In the palette and the Add Language list the search field keeps the focus, and each row the arrows come to is
+// announced as selected, by the name it shows. Escape hands the focus back to the row it came from.
+TEST_F(Accessibility, ArrowsAnnounceTheRowOfEachPickingList) {
+    REQUIRE_SCREEN_READER();
+    const AccessibilityBus bus;
+    const Desktop desktop;
+    const auto program = desktop.launch(home / "app");
+    const std::string window = desktop.window("app — Tarvelin");
+    ASSERT_EQ(read_tree(*program, {"Projects"}).status, 0);
+    const auto selected_rows = [](const ProcessResult& events) {
+        std::vector<std::string> rows;
+        for (const std::string& line : announced(events))
+            if (line.starts_with("selected|list item|"))
+                rows.push_back(line.substr(std::string_view("selected|list item|").size()));
+        return rows;
+    };
+
+    perform(desktop, window, tree_row(1) + Inputs{{"ctrl+shift+p"}});
+    ASSERT_EQ(read_tree(*program, {"Filter available commands"}).status, 0);
+    const ProcessResult palette = desktop.read_tree(*program, {"--events", "Down", "Down", "Down", "Escape"});
+    const std::vector<std::string> commands = selected_rows(palette);
+    ASSERT_EQ(commands.size(), 3U) << palette.out << palette.err;
+    EXPECT_NE(commands[0], commands[1]);
+    EXPECT_NE(commands[1], commands[2]);
+    EXPECT_THAT(announced(palette), testing::Contains("focus|table cell|Language folder: en"))
+        << "Escape returns to the row";
+
+    perform(desktop, window, {{"ctrl+shift+p"}, {"", "add language"}, {"Return"}});
+    ASSERT_EQ(read_tree(*program, {"Filter available target languages"}).status, 0);
+    const ProcessResult languages = desktop.read_tree(*program, {"--events", "Down", "Down"});
+    const std::vector<std::string> first = selected_rows(languages);
+    ASSERT_EQ(first.size(), 2U) << languages.out << languages.err;
+    EXPECT_NE(first[0], first[1]);
+    perform(desktop, window, {{"", "dutch"}});
+    const ProcessResult dutch = desktop.read_tree(*program, {"--events", "Down", "Up"});
+    const std::vector<std::string> found = selected_rows(dutch);
+    ASSERT_EQ(found.size(), 2U) << dutch.out << dutch.err;
+    EXPECT_THAT(found, testing::Each(testing::HasSubstr("Dutch")));
+}
+
 // Tab goes round every control of the window and of each dialog, and nothing in them that a click works is out of
 // the keyboard's reach.
 TEST_F(Accessibility, TabReachesEveryControlOfEachDialog) {
@@ -355,7 +391,7 @@ TEST_F(Accessibility, TabReachesEveryControlOfEachDialog) {
         {{{"ctrl+comma"}}, "Settings", 18}, // three sections, three modes, eleven palettes and Close
         {{{"alt"}, {"Return"}, {"Return"}}, "About Tarvelin", 1},
         {{{"ctrl+shift+i"}}, "Import Localizations", 2}, // the folder and Close
-        {{{"ctrl+alt+l"}}, "Add Language — Select Project", 2},
+        {{{"ctrl+alt+l"}}, "Add Language — app", 2},
         {tree_row(0) + menu_item(6), "Project info", 1},
         {{{"ctrl+shift+p"}, {"", "new glossary"}, {"Return"}}, "New Glossary", 4},
     };

@@ -353,9 +353,20 @@ def tab_through(pid, title, roles=(pyatspi.ROLE_DIALOG,)):
         if any(names(steering) in reached for steering in ancestors(element) if steering.getRole() == pyatspi.ROLE_TREE):
             continue
         print(f"unreached|{element.getRoleName()}|{element.name}")
+    # The items of a list whose search field keeps the focus are the arrows' to reach: the list shows which one the
+    # keys are on as its selected item.
+    def list_of(element):
+        return next((names(owner) for owner in ancestors(element) if owner.getRole() == pyatspi.ROLE_LIST), None)
+
+    steered = {list_of(element) for element, states in controls
+               if element.getRole() == pyatspi.ROLE_LIST_ITEM and states.contains(pyatspi.STATE_SELECTED)}
+    steered.discard(None)
     # A control that shares its name with one that the keyboard reaches does the same, as a dialog's corner cross
     # does beside its Close button.
     for element, states in controls:
+        if element.getRole() == pyatspi.ROLE_LIST_ITEM and states.contains(pyatspi.STATE_SELECTABLE) and \
+                list_of(element) in steered:
+            continue
         if not states.contains(pyatspi.STATE_FOCUSABLE) and pressable(element) and \
                 not any(name == element.name for _, name in focusable):
             print(f"no tab stop|{element.getRoleName()}|{element.name}")

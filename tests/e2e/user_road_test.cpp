@@ -109,6 +109,7 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     pick_folder(desktop, std::filesystem::absolute(test_data("corpus/dtd-greasemonkey")));
     desktop.click_on(*program, "Next", "push button");
     desktop.click_on(*program, "Project Name", "text");
+    desktop.press(start, "ctrl+a"); // over the name the folder gave
     desktop.type(start, "greasemonkey");
     desktop.click_on(*program, "Choose the destination folder for the new Tarvelin project", "push button");
     pick_folder(desktop, home / "projects");
@@ -135,8 +136,7 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
 
     // A new language, which the local model translates at once.
     ASSERT_TRUE(shows(*program, "Quick prompts")) << "the assistant found the local model";
-    desktop.press(window, "ctrl+alt+l");
-    desktop.click_on(*program, "greasemonkey en-US", "push button");
+    desktop.press(window, "ctrl+alt+l"); // the only project is taken for the user
     desktop.click_on(*program, "Filter available target languages", "text");
     desktop.type(window, "French");
     desktop.click_on(*program, "fr — French (Français)", "list item");
@@ -191,8 +191,6 @@ TEST_F(UserRoad, QuittingWhileATurnWaitsForTheModelEndsTheProgramAtOnce) {
 
     // A language added from its key is translated by a turn at once, whose model never answers.
     desktop.press(window, "ctrl+alt+l");
-    std::this_thread::sleep_for(500ms);
-    desktop.press(window, "Return");
     std::this_thread::sleep_for(500ms);
     desktop.type(window, "fr-CA");
     desktop.press(window, "Return");

@@ -170,6 +170,9 @@ diagnostics-warning-count =
         [one] { NUMBER($count) } warning
        *[other] { NUMBER($count) } warnings
     }
+diagnostics-group-example = such as: { $message }
+tooltip-diagnostics-group-open = Show each of them
+tooltip-diagnostics-group-close = Fold them into one row
 
 ## Dialogs
 
@@ -378,6 +381,7 @@ import-wizard-dest-folder-label = Destination Folder
 import-wizard-dest-folder-placeholder = No destination folder chosen yet
 import-wizard-resolved-path = Will create project in "{ $path }"
 import-wizard-output-format-label = Source Format
+import-wizard-output-format-hint = The format the new project keeps its messages in, which you edit from now on. The imported files, such as PO or JSON, are read once; as build targets, every build writes them again.
 import-wizard-preserve-comments = Preserve translator comments
 import-wizard-preserve-comments-desc = Carry over comments and descriptions from imported files into the generated source files.
 import-wizard-add-targets = Add imported formats as build targets

@@ -109,6 +109,7 @@ Element PickList::choice_row(int index) {
         .id(item.id)
         .label(item.label)
         .checked(current)
+        .current(current)
         .disabled(item.disabled)
         .on_hover([this, index] { move_highlight(index); })
         .on_click(item.on_pick);

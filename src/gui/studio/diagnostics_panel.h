@@ -5,6 +5,8 @@
 #include "gui/kit/virtual_list.h"
 #include "gui/studio/studio_state.h"
 
+#include <set>
+
 namespace tarvelin {
 
 /// What the diagnostics panel lists for a project: its error text first, if any, then the build's diagnostics, found
@@ -27,6 +29,46 @@ private:
     std::vector<std::size_t> ends;
 };
 
+/// The rows the panel shows. A diagnostic that many messages repeat (one code, target and locale) stands once, as a
+/// row with its count that opens to list them; the rest are listed one by one, each kind together. The rows are
+/// numbers into the report, so that a large project's 200,000 diagnostics cost a pass, never a copy.
+class DiagnosticGroups {
+public:
+    /// How often a diagnostic is repeated before its repeats fold under one row.
+    static constexpr std::size_t kFoldsAt = 3;
+
+    struct Row {
+        /// The row of a folded group, by its place in `members`; else none, for one diagnostic.
+        std::optional<std::size_t> group;
+        /// The diagnostic's number, or for a group that of its first.
+        std::size_t number = 0;
+    };
+
+    /// Groups the rows' diagnostics again. The groups the user opened stay open.
+    void assign(const DiagnosticsRows& rows);
+    /// Opens or closes a folded group.
+    void toggle(std::size_t group);
+    bool expanded(std::size_t group) const;
+    /// The numbers of a folded group's diagnostics.
+    const std::vector<std::size_t>& members(std::size_t group) const { return folded_[group].members; }
+    const std::vector<Row>& rows() const { return rows_; }
+
+private:
+    struct Folded {
+        std::string key;
+        std::vector<std::size_t> members;
+    };
+    void lay_out();
+
+    /// Each kind's diagnostics, in the order the report first names the kind.
+    std::vector<std::vector<std::size_t>> kinds_;
+    std::vector<Folded> folded_;
+    /// Per kind, its place in `folded_` if it folds.
+    std::vector<std::optional<std::size_t>> folds_;
+    std::set<std::string> open_;
+    std::vector<Row> rows_;
+};
+
 /// The location of a diagnostic as the panel shows it: relative to the root, with line and column.
 std::string diagnostic_location(const CompilerDiagnostic& diagnostic, const Path& root);
 
@@ -43,12 +85,16 @@ protected:
     kit::Element build() override;
 
 private:
-    kit::Element build_row(int index) const;
+    kit::Element build_row(int index);
+    kit::Element group_row(std::size_t group);
+    /// Lists the rows again after they were grouped or a group opened.
+    void relist();
 
     const StudioState& state_;
     std::function<void(const SpanInfo&)> jump_;
     std::function<void()> close_;
     DiagnosticsRows rows_;
+    DiagnosticGroups groups_;
     kit::VirtualList* list_;
 };
 

@@ -9,6 +9,9 @@
 #include <QDBusVirtualObject>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarvelin::kit {
 namespace {
 
@@ -19,6 +22,30 @@ TEST(Theme, EveryPaletteHasItsTwoCompleteThemes) {
             EXPECT_EQ(theme.name, dark ? info.dark_theme : info.light_theme);
             EXPECT_EQ(theme[Role::Background].lightness() < 128, dark) << theme.name;
             EXPECT_TRUE(std::ranges::all_of(theme.colors, &QColor::isValid)) << theme.name;
+        }
+    }
+}
+
+/// The contrast ratio of two opaque colours, as the web's accessibility guidelines define it.
+double contrast(const QColor& one, const QColor& other) {
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double first = luminance(one);
+    const double second = luminance(other);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// A row under the pointer is filled with the accent; the row the keys are on is outlined in the primary colour, since
+// in many themes its own fill is all but the accent's. The outline must stand out from the hover's fill.
+TEST(Theme, TheHighlightsOutlineStandsOutFromTheHoversFillInEveryTheme) {
+    for (const PaletteInfo& info : kPalettes) {
+        for (const bool dark : {false, true}) {
+            const Theme theme = load_theme(info.palette, dark);
+            EXPECT_GE(contrast(theme[Role::Primary], theme[Role::Accent]), 2.0) << theme.name;
         }
     }
 }

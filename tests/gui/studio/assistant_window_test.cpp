@@ -586,7 +586,6 @@ TEST_F(AssistantWindow, ATurnWaitsForTheBatchThatHoldsItsProject) {
     gui->press("Ctrl+Shift+P");
     gui->type("sync missing");
     gui->press("Return");
-    gui->click("project-action-modal.project.0");
     ASSERT_TRUE(gui->has("project-action-modal.sync-keys.confirm"));
     // Clicked without running the event loop after it, so that the batch's result cannot have come back yet.
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
@@ -639,7 +638,6 @@ TEST_F(AssistantWindow, AddingALanguageInTheActionModalStartsItsTranslationAndBu
     server.reply_to("/chat/completions", chat_reply("German is done."));
     open_window();
     gui->press("Ctrl+Alt+L");
-    gui->press("Return");
     gui->type("de");
     gui->click("project-action-modal.language.de");
     ASSERT_TRUE(gui->wait_until([&] { return turn_over(); }));

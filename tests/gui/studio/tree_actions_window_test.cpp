@@ -310,7 +310,6 @@ TEST_F(TreeActions, ANewFileFromTheMenuIsCheckedThenCreatedAndShown) {
 TEST_F(TreeActions, AddLanguageFromItsKeyWritesTheConfigurationAndSeedsTheFiles) {
     open_window({write_project("app")});
     gui->press("Ctrl+Alt+L");
-    gui->press("Return");
     EXPECT_EQ(gui->focused(), "project-action-modal.language-search");
     gui->type("fr");
     EXPECT_FALSE(gui->has("project-action-modal.config-rewrite")) << "the file is in the program's own layout";
@@ -326,7 +325,6 @@ TEST_F(TreeActions, AddingALanguageSaysFirstThatTheConfigurationLosesItsUnknownK
     dir.write("app/tarvelin.toml", dir.read("app/tarvelin.toml") + "owner = \"web team\"\n");
     open_window({dir / "app"});
     gui->press("Ctrl+Alt+L");
-    gui->press("Return");
     ASSERT_TRUE(gui->has("project-action-modal.config-rewrite"));
     EXPECT_THAT(gui->text("project-action-modal.config-rewrite"), HasSubstr("keys Tarvelin does not know"));
 }
@@ -377,7 +375,6 @@ TEST_F(TreeActions, ASyncRemovesOnlyTheKeysItsDialogNamedAndAsksAgainWhenTheFile
     gui->press("Ctrl+Shift+P");
     gui->type("sync missing");
     gui->press("Return");
-    gui->press("Return");
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.sync-keys.confirm"); }));
     EXPECT_THAT(gui->text("project-action-modal.sync-keys.delete-warning"), HasSubstr("fr-only"));
 
@@ -416,7 +413,6 @@ TEST_F(TreeActions, EnforcingRevertsOnlyTheTranslationsItsDialogNamedAndAsksAgai
         gui->wait_until([&] { return window->state().workspace.projects().front().status_summary != nullptr; }));
     gui->press("Ctrl+Shift+P");
     gui->type("enforce protected");
-    gui->press("Return");
     gui->press("Return");
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("project-action-modal.enforce-protected.confirm"); }));
     EXPECT_EQ(gui->text("project-action-modal.enforce-protected.sample"), "To revert: brand");

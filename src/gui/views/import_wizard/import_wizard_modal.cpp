@@ -114,6 +114,7 @@ void ImportWizardModal::apply_scan(const Path& folder, Result<ScanResult> scan) 
     const bool found = state_.apply_scan(folder, std::move(scan));
     skipped_list_->reset(static_cast<int>(state_.skipped().size()));
     if (found) {
+        name_input_->set_value(state_.project_name());
         file_list_->reset(static_cast<int>(state_.files().size()));
         return show_step();
     }
@@ -484,15 +485,18 @@ Element ImportWizardModal::output_step() {
             .border()
             .fill(alpha(Role::Secondary, 0.2));
     };
+    // What the choice means to someone who comes with PO or JSON files, who may know neither.
+    const Element source_format =
+        column({label_text(t("import-wizard-output-format-label")),
+                flow({format_button(SourceFormat::Mf2, "source-format-icu-v2", "import-wizard.format.icu-v2",
+                                    "import-format-mf2-btn"),
+                      format_button(SourceFormat::Fluent, "source-format-fluent", "import-wizard.format.fluent",
+                                    "import-format-ftl-btn")})
+                    .gap(rem(0.375)),
+                paragraph(t("import-wizard-output-format-hint")).xs().muted().id("import-wizard.format-hint")})
+            .gap(rem(0.375));
     return column({column({label_text(t("import-wizard-project-name-label")), name_input_}).gap(rem(0.375)),
-                   destination_group,
-                   column({label_text(t("import-wizard-output-format-label")),
-                           flow({format_button(SourceFormat::Mf2, "source-format-icu-v2", "import-wizard.format.icu-v2",
-                                               "import-format-mf2-btn"),
-                                 format_button(SourceFormat::Fluent, "source-format-fluent",
-                                               "import-wizard.format.fluent", "import-format-ftl-btn")})
-                               .gap(rem(0.375))})
-                       .gap(rem(0.375)),
+                   destination_group, source_format,
                    column({option_row("import-wizard-preserve-comments", "import-wizard-preserve-comments-desc",
                                       t("tooltip-import-preserve-comments"),
                                       toggle(state_.preserve_comments(),

@@ -92,6 +92,14 @@ bool ImportWizardState::apply_scan(const Path& folder, Result<ScanResult> scan) 
         locales_.push_back(*source_locale_);
     locales_.insert(locales_.end(), scan->locales.begin(), scan->locales.end());
     scan_result_ = std::move(*scan);
+    // The project is named after the folder, until the user names it otherwise.
+    if (trim(project_name_).empty() || project_name_ == folder_name_) {
+        Path normal = folder.lexically_normal();
+        if (!normal.has_filename())
+            normal = normal.parent_path(); // "shop/" names "shop"
+        folder_name_ = to_utf8_lossy(normal.filename().native());
+        project_name_ = folder_name_;
+    }
     error_.reset();
     step_ = ImportWizardStep::ReviewFiles;
     return true;

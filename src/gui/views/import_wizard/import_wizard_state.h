@@ -122,6 +122,8 @@ private:
     SourceFormat source_format_ = SourceFormat::Mf2;
     std::optional<Path> destination_;
     std::string project_name_;
+    /// The name last taken from the scanned folder, which a later scan may replace.
+    std::string folder_name_;
     bool preserve_comments_ = true;
     bool add_targets_ = true;
     ImportDuplicateAnalysis analysis_;

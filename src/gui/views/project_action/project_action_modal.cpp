@@ -37,11 +37,18 @@ Tone tone_of(RowTag::Tone tone) {
 Element& style_list_row(Element& item, bool pickable, bool highlighted) {
     // With the 2 px gap below, each row takes the 36 px by which the list's box grows.
     item.min_height(kRowEstimate - 2).rounded().disabled(!pickable);
+    // The highlighted row is also outlined: in many themes its fill is close to the hover's.
     if (pickable && highlighted)
-        item.fill(Role::ActiveRow).color(Role::Foreground);
+        item.fill(Role::ActiveRow).color(Role::Foreground).border(Role::Primary);
     else if (pickable)
         item.hover_fill(Role::Accent);
     return item;
+}
+
+/// Marks the highlighted row of a list whose search field keeps the focus as its selected item, which a screen reader
+/// hears of as the keys move. Whether a language or target is there already, the row's tag and its dimming say.
+Element& mark_highlighted(Element& item, bool highlighted) {
+    return item.checked(highlighted).current(highlighted);
 }
 
 /// Keeps the spacing of a padded list with small gaps between the rows of a virtual list.
@@ -126,7 +133,10 @@ void ProjectActionModal::open(ProjectActionKind kind, std::vector<ProjectOption>
     state_.open(kind, std::move(options), active_project, active_workspace);
     project_list_->reset(static_cast<int>(state_.options().size()));
     Modal::open();
-    focus_highlighted_project();
+    if (state_.in_action_step())
+        entered_step();
+    else
+        focus_highlighted_project();
 }
 
 void ProjectActionModal::focus_highlighted_project() {
@@ -175,12 +185,18 @@ void ProjectActionModal::entered_step() {
         kit::focus(target_input_);
         break;
     case ProjectActionKind::EnforceProtected:
-    case ProjectActionKind::SyncMissingKeys:
+    case ProjectActionKind::SyncMissingKeys: {
         refresh();
-        focus_element(state_.kind() == ProjectActionKind::SyncMissingKeys
-                          ? "project-action-modal.sync-keys.cancel"
-                          : "project-action-modal.enforce-protected.cancel");
+        // On the button that goes on, which Enter presses; but on Cancel when going on deletes keys, as the red
+        // button warns, so that Enter alone never loses them.
+        const bool sync = state_.kind() == ProjectActionKind::SyncMissingKeys;
+        const std::string prefix = sync ? "project-action-modal.sync-keys." : "project-action-modal.enforce-protected.";
+        const ProjectOption* option = state_.selected_option();
+        const bool deletes = sync && option && option->sync_stats.extra_keys > 0;
+        if (!focus_element(prefix + (deletes ? "cancel" : "confirm")) && !focus_element(prefix + "cancel"))
+            kit::focus(this);
         return;
+    }
     }
     refresh();
 }
@@ -358,13 +374,13 @@ Element ProjectActionModal::language_row(int row) {
                        .pad(rem(0.625), rem(0.375))
                        .id(fmt::format("project-action-modal.language.{}", locale.tag),
                            fmt::format("project-action-language-{}", locale.tag))
-                       .checked(present)
                        .on_hover([this, index] {
                            if (state_.hover_language(index))
                                language_list_->refresh();
                        })
                        .on_click([this, index] { send(state_.select_language_at(index)); });
     style_list_row(item, !present, highlighted);
+    mark_highlighted(item, highlighted);
     return spaced_row(item, row, locales.size());
 }
 
@@ -389,13 +405,13 @@ Element ProjectActionModal::target_row(int row) {
             .gap(rem(0.5))
             .pad(rem(0.625), rem(0.375))
             .id(fmt::format("project-action-modal.target.{}", key), fmt::format("project-action-target-{}", key))
-            .checked(used)
             .on_hover([this, index] {
                 if (state_.hover_target(index))
                     target_list_->refresh();
             })
             .on_click([this, index] { send(state_.select_target_at(index)); });
     style_list_row(item, !used, highlighted);
+    mark_highlighted(item, highlighted);
     return spaced_row(item, row, targets.size());
 }
 

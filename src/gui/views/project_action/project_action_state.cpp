@@ -145,6 +145,11 @@ void ProjectActionState::open(ProjectActionKind kind, std::vector<ProjectOption>
     if (!preferred)
         preferred = first_eligible([](const ProjectOption&) { return true; });
     highlighted_project_ = preferred.value_or(0);
+    // Only one row to pick asks the user nothing: the step is taken, and the next one's title names the project.
+    if (options_.size() == 1 && eligible(0)) {
+        allow_back_ = false;
+        enter_action_step_unchecked(0);
+    }
 }
 
 void ProjectActionState::open_for_project(ProjectActionKind kind, ProjectOption option) {
@@ -279,8 +284,15 @@ KeyOutcome ProjectActionState::handle_key(ActionKey key) {
         if (key != ActionKey::Enter)
             return step(highlighted_target_, targets_.size());
         return {.consumed = true, .event = select_target_at(highlighted_target_)};
-    default: return {};
+    case ProjectActionKind::EnforceProtected:
+    case ProjectActionKind::SyncMissingKeys:
+        // Enter goes on, as the default button does, wherever the focus is in the step.
+        if (key != ActionKey::Enter)
+            return {};
+        return {.consumed = true, .event = confirm()};
+    case ProjectActionKind::NewSourceFile: return {};
     }
+    return {};
 }
 
 std::string ProjectActionState::title() const {

@@ -109,6 +109,19 @@ TEST(ImportWizardFormat, AFolderOfFluentFilesProposesFluentSources) {
     EXPECT_EQ(wizard.source_format(), SourceFormat::Fluent);
 }
 
+TEST_F(ImportWizard, NamesTheProjectAfterTheFolderUntilTheUserNamesIt) {
+    const test::TempDir home;
+    home.write("My App/po/de.po", "msgid \"a\"\nmsgstr \"b\"\n");
+    home.write("web/en.json", R"({"a": "A"})");
+    ASSERT_TRUE(wizard.load_source_folder(Path((home / "My App").native() + "/")));
+    EXPECT_EQ(wizard.project_name(), "My App") << "a trailing separator names the folder too";
+    ASSERT_TRUE(wizard.load_source_folder(home / "web"));
+    EXPECT_EQ(wizard.project_name(), "web") << "another folder, another name";
+    wizard.set_project_name("Shop");
+    ASSERT_TRUE(wizard.load_source_folder(home / "My App"));
+    EXPECT_EQ(wizard.project_name(), "Shop") << "what the user typed stays";
+}
+
 TEST_F(ImportWizard, KeepsTheFolderStepWhenAScanFindsNothingOrFails) {
     const test::TempDir empty;
     EXPECT_FALSE(wizard.load_source_folder(empty.path()));

@@ -108,7 +108,6 @@ TEST_F(ProjectActionView, MarksWhatTheProjectHasAlready) {
 
 TEST_F(ProjectActionView, NewFileShowsTheWindowsErrorUntilTheNextEdit) {
     modal->open(ProjectActionKind::NewSourceFile, {project("app")}, key_of("app"), std::nullopt);
-    gui.press("Return");
     EXPECT_TRUE(gui.shows("Uses the .ftl extension for this project's source format."));
     EXPECT_EQ(gui.focused(), "dialog.new-file.name");
     gui.type("a/b");
@@ -164,14 +163,18 @@ TEST_F(ProjectActionView, ConfirmsABatchWithItsCounts) {
     gui.settle();
     gui.click("project-action-modal.project.0");
     EXPECT_TRUE(gui.shows("(+2 more)"));
+    EXPECT_EQ(gui.focused(), "project-action-modal.sync-keys.cancel") << "Enter alone deletes no keys";
     look("sync");
     gui.click("project-action-modal.sync-keys.confirm");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], ProjectActionModalEvent(SyncMissingKeys{key_of("Shop"), {}}));
 
     modal->open(ProjectActionKind::EnforceProtected, {shop}, std::nullopt, std::nullopt);
-    gui.press("Return");
+    gui.settle();
+    EXPECT_EQ(gui.focused(), "project-action-modal.enforce-protected.confirm") << "the only project is taken";
     look("enforce");
+    gui.press("Return");
+    EXPECT_EQ(events.back(), ProjectActionModalEvent(EnforceProtected{key_of("Shop"), {}, {}}));
     gui.click("project-action-modal.enforce-protected.cancel");
     EXPECT_EQ(closes, 1);
 

@@ -174,6 +174,27 @@ TEST(ProjectActionKeys, WalkThePickerAndTheLanguagesByKeyboardAlone) {
     EXPECT_EQ(state.highlighted_project(), 2u);
 }
 
+TEST(ProjectActionPicker, TheOnlyEligibleProjectIsTakenForTheUser) {
+    ProjectActionState state;
+    ProjectOption shop = project("Shop");
+    shop.sync_stats = {.missing_keys = 3, .locales = 1};
+    state.open(ProjectActionKind::SyncMissingKeys, {shop}, std::nullopt, std::nullopt);
+    EXPECT_TRUE(state.in_action_step());
+    EXPECT_FALSE(state.allow_back()) << "there is no other answer to go back to";
+    EXPECT_EQ(state.title(), "Sync Missing Keys — Shop");
+    EXPECT_EQ(state.handle_key(ActionKey::Enter).event,
+              ProjectActionModalEvent(SyncMissingKeys{project_key("Shop"), {}, {}}))
+        << "Enter goes on in the confirmation";
+    EXPECT_EQ(state.handle_key(ActionKey::Down).event, std::nullopt);
+
+    state.open(ProjectActionKind::AddLanguage, {project("Shop")}, std::nullopt, std::nullopt);
+    EXPECT_EQ(state.title(), "Add Language — Shop");
+    state.open(ProjectActionKind::AddLanguage, {project("Shop", false)}, std::nullopt, std::nullopt);
+    EXPECT_FALSE(state.in_action_step()) << "an ineligible project stays in the picker, which says why";
+    state.open(ProjectActionKind::AddLanguage, {project("a"), project("b")}, std::nullopt, std::nullopt);
+    EXPECT_FALSE(state.in_action_step());
+}
+
 TEST(ProjectActionKeys, AnEmptyPickerLeavesTheKeysAlone) {
     ProjectActionState state;
     state.open(ProjectActionKind::NewSourceFile, {}, std::nullopt, std::nullopt);
