@@ -263,8 +263,8 @@ const Expected kExpected[] = {
     {TargetFormat::ComposeResources, {.changed = {"control", "percents"}, .collapsed = kExactNumbersAndSelects}},
     {TargetFormat::VueI18nJson, {.collapsed = kChoices}},
     {TargetFormat::VueI18nYaml, {.collapsed = kChoices}},
-    // A message without arguments is written as `getString` shows it, so its literal "{fun}" reads back as a variable.
-    {TargetFormat::JavaProperties, {.changed = {"braces"}}},
+    // A message without arguments is written as `getString` shows it, and read back so: its literal "{fun}" stays text.
+    {TargetFormat::JavaProperties, {}},
     {TargetFormat::Yaml, {.changed = kBraces, .collapsed = {"liked"}}},
     {TargetFormat::RubyI18n, {.collapsed = {"liked"}}},
     // A name holding "-" ends there, and every ":name" is a variable.
