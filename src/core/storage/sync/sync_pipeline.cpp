@@ -103,8 +103,9 @@ public:
 
 private:
     /// The first write to an emptied log waits for the disk to hold the log's new header: the edit that followed a
-    /// large sync, most often the first after opening, waited so on a busy disk, where a later edit never did. The sync's own connection writes the schema's version as it is, which changes nothing and leaves its
-    /// fingerprints of the rows standing, so that the sync waits for the disk instead.
+    /// large sync, most often the first after opening, waited so on a busy disk, where a later edit never did. The
+    /// sync's own connection writes the schema's version as it is, which changes nothing and leaves its fingerprints of
+    /// the rows standing, so that the sync waits for the disk instead.
     Result<> begin_log() {
         return writer_.transaction([&]() -> Result<> {
             TRY_ASSIGN(const std::int64_t version,
