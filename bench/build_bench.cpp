@@ -1,5 +1,5 @@
 #include "base/files.h"
-#include "core/build/outputs.h"
+#include "core/compile/outputs.h"
 #include "support/large_project.h"
 
 #include <benchmark/benchmark.h>

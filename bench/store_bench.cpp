@@ -1,6 +1,6 @@
 #include "base/files.h"
 #include "core/storage/documents/locale_document.h"
-#include "core/storage/entries/projects.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/search/search.h"
 #include "core/storage/sync/disk_sync.h"
 #include "core/storage/sync/source_parse.h"

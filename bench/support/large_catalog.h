@@ -2,7 +2,7 @@
 
 #include "base/paths.h"
 #include "base/result.h"
-#include "core/build/catalog.h"
+#include "core/compile/catalog.h"
 
 namespace tarvelin {
 

@@ -1,6 +1,6 @@
 #include "base/environment.h"
 #include "base/text.h"
-#include "core/build/lock.h"
+#include "core/compile/lock.h"
 #include "e2e/desktop.h"
 
 #include <fmt/format.h>

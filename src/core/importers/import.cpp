@@ -4,7 +4,7 @@
 #include "base/overloaded.h"
 #include "base/parallel.h"
 #include "base/text.h"
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 #include "core/emitters/fluent.h"
 #include "core/emitters/names.h"
 #include "core/emitters/source_file.h"

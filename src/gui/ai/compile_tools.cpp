@@ -1,4 +1,4 @@
-#include "core/build/compiler.h"
+#include "core/compile/compiler.h"
 #include "core/config/config.h"
 #include "core/model/diagnostics.h"
 #include "core/status/protected_terms.h"

@@ -1,6 +1,6 @@
 #include "base/files.h"
 #include "base/text.h"
-#include "core/build/discovery.h"
+#include "core/compile/discovery.h"
 #include "core/config/config.h"
 #include "core/model/bcp47.h"
 #include "core/model/locales.h"

@@ -2,8 +2,8 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "core/build/boundary.h"
-#include "core/build/outputs.h"
+#include "core/compile/boundary.h"
+#include "core/compile/outputs.h"
 #include "core/config/config.h"
 
 #include <fmt/format.h>

@@ -2,7 +2,7 @@
 
 // The body of every tool, each given the project that the call acts on.
 
-#include "core/build/discovery.h"
+#include "core/compile/discovery.h"
 #include "gui/ai/tools.h"
 
 #include <fmt/format.h>

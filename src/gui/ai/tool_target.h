@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/paths.h"
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 #include "core/model/formats.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "gui/ai/turn_scope.h"
 
 #include "base/utf8.h"
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossary_digest.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/schema/store.h"
 #include "gui/ai/path_guard.h"
 #include "gui/model/workspace_model.h"

@@ -4,8 +4,8 @@
 #include "base/log.h"
 #include "base/parallel.h"
 #include "base/text.h"
-#include "core/build/lock.h"
-#include "core/build/outputs.h"
+#include "core/compile/lock.h"
+#include "core/compile/outputs.h"
 
 #include <algorithm>
 #include <atomic>

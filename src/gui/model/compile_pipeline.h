@@ -2,8 +2,8 @@
 
 #include "base/paths.h"
 #include "base/result.h"
-#include "core/build/compiler.h"
-#include "core/build/discovery.h"
+#include "core/compile/compiler.h"
+#include "core/compile/discovery.h"
 
 #include <functional>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "core/build/discovery.h"
-#include "core/build/outputs.h"
+#include "core/compile/discovery.h"
+#include "core/compile/outputs.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "gui/model/project_files.h"
 
 #include "base/text.h"
-#include "core/build/discovery.h"
+#include "core/compile/discovery.h"
 #include "core/config/rewrite_loss.h"
 
 #include <fmt/format.h>

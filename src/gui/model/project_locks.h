@@ -2,7 +2,7 @@
 
 #include "base/paths.h"
 #include "base/result.h"
-#include "core/build/lock.h"
+#include "core/compile/lock.h"
 
 #include <vector>
 

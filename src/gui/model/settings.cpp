@@ -2,7 +2,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "core/build/program_files.h"
+#include "core/compile/program_files.h"
 #include "gui/model/home_paths.h"
 #include "gui/model/settings_json.h"
 

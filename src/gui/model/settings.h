@@ -2,7 +2,7 @@
 
 #include "base/paths.h"
 #include "base/result.h"
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 #include "gui/model/appearance.h"
 
 #include <cstddef>

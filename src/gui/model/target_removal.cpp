@@ -1,9 +1,9 @@
 #include "gui/model/target_removal.h"
 
 #include "base/text.h"
-#include "core/build/boundary.h"
-#include "core/build/discovery.h"
-#include "core/build/outputs.h"
+#include "core/compile/boundary.h"
+#include "core/compile/discovery.h"
+#include "core/compile/outputs.h"
 #include "gui/model/project_files.h"
 
 #include <fmt/format.h>

@@ -2,7 +2,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 #include "core/config/workspace.h"
 
 #include <fmt/format.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 #include "core/config/config.h"
 #include "core/storage/schema/store.h"
 #include "gui/studio/background.h"

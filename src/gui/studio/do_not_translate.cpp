@@ -2,11 +2,11 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "core/build/catalog.h"
+#include "core/compile/catalog.h"
 #include "core/status/pattern_text.h"
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_terms.h"
+#include "core/storage/projects/projects.h"
 #include "gui/i18n/i18n.h"
 
 namespace tarvelin {

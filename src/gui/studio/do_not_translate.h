@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 #include "core/config/config.h"
 #include "gui/views/glossary/glossary_view_state.h"
 

@@ -3,9 +3,9 @@
 #include "gui/i18n/i18n.h"
 
 #include "base/text.h"
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_digest.h"
+#include "core/storage/projects/projects.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #include "gui/studio/local_store.h"
 
 #include "core/storage/documents/locale_doc_digest.h"
-#include "core/storage/entries/projects.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/sync/disk_sync.h"
 
 #include <filesystem>

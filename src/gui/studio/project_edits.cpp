@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "core/build/seeding.h"
+#include "core/compile/seeding.h"
 #include "core/model/locales.h"
 #include "core/parser/delete.h"
 #include "gui/i18n/i18n.h"

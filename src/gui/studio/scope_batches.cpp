@@ -2,9 +2,9 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "core/build/catalog.h"
-#include "core/storage/entries/term_enforcement.h"
+#include "core/compile/catalog.h"
 #include "core/storage/glossaries/glossary_digest.h"
+#include "core/storage/glossaries/term_enforcement.h"
 #include "gui/i18n/i18n.h"
 
 #include <fmt/format.h>

@@ -4,7 +4,7 @@
 #include "base/paths.h"
 #include "base/result.h"
 #include "base/seen_file.h"
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "base/parallel.h"
 #include "base/text.h"
-#include "core/storage/entries/projects.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/search/search.h"
 
 #include <cmath>

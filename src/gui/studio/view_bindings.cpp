@@ -1,6 +1,6 @@
 #include "gui/studio/view_bindings.h"
 
-#include "core/build/catalog.h"
+#include "core/compile/catalog.h"
 #include "gui/studio/studio_services.h"
 #include "gui/views/import_wizard/import_wizard_modal.h"
 #include "gui/views/overview/project_summary_view.h"

@@ -1,5 +1,5 @@
 #include "base/text.h"
-#include "core/build/catalog.h"
+#include "core/compile/catalog.h"
 #include "core/emitters/comments.h"
 #include "core/emitters/dispatch.h"
 #include "core/emitters/flat.h"

@@ -1,6 +1,6 @@
 #include "core/importers/import.h"
 
-#include "core/build/compiler.h"
+#include "core/compile/compiler.h"
 #include "core/importers/duplicates.h"
 #include "core/importers/loading.h"
 #include "core/importers/scan.h"

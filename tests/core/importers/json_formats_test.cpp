@@ -2,7 +2,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "core/build/compiler.h"
+#include "core/compile/compiler.h"
 #include "core/importers/import.h"
 #include "pattern_notation.h"
 #include "reading.h"

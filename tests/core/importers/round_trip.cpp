@@ -1,6 +1,6 @@
 #include "round_trip.h"
 
-#include "core/build/compiler.h"
+#include "core/compile/compiler.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 

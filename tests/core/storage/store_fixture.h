@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/entries/projects.h"
+#include "core/storage/projects/projects.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 

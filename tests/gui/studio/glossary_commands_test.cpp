@@ -1,8 +1,8 @@
 #include "gui/studio/glossary_commands.h"
 
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_terms.h"
+#include "core/storage/projects/projects.h"
 #include "support/process.h"
 #include "support/results.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 #include "core/model/diagnostics.h"
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_terms.h"
+#include "core/storage/projects/projects.h"
 #include "gui/kit/theme.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/center_content.h"

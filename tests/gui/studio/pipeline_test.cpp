@@ -1,4 +1,4 @@
-#include "core/build/catalog.h"
+#include "core/compile/catalog.h"
 #include "core/storage/schema/store.h"
 #include "core/storage/sync/disk_sync.h"
 #include "gui/ai/tools.h"

@@ -1,5 +1,5 @@
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossaries.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/schema/store.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/do_not_translate.h"

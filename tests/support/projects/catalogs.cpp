@@ -1,6 +1,6 @@
 #include "support/projects/catalogs.h"
 
-#include "core/build/catalog.h"
+#include "core/compile/catalog.h"
 #include "core/emitters/dispatch.h"
 #include "support/results.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/ordered_map.h"
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 #include "core/config/config.h"
 #include "core/storage/schema/store.h"
 #include "core/storage/sync/source_render.h"

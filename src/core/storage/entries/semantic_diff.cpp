@@ -3,9 +3,9 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/storage/entries/entry_columns.h"
-#include "core/storage/entries/projects.h"
 #include "core/storage/entries/state_refresh.h"
 #include "core/storage/glossaries/glossary_digest.h"
+#include "core/storage/projects/projects.h"
 
 #include <algorithm>
 #include <bit>

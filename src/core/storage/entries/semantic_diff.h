@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/entries/annotations.h"
+#include "core/storage/annotations/annotations.h"
 #include "core/storage/memory/translation_memory.h"
 
 #include <optional>

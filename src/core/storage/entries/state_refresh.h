@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/storage/entries/entry_rows.h"
-#include "core/storage/entries/projects.h"
+#include "core/storage/projects/projects.h"
 
 #include <cstddef>
 #include <cstdint>

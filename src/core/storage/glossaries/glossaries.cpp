@@ -2,9 +2,8 @@
 
 #include "base/ids.h"
 #include "base/text.h"
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossary_document.h"
-#include "core/storage/glossaries/glossary_rows.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/search/search_documents.h"
 
 #include <fmt/format.h>
@@ -128,6 +127,32 @@ Result<std::vector<GlossaryRecord>> list_glossaries_for_workspace(TranslationSto
     return store.database().query(glossary_query("WHERE g.workspace_root = ?1 AND g.is_global = 0 "
                                                  "ORDER BY g.kind, g.name"),
                                   {canonicalize_project_root(workspace_root)}, map_glossary_row);
+}
+
+std::string glossary_query(std::string_view rest) {
+    return fmt::format("SELECT g.id, g.name, g.kind, g.source_locale, g.description, g.is_global, g.workspace_root, "
+                       "(SELECT COUNT(*) FROM glossary_terms t WHERE t.glossary_id = g.id), g.created_at, "
+                       "g.updated_at FROM glossaries g {}",
+                       rest);
+}
+
+GlossaryRecord map_glossary_row(sql::Row& row) {
+    GlossaryRecord glossary;
+    glossary.id = row.text();
+    glossary.name = row.text();
+    glossary.kind = parse_glossary_kind(row.text()).value_or(GlossaryKind::Protected);
+    glossary.source_locale = row.text();
+    glossary.description = row.optional_text();
+    glossary.is_global = row.flag();
+    glossary.workspace_root = row.optional_text();
+    glossary.term_count = static_cast<std::size_t>(row.integer());
+    glossary.created_at = row.integer();
+    glossary.updated_at = row.integer();
+    return glossary;
+}
+
+TarvelinError glossary_not_found(std::string_view glossary_id) {
+    return TarvelinError::storage(fmt::format("glossary '{}' not found", glossary_id));
 }
 
 } // namespace tarvelin

@@ -46,4 +46,10 @@ Result<std::vector<GlossaryRecord>> list_glossaries_for_project(TranslationStore
 /// Only those scoped to exactly this folder, in the same order.
 Result<std::vector<GlossaryRecord>> list_glossaries_for_workspace(TranslationStore& store, const Path& workspace_root);
 
+/// The query of glossaries with their term counts, followed by `rest`.
+std::string glossary_query(std::string_view rest);
+GlossaryRecord map_glossary_row(sql::Row& row);
+
+TarvelinError glossary_not_found(std::string_view glossary_id);
+
 } // namespace tarvelin

@@ -1,8 +1,8 @@
 #include "core/storage/glossaries/glossary_digest.h"
 
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_terms.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/search/search_documents.h"
 
 #include <algorithm>

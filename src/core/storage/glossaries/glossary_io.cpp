@@ -6,8 +6,6 @@
 #include "base/utf8.h"
 #include "base/xml_writer.h"
 #include "core/storage/glossaries/glossary_json.h"
-#include "core/storage/glossaries/glossary_table.h"
-#include "core/storage/glossaries/glossary_tbx.h"
 
 #include <limits>
 

@@ -57,5 +57,19 @@ Result<GlossaryImportPreview> parse_glossary_file(const Path& path, std::string_
 std::string export_glossary_to_string(const GlossaryRecord& glossary, std::span<const GlossaryTermRecord> terms,
                                       GlossaryExchangeFormat format);
 
+// Glossaries as CSV or TSV: a header row, then one row per term, with a column per language.
+
+/// Adds the table's terms to `preview`; any translation makes it a terminology glossary.
+void read_delimited_glossary(std::string_view text, char delimiter, GlossaryImportPreview& preview);
+
+std::string export_delimited_glossary(GlossaryKind kind, std::span<const GlossaryTermRecord> terms, char delimiter);
+
+// Glossaries as TBX-Basic, the terminology exchange format of ISO 30042.
+
+/// Adds the document's terms to `preview`, and its name, source locale and kind as far as it tells them.
+Result<> read_tbx_glossary(std::string_view text, GlossaryImportPreview& preview);
+
+std::string export_tbx_glossary(const GlossaryRecord& glossary, std::span<const GlossaryTermRecord> terms);
+
 } // namespace glossary_io
 } // namespace tarvelin

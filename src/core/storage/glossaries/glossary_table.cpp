@@ -1,4 +1,4 @@
-#include "core/storage/glossaries/glossary_table.h"
+#include "core/storage/glossaries/glossary_io.h"
 
 #include "base/csv.h"
 #include "base/text.h"

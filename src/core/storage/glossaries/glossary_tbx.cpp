@@ -1,4 +1,4 @@
-#include "core/storage/glossaries/glossary_tbx.h"
+#include "core/storage/glossaries/glossary_io.h"
 
 #include "base/text.h"
 #include "base/utf8.h"

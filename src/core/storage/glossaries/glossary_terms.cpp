@@ -6,7 +6,6 @@
 #include "base/xml_writer.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_document.h"
-#include "core/storage/glossaries/glossary_rows.h"
 #include "core/storage/search/search_documents.h"
 
 #include <fmt/format.h>

@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "core/storage/entries/projects.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/search/search_documents.h"
 
 #include <fmt/format.h>

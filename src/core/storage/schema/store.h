@@ -2,7 +2,7 @@
 
 #include "base/paths.h"
 #include "base/result.h"
-#include "core/build/program_files.h"
+#include "core/compile/program_files.h"
 #include "core/storage/sql/database.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/model/entry_codec.h"
-#include "core/storage/entries/projects.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/search/search_documents.h"
 
 #include <fmt/format.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 #include "core/storage/documents/locale_document.h"
 #include "core/storage/entries/entry_rows.h"
-#include "core/storage/entries/projects.h"
 #include "core/storage/entries/state_refresh.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/schema/store.h"
 #include "core/storage/sync/disk_sync.h"
 #include "core/storage/sync/file_hashes.h"

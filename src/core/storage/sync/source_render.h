@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/build/boundary.h"
-#include "core/storage/entries/projects.h"
+#include "core/compile/boundary.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/sync/source_files.h"
 
 #include <functional>

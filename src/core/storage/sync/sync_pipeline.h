@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 #include "core/config/config.h"
-#include "core/storage/entries/projects.h"
+#include "core/storage/projects/projects.h"
 #include "core/storage/schema/store.h"
 #include "core/storage/sync/disk_sync.h"
 

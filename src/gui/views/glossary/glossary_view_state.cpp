@@ -1,8 +1,8 @@
 #include "gui/views/glossary/glossary_view_state.h"
 
 #include "base/text.h"
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossary_terms.h"
+#include "core/storage/projects/projects.h"
 
 #include <fmt/format.h>
 

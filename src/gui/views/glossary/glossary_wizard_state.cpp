@@ -1,7 +1,7 @@
 #include "gui/views/glossary/glossary_wizard_state.h"
 
 #include "base/text.h"
-#include "core/storage/entries/projects.h"
+#include "core/storage/projects/projects.h"
 
 namespace tarvelin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/build/boundary.h"
+#include "core/compile/boundary.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 #include "core/storage/entries/semantic_diff.h"
 
-#include "core/storage/entries/store_json.h"
+#include "core/storage/assistant/store_json.h"
 #include "core/storage/project_fixture.h"
 
 namespace tarvelin {

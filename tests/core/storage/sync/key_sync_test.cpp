@@ -1,8 +1,8 @@
 #include "core/storage/sync/key_sync.h"
 
-#include "core/storage/entries/term_enforcement.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_terms.h"
+#include "core/storage/glossaries/term_enforcement.h"
 #include "core/storage/project_fixture.h"
 
 namespace tarvelin {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/storage/entries/projects.h"
 #include "core/storage/glossaries/glossaries.h"
 #include "core/storage/glossaries/glossary_terms.h"
+#include "core/storage/projects/projects.h"
 #include "gui/views/glossary/glossary_view_state.h"
 #include "support/results.h"
 #include "support/temp_dir.h"

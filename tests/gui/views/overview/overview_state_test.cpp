@@ -1,6 +1,6 @@
 #include "gui/views/overview/overview_state.h"
 
-#include "core/build/catalog.h"
+#include "core/compile/catalog.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 

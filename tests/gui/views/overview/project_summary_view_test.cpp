@@ -1,6 +1,6 @@
 #include "gui/views/overview/project_summary_view.h"
 
-#include "core/build/catalog.h"
+#include "core/compile/catalog.h"
 #include "gui/kit/theme.h"
 #include "support/gui/driver.h"
 #include "support/results.h"

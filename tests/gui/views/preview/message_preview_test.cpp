@@ -1,6 +1,6 @@
 #include "gui/views/preview/message_preview_modal.h"
 
-#include "core/build/catalog.h"
+#include "core/compile/catalog.h"
 #include "gui/kit/theme.h"
 #include "support/gui/driver.h"
 #include "support/results.h"
