@@ -86,8 +86,10 @@ TEST_F(ProvidersTest, AKeyOnlyTheEnvironmentHoldsGoesInClearOnlyToAProviderTheUs
         const std::vector<ProviderInfo> providers = providers_to_list(*keys, client->base_urls(), chosen);
         std::ignore = load_model_catalog(*client, providers);
         std::vector<std::string> sent;
-        for (std::size_t i = before; i < server.requests().size(); ++i) {
-            const test::ReceivedRequest& request = server.requests()[i];
+        // A copy of what the server received, which the loop's references must outlive.
+        const std::vector<test::ReceivedRequest> requests = server.requests();
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            const test::ReceivedRequest& request = requests[i];
             if (request.headers.contains("authorization"))
                 sent.push_back(request.target + " " + request.headers.at("authorization"));
         }
