@@ -1,6 +1,7 @@
 #include "gui/studio/settings_writes.h"
 
 #include "base/log.h"
+#include "gui/studio/background.h"
 
 #include <QCoreApplication>
 
@@ -75,16 +76,14 @@ std::map<const void*, std::function<void(const std::string&)>>& listeners() {
 }
 
 void tell(const void* writer, std::string error) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application)
+    if (!QCoreApplication::instance())
         return;
-    QMetaObject::invokeMethod(
-        application,
-        [writer, error = std::move(error)] {
-            if (const auto found = listeners().find(writer); found != listeners().end())
-                found->second(error);
-        },
-        Qt::QueuedConnection);
+    // Through the queue the background work's results take, which a standard mutex guards: Qt's own queue locks in
+    // ways the thread sanitizer cannot see.
+    background::post([writer, error = std::move(error)] {
+        if (const auto found = listeners().find(writer); found != listeners().end())
+            found->second(error);
+    });
 }
 
 } // namespace
