@@ -9,7 +9,7 @@ class QWidget;
 namespace tarvelin {
 
 class SessionController;
-struct StudioState;
+class StudioState;
 
 /// A window's settings dialog: applies and saves the appearance and translation choices that it reports. Keys are
 /// saved by the dialog itself, straight to the key store; the window is told so that the assistant's models follow.
