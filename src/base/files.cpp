@@ -450,6 +450,33 @@ Result<std::pair<FileDescriptor, Path>> open_destination_folder(const Path& path
     return std::pair(std::move(folder), destination.filename());
 }
 
+/// Writes a new temporary sibling of `name` with the owner and mode of `model` if there is one, and gives its name.
+Result<Path> write_temporary_at(int folder, const Path& name, const TextPrinter& print, const struct stat* model,
+                                Durability durability, const Path& shown, WideHasher* hash = nullptr) {
+    TemporaryFile temporary(folder, name);
+    if (!temporary.write(print, model, durability, hash))
+        return fail(TarvelinError::io_from_errno(shown));
+    temporary.keep();
+    return temporary.name();
+}
+
+/// `replace_file_at`, the new file taking the owner and mode of `owner` when given, else those of the file replaced.
+Result<> replace_as_at(int folder, const Path& name, std::string_view contents, Durability durability,
+                       const Path& shown, FileDescriptor* replaced, const std::optional<struct stat>& owner) {
+    TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
+    const std::optional<struct stat>& model = owner ? owner : existing;
+    TRY_ASSIGN(const Path temporary, write_temporary_at(
+                                         folder, name, [contents](const TextSink& sink) { sink(contents); },
+                                         model ? &*model : nullptr, durability, shown));
+    const Result<> renamed = rename_into_place_at(folder, temporary, name, shown, replaced);
+    if (!renamed) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return renamed;
+    }
+    // Until the folder is on the disk, a power cut may leave the name on the file replaced, or on none.
+    return durability == Durability::Synced ? sync_folder(folder, shown) : Result<>();
+}
+
 } // namespace
 
 Result<> check_replaceable(const Path& path) {
@@ -566,11 +593,7 @@ Result<Path> write_beside_at(int folder, const Path& name, std::string_view cont
 Result<Path> write_beside_at(int folder, const Path& name, const TextPrinter& print, Durability durability,
                              const Path& shown, WideHasher* hash) {
     TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
-    TemporaryFile temporary(folder, name);
-    if (!temporary.write(print, existing ? &*existing : nullptr, durability, hash))
-        return fail(TarvelinError::io_from_errno(shown));
-    temporary.keep();
-    return temporary.name();
+    return write_temporary_at(folder, name, print, existing ? &*existing : nullptr, durability, shown, hash);
 }
 
 Result<> rename_into_place_at(int folder, const Path& temporary, const Path& name, const Path& shown,
@@ -586,14 +609,7 @@ Result<> rename_into_place_at(int folder, const Path& temporary, const Path& nam
 
 Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
                          const Path& shown, FileDescriptor* replaced) {
-    TRY_ASSIGN(const Path temporary, write_beside_at(folder, name, contents, durability, shown));
-    const Result<> renamed = rename_into_place_at(folder, temporary, name, shown, replaced);
-    if (!renamed) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        return renamed;
-    }
-    // Until the folder is on the disk, a power cut may leave the name on the file replaced, or on none.
-    return durability == Durability::Synced ? sync_folder(folder, shown) : Result<>();
+    return replace_as_at(folder, name, contents, durability, shown, replaced, std::nullopt);
 }
 
 Result<> create_new_file(const Path& path, std::string_view contents) {
@@ -620,47 +636,16 @@ Result<> rename_without_replacing(const Path& from, const Path& to) {
     return {};
 }
 
-Result<> create_folders(const Path& folder) {
+Result<> create_folders(const Path& folder, mode_t mode) {
     if (folder.empty())
         return {};
-    std::error_code error;
-    std::vector<Path> missing;
-    for (Path at = folder; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
-         at = at.parent_path()) {
-        missing.push_back(at);
-        if (at == at.parent_path())
-            break;
-    }
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return fail(TarvelinError::io(folder, error));
-    // A file written into a new folder is lost with it unless the folder's own name is on the disk.
-    for (const Path& made : missing) {
-        const Path parent = made.has_parent_path() ? made.parent_path() : Path(".");
-        const FileDescriptor holder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!holder)
-            return fail(TarvelinError::io_from_errno(made));
-        TRY(sync_folder(holder.get(), made));
-    }
-    return {};
-}
-
-Result<> sync_folder(int folder, const Path& shown) {
-    // Some file systems, FUSE ones among them, cannot sync a folder and keep their entries as they can.
-    if (::fsync(folder) != 0 && errno != EINVAL && errno != EROFS)
-        return fail(TarvelinError::io_from_errno(shown));
-    return {};
-}
-
-Result<> create_private_folders(const Path& folder) {
     Path made;
     for (const Path& component : absolute_or_given(folder).lexically_normal()) {
         made /= component;
         if (made == made.root_path() || component.empty())
             continue;
-        if (::mkdir(made.c_str(), 0700) == 0) {
-            // As `create_folders` does: a file written into a new folder is lost with it unless its name is on the
-            // disk.
+        if (::mkdir(made.c_str(), mode) == 0) {
+            // A file written into a new folder is lost with it unless the folder's own name is on the disk.
             const FileDescriptor holder(::open(made.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!holder)
                 return fail(TarvelinError::io_from_errno(made));
@@ -674,25 +659,20 @@ Result<> create_private_folders(const Path& folder) {
     return {};
 }
 
+Result<> sync_folder(int folder, const Path& shown) {
+    // Some file systems, FUSE ones among them, cannot sync a folder and keep their entries as they can.
+    if (::fsync(folder) != 0 && errno != EINVAL && errno != EROFS)
+        return fail(TarvelinError::io_from_errno(shown));
+    return {};
+}
+
 Result<> replace_private_file(const Path& path, std::string_view contents, Durability durability) {
     TRY_ASSIGN(const auto opened, open_destination_folder(path));
-    const auto& [folder, name] = opened;
-    TRY(replaceable_at(folder.get(), name, path));
     struct stat own {};
     own.st_uid = ::geteuid();
     own.st_gid = ::getegid();
     own.st_mode = S_IFREG | 0600;
-    TemporaryFile temporary(folder.get(), name);
-    if (!temporary.write([contents](const TextSink& sink) { sink(contents); }, &own, durability))
-        return fail(TarvelinError::io_from_errno(path));
-    temporary.keep();
-    const Result<> renamed = rename_into_place_at(folder.get(), temporary.name(), name, path);
-    if (!renamed) {
-        ::unlinkat(folder.get(), temporary.name().c_str(), 0);
-        return renamed;
-    }
-    // As for any file replaced: until the folder is on the disk, a power cut may leave the name on the file before.
-    return durability == Durability::Synced ? sync_folder(folder.get(), path) : Result<>();
+    return replace_as_at(opened.first.get(), opened.second, contents, durability, path, nullptr, own);
 }
 
 void keep_private_file(const Path& path) {

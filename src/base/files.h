@@ -6,6 +6,8 @@
 #include "base/result.h"
 #include "base/wide_hash.h"
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <span>
@@ -141,15 +143,15 @@ Result<> rename_without_replacing(const Path& from, const Path& to);
 /// Errors name `shown`.
 Result<> rename_at(int from_folder, const Path& from, int to_folder, const Path& to, bool replace, const Path& shown);
 
-/// Creates a folder and its missing ancestors, each synced into the folder that holds it.
-Result<> create_folders(const Path& folder);
+/// Creates a folder and its missing ancestors with `mode` (less the umask), each synced into the folder that holds it.
+Result<> create_folders(const Path& folder, mode_t mode = 0777);
 
 // The program's own files, its settings, the answers they hold and its store, are of the user alone: folders it makes
 // for them are 0700 and the files 0600, since what they hold (every text, every project, every answer) is nobody
 // else's business on a machine shared with others.
 
-/// `create_folders`, each folder made 0700.
-Result<> create_private_folders(const Path& folder);
+/// The mode of the folders the program makes for its own files, given to `create_folders`.
+inline constexpr mode_t kPrivateFolderMode = 0700;
 /// `replace_file` for a file of the program's own: written 0600 whatever mode it had, as older versions left 0644.
 Result<> replace_private_file(const Path& path, std::string_view contents, Durability durability);
 /// Makes the program's own file at `path` its user's alone: one of theirs that others could read becomes 0600. It is

@@ -118,7 +118,7 @@ ProjectBuildLock::~ProjectBuildLock() {
 
 Result<ProjectBuildLock> ProjectBuildLock::open_lock_file(const Path& root, const std::optional<Path>& lock_dir) {
     const Path folder = lock_dir ? *lock_dir : default_lock_dir();
-    TRY(create_private_folders(folder));
+    TRY(create_folders(folder, kPrivateFolderMode));
     if (same_path(folder, shared_lock_dir()))
         TRY(check_own_lock_folder(folder));
     ProjectBuildLock lock;

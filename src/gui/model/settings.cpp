@@ -78,7 +78,7 @@ Result<> GuiSettings::save() const {
 }
 
 Result<> GuiSettings::save_to(const Path& path) const {
-    TRY(create_private_folders(path.parent_path()));
+    TRY(create_folders(path.parent_path(), kPrivateFolderMode));
     // A save killed part of the way left its temporary beside the file: the next one takes it away.
     if (const FileDescriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
         remove_orphaned_temporaries(folder.get());

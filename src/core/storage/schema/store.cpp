@@ -226,7 +226,7 @@ Result<TranslationStore> TranslationStore::open_default(IfMissing if_missing) {
 
 Result<TranslationStore> TranslationStore::open_at(const Path& path, IfMissing if_missing) {
     if (if_missing == IfMissing::Create && path.has_parent_path())
-        TRY(create_private_folders(path.parent_path()));
+        TRY(create_folders(path.parent_path(), kPrivateFolderMode));
     TRY_ASSIGN(sql::Database database, sql::Database::open(path, if_missing));
     // Made by SQLite with the usual mode, its log and shared memory with the store's; until now in a folder of the
     // user's alone, when the program made it.
