@@ -4,7 +4,9 @@
 #include "base/result.h"
 #include "core/compile/boundary.h"
 #include "gui/model/appearance.h"
+#include "gui/model/setting_records.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -17,6 +19,9 @@ inline constexpr std::size_t kMaxRecentProjects = 10;
 
 /// Whether `tarvelin.toml` is edited as a form or as text.
 enum class ConfigEditorMode { Gui, Toml };
+
+/// How each `ConfigEditorMode` is written in the settings file, in the order of the enumeration.
+inline constexpr std::array<std::string_view, 2> kConfigEditorModeNames{"gui", "toml"};
 
 /// A window's rectangle; for a maximized window, the one it is restored to.
 struct SavedWindowBounds {
@@ -116,17 +121,26 @@ struct GuiSettings {
 
     bool operator==(const GuiSettings&) const = default;
 
-    ThemePreference theme = ThemePreference::System;
-    ThemePalette palette = ThemePalette::Tarvelin;
-    std::optional<std::string> ai_model{};
-    bool auto_translate_new_language = true;
-    ConfigEditorMode config_editor_mode = ConfigEditorMode::Gui;
-    /// Most recent first.
-    std::vector<Path> recent_projects{};
-    SavedLayoutState layout{};
-    SavedWorkspaceSession session{};
-    /// Kept here, where no project writes, and never in a project's own files: a project cannot allow itself.
-    std::vector<OutsideFolderAnswers> outside_folders{};
+#define TARVELIN_SETTING_MEMBER(type, member, fallback, ...) type member = fallback;
+    TARVELIN_SETTINGS(TARVELIN_SETTING_MEMBER)
+#undef TARVELIN_SETTING_MEMBER
 };
+
+/// The rows of `TARVELIN_SETTINGS`, in the file's order.
+inline constexpr SettingRecord kSettingRecords[] = {
+#define TARVELIN_SETTING_RECORD(type, member, fallback, range, kept, dialog_label, guide)                              \
+    {#member, range, SettingKept::kept, dialog_label, guide},
+    TARVELIN_SETTINGS(TARVELIN_SETTING_RECORD)
+#undef TARVELIN_SETTING_RECORD
+};
+
+/// The row of a member, by its name: a name no row has does not compile.
+consteval const SettingRecord& setting_record(std::string_view name) {
+    for (const SettingRecord& record : kSettingRecords) {
+        if (record.name == name)
+            return record;
+    }
+    throw "no setting of this name";
+}
 
 } // namespace tarvelin
