@@ -126,13 +126,30 @@ struct GuiSettings {
 #undef TARVELIN_SETTING_MEMBER
 };
 
+/// What the Settings dialog shows: the members of the rows the user chooses there.
+struct SettingsChoices {
+#define TARVELIN_SETTING_CHOICE(type, member, fallback, range, kept, dialog, ...)                                      \
+    TARVELIN_SETTING_##dialog(type member = fallback;)
+    TARVELIN_SETTINGS(TARVELIN_SETTING_CHOICE)
+#undef TARVELIN_SETTING_CHOICE
+    bool operator==(const SettingsChoices&) const = default;
+};
+
+SettingsChoices settings_choices(const GuiSettings& settings);
+
 /// The rows of `TARVELIN_SETTINGS`, in the file's order.
 inline constexpr SettingRecord kSettingRecords[] = {
-#define TARVELIN_SETTING_RECORD(type, member, fallback, range, kept, dialog_label, guide)                              \
+#define TARVELIN_SETTING_RECORD(type, member, fallback, range, kept, dialog, dialog_label, guide)                      \
     {#member, range, SettingKept::kept, dialog_label, guide},
     TARVELIN_SETTINGS(TARVELIN_SETTING_RECORD)
 #undef TARVELIN_SETTING_RECORD
 };
+
+#define TARVELIN_SETTING_LABELLED(type, member, fallback, range, kept, dialog, label, guide)                           \
+    static_assert((std::string_view(#dialog) == "InDialog") == !std::string_view(label).empty(),                       \
+                  "the setting " #member " has a label in the dialog if, and only if, it shows there");
+TARVELIN_SETTINGS(TARVELIN_SETTING_LABELLED)
+#undef TARVELIN_SETTING_LABELLED
 
 /// The row of a member, by its name: a name no row has does not compile.
 consteval const SettingRecord& setting_record(std::string_view name) {

@@ -5,7 +5,6 @@
 #include "gui/kit/dialog.h"
 #include "gui/kit/kit.h"
 #include "gui/kit/text_input.h"
-#include "gui/model/settings.h"
 
 #include <QColor>
 #include <fmt/format.h>
