@@ -44,12 +44,20 @@ std::vector<std::string> preferred_locales() {
 
 } // namespace
 
+const SupportedLocale* find_supported_locale(const LanguageId& locale) {
+    // The table's tags are canonical, so a language that is spelled like a row need not go through the registry.
+    if (const SupportedLocale* row = find_row(locale.tag()))
+        return row;
+    const auto canonical = parse_and_canonicalize_bcp47(locale.bcp47());
+    return canonical ? find_row(canonical->bcp47()) : nullptr;
+}
+
 const SupportedLocale* find_supported_locale(std::string_view tag) {
-    // The table's tags are canonical, so one that is spelled like a row need not go through the registry.
+    // A row's spelling is found before any parse, as the tag of a row is its canonical form.
     if (const SupportedLocale* row = find_row(trim(tag)))
         return row;
     const auto canonical = parse_and_canonicalize_bcp47(tag);
-    return canonical ? find_row(*canonical) : nullptr;
+    return canonical ? find_row(canonical->bcp47()) : nullptr;
 }
 
 std::optional<std::string_view> match_supported_locale(std::string_view platform_locale) {
