@@ -24,7 +24,6 @@ namespace {
 
 using namespace test;
 using testing::ElementsAre;
-using testing::HasSubstr;
 
 constexpr const char* kJsonFile = ".config/tarvelin/gui_settings.json";
 constexpr const char* kLegacyFile = ".config/tarvelin/gui_settings.conf";
@@ -157,7 +156,8 @@ TEST_F(Settings, AreWrittenInAFixedLayoutAndReadBack) {
       }
     ]
   }
-})");
+})") << "the settings file is written in another layout: a new row of TARVELIN_SETTINGS that is written by default "
+        "belongs in this layout, in its place";
     EXPECT_EQ(GuiSettings::load(), settings);
 }
 
@@ -166,7 +166,7 @@ TEST_F(Settings, TheUserGuideNamesEveryMemberOfTheFile) {
     const Json file = must(parse_outside_json(settings_to_json(settings)));
     const std::string guide = must(read_text_file(source_root() / "docs/user-guide.md"));
     for (const auto& member : file.as_object())
-        EXPECT_THAT(guide, HasSubstr(fmt::format("`{}`", std::string_view(member.key()))))
+        EXPECT_TRUE(contains(guide, fmt::format("`{}`", std::string_view(member.key()))))
             << "docs/user-guide.md does not say what the settings file's member " << member.key() << " holds";
 }
 
