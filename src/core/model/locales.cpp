@@ -62,8 +62,9 @@ const SupportedLocale* find_supported_locale(std::string_view tag) {
 
 std::optional<std::string_view> match_supported_locale(std::string_view platform_locale) {
     const std::string tag = replace_all(trim(platform_locale.substr(0, platform_locale.find_first_of("@."))), "_", "-");
-    const SupportedLocale* locale = find_supported_locale(tag);
-    if (const auto id = parse_langid(tag); !locale && id)
+    const Result<LanguageId> id = parse_langid(tag);
+    const SupportedLocale* locale = id ? find_supported_locale(*id) : find_supported_locale(tag);
+    if (!locale && id)
         locale = find_broader(*id);
     return locale ? std::optional(locale->tag) : std::nullopt;
 }
