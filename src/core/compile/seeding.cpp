@@ -29,11 +29,16 @@ Result<bool> copy_unless_taken(const ProjectBoundary& boundary, const Path& file
 
 Result<std::vector<Path>> seed_target_locale_from_source(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                                          std::string_view new_locale, std::vector<Refusal>* refused) {
-    std::vector<Path> created;
     if (is_blank(new_locale))
-        return created;
+        return std::vector<Path>{};
     // Only a parsed tag is safe in a path, and discovery looks for its display form.
     TRY_ASSIGN(const LanguageId target, parse_langid(trim(new_locale)));
+    return seed_target_locale_from_source(boundary, config, target, refused);
+}
+
+Result<std::vector<Path>> seed_target_locale_from_source(const ProjectBoundary& boundary, const TarvelinConfig& config,
+                                                         const LanguageId& target, std::vector<Refusal>* refused) {
+    std::vector<Path> created;
     TRY_ASSIGN(const LanguageId source, parse_langid(config.project.source_locale));
     if (target == source)
         return created;

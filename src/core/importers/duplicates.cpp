@@ -17,8 +17,8 @@ std::size_t ImportDuplicateAnalysis::conflicting_count() const {
 
 Result<ImportDuplicateAnalysis> analyze_import_duplicates(const std::vector<ImportSelection>& selections,
                                                           std::string_view source_locale, SourceFormat source_format) {
-    TRY_ASSIGN(const std::string canonical, parse_and_canonicalize_bcp47(source_locale));
-    TRY_ASSIGN(const LanguageId source, parse_langid(canonical));
+    TRY_ASSIGN(const LanguageId source, parse_and_canonicalize_bcp47(source_locale));
+    const std::string canonical = source.bcp47();
     TRY_ASSIGN(const LoadedStems loaded, load_stems_from_selections(selections, canonical, source_format));
 
     ImportDuplicateAnalysis analysis;

@@ -356,8 +356,8 @@ std::string format_prefixed_key(std::string_view stem, std::string_view key, std
 }
 
 Result<ImportResult> import_sources(const ImportOptions& options) {
-    TRY_ASSIGN(const std::string source_tag, parse_and_canonicalize_bcp47(options.source_locale));
-    TRY_ASSIGN(const LanguageId source_locale, parse_langid(source_tag));
+    TRY_ASSIGN(const LanguageId source_locale, parse_and_canonicalize_bcp47(options.source_locale));
+    const std::string source_tag = source_locale.bcp47();
     TRY_ASSIGN(LoadedStems loaded, load_stems_from_selections(options.selections, source_tag, options.source_format));
 
     std::vector<CompilerDiagnostic> diagnostics = std::move(loaded.diagnostics);

@@ -199,7 +199,7 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
     ImportLocales import_locales{.source = fallback_locale, .several_domains = names_several_domains(selections)};
     for (PlannedRead& read : reads) {
         read.locales = &loaded.resources[read.stem];
-        if (auto id = read.locale && !read.fallback ? import_locale_id(*read.locale) : std::nullopt)
+        if (auto id = read.locale && !read.fallback ? canonical_locale(*read.locale) : std::nullopt)
             import_locales.filed.push_back(std::move(*id));
     }
 

@@ -86,27 +86,33 @@ std::optional<std::string> parse_locale_token(std::string_view token, Withdrawn 
     // "app_de" is no locale of the Apasani of Germany but German files of the catalogue "app".
     if (is_stop_word(text) || is_stop_word(language))
         return std::nullopt;
-    auto canonical = parse_and_canonicalize_bcp47(text);
-    if (!canonical)
+    const auto id = parse_and_canonicalize_bcp47(text);
+    if (!id)
         return std::nullopt;
-    const std::size_t dash = canonical->find('-');
-    if (withdrawn == Withdrawn::Refused && ascii_lower(language) != std::string_view(*canonical).substr(0, dash))
+    std::string canonical = id->bcp47();
+    const std::size_t dash = canonical.find('-');
+    if (withdrawn == Withdrawn::Refused && ascii_lower(language) != std::string_view(canonical).substr(0, dash))
         return std::nullopt;
-    if (dash == 2 || (dash == std::string::npos && canonical->size() == 2))
-        return std::move(*canonical);
+    if (dash == 2 || (dash == std::string::npos && canonical.size() == 2))
+        return canonical;
     if (dash != std::string::npos)
-        return std::move(*canonical);
-    if (find_supported_locale(*canonical))
-        return std::move(*canonical);
+        return canonical;
+    if (find_supported_locale(*id))
+        return canonical;
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<std::string> canonicalize_locale(std::string_view text) {
+std::optional<LanguageId> canonical_locale(std::string_view text) {
     // The canonicalizer knows only "-"; gettext, Qt and ARB files write "pt_BR".
     auto canonical = parse_and_canonicalize_bcp47(replace_all(trim(text), "_", "-"));
     return canonical ? std::optional(std::move(*canonical)) : std::nullopt;
+}
+
+std::optional<std::string> canonicalize_locale(std::string_view text) {
+    const auto canonical = canonical_locale(text);
+    return canonical ? std::optional(canonical->bcp47()) : std::nullopt;
 }
 
 std::optional<std::string> try_parse_locale_token(std::string_view token) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/paths.h"
+#include "core/model/language_id.h"
 
 #include <optional>
 #include <string>
@@ -13,7 +14,10 @@ namespace tarvelin {
 /// The stem of files whose name is only a locale.
 inline constexpr std::string_view kDefaultStem = "messages";
 
-/// The canonical form of a locale that a file declares, such as "pt_BR" or "de-de"; none for no valid tag.
+/// The locale a file declares, such as "pt_BR" or "de-de", in its canonical form ("_" counts as "-"); none for no
+/// valid tag.
+std::optional<LanguageId> canonical_locale(std::string_view text);
+/// Its text, as BCP 47 writes it.
 std::optional<std::string> canonicalize_locale(std::string_view text);
 
 /// The canonical tag that one name token stands for, such as "de_DE" or "pt-BR"; none for words like "messages".

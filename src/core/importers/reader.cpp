@@ -81,18 +81,8 @@ ReaderContext::ReaderContext(Path path, std::string_view text, std::optional<std
       stem_(stem),
       diagnostics_(diagnostics) {}
 
-std::optional<LanguageId> import_locale_id(std::string_view locale) {
-    auto canonical = canonicalize_locale(locale);
-    if (!canonical)
-        return std::nullopt;
-    auto id = parse_langid(*canonical);
-    if (!id)
-        return std::nullopt;
-    return std::move(*id);
-}
-
 LocaleResource* ReaderContext::get_or_create_locale(std::string_view locale) {
-    const auto id = import_locale_id(locale);
+    const auto id = canonical_locale(locale);
     if (!id)
         return nullptr;
     auto found = stem_.resources_.find(*id);
@@ -109,7 +99,7 @@ LocaleResource* ReaderContext::loader_locale() {
 }
 
 LocaleResource* ReaderContext::borrowed_source_locale(std::string_view locale) {
-    const auto id = import_locale_id(locale);
+    const auto id = canonical_locale(locale);
     if (!id || std::ranges::find(filed_locales_, *id) != filed_locales_.end())
         return nullptr;
     LocaleResource* resource = get_or_create_locale(locale);

@@ -569,7 +569,7 @@ Result<ReaderOutcome> import_qt_ts(ReaderContext& context) {
             if (auto declared = usable_locale(context, attr_value(node, "language")))
                 locale = std::move(declared);
             // Named only: the locale is created when texts go into it, so that files stay apart where they can.
-            if (auto declared = attr_value(node, "sourcelanguage"); declared && import_locale_id(*declared))
+            if (auto declared = attr_value(node, "sourcelanguage"); declared && canonical_locale(*declared))
                 source_locale = std::move(declared);
         } else if (name == "context") {
             context_name.clear();

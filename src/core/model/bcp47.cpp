@@ -1,7 +1,6 @@
 #include "core/model/bcp47.h"
 
 #include "base/text.h"
-#include "core/model/language_id.h"
 
 #include <algorithm>
 #include <optional>
@@ -80,7 +79,7 @@ bool has_private_use_language(std::string_view tag) {
 
 } // namespace
 
-Result<std::string> parse_and_canonicalize_bcp47(std::string_view text) {
+Result<LanguageId> parse_and_canonicalize_bcp47(std::string_view text) {
     const auto refuse = [text](std::string_view reason) { return fail(TarvelinError::invalid_locale(text, reason)); };
     constexpr std::string_view kInvalid =
         "invalid BCP 47 language tag (must be a valid IANA BCP 47 tag, e.g. 'fr', 'en-US', 'zh-Hans')";
@@ -101,8 +100,7 @@ Result<std::string> parse_and_canonicalize_bcp47(std::string_view text) {
         return refuse(kInvalid);
     if (has_private_use_language(*tag))
         return refuse("private-use primary language subtags are not supported");
-    TRY(parse_langid(*tag));
-    return *tag;
+    return parse_langid(*tag);
 }
 
 } // namespace tarvelin

@@ -49,13 +49,22 @@ Result<LanguageId> parse_langid(std::string_view text) {
     }
     for (; next != subtags.end(); ++next) {
         // ICU spells a variant that BCP 47 has no room for, its own locale en_US_POSIX, as the extension "u-va-posix".
-        if (*next == "u" && subtags.end() - next == 3 && next[1] == "va" && is_variant(next[2]))
+        if (*next == "u" && subtags.end() - next == 3 && next[1] == "va" && is_variant(next[2])) {
             next += 2;
+            id.extension_variant_ = true;
+        }
         if (!is_variant(*next))
             return fail(TarvelinError::invalid_locale(text, "Parser error: Invalid subtag"));
         id.tag_ += '-' + id.variants_.emplace_back(*next);
     }
     return id;
+}
+
+std::string LanguageId::bcp47() const {
+    if (!extension_variant_)
+        return tag_;
+    const std::string& variant = variants_.back();
+    return tag_.substr(0, tag_.size() - variant.size()) + "u-va-" + variant;
 }
 
 } // namespace tarvelin

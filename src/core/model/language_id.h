@@ -22,6 +22,9 @@ public:
 
     /// The display form, such as "sr-Latn-RS": the text used in file names, map keys and diagnostics.
     const std::string& tag() const { return tag_; }
+    /// As BCP 47 writes it: the display form, but with a variant read from ICU's "u-va-" written so again
+    /// ("en-US-u-va-posix"), since BCP 47 has no room for it as a variant.
+    std::string bcp47() const;
 
     bool operator==(const LanguageId& other) const { return tag_ == other.tag_; }
     std::strong_ordering operator<=>(const LanguageId& other) const { return tag_ <=> other.tag_; }
@@ -34,11 +37,13 @@ private:
     std::string region_;
     std::vector<std::string> variants_;
     std::string tag_ = "und";
+    /// Whether the last variant came as "u-va-".
+    bool extension_variant_ = false;
 };
 
 /// Parses a Unicode language identifier: "-" or "_" between subtags, any letter case, no trimming, and no extensions
 /// but ICU's "u-va-" for a variant ("en-US-u-va-posix" is "en-US-posix", as ICU's en_US_POSIX).
-/// Only the shape is checked; `parse_and_canonicalize_bcp47` also asks the subtag registry.
+/// Only the shape is checked; `parse_and_canonicalize_bcp47` also asks the subtag registry, and gives its value.
 Result<LanguageId> parse_langid(std::string_view text);
 
 } // namespace tarvelin

@@ -44,18 +44,27 @@ std::vector<std::string> preferred_locales() {
 
 } // namespace
 
+const SupportedLocale* find_supported_locale(const LanguageId& locale) {
+    // The table's tags are canonical, so a language that is spelled like a row need not go through the registry.
+    if (const SupportedLocale* row = find_row(locale.tag()))
+        return row;
+    const auto canonical = parse_and_canonicalize_bcp47(locale.bcp47());
+    return canonical ? find_row(canonical->bcp47()) : nullptr;
+}
+
 const SupportedLocale* find_supported_locale(std::string_view tag) {
-    // The table's tags are canonical, so one that is spelled like a row need not go through the registry.
+    // A row's spelling is found before any parse, as the tag of a row is its canonical form.
     if (const SupportedLocale* row = find_row(trim(tag)))
         return row;
     const auto canonical = parse_and_canonicalize_bcp47(tag);
-    return canonical ? find_row(*canonical) : nullptr;
+    return canonical ? find_row(canonical->bcp47()) : nullptr;
 }
 
 std::optional<std::string_view> match_supported_locale(std::string_view platform_locale) {
     const std::string tag = replace_all(trim(platform_locale.substr(0, platform_locale.find_first_of("@."))), "_", "-");
-    const SupportedLocale* locale = find_supported_locale(tag);
-    if (const auto id = parse_langid(tag); !locale && id)
+    const Result<LanguageId> id = parse_langid(tag);
+    const SupportedLocale* locale = id ? find_supported_locale(*id) : find_supported_locale(tag);
+    if (!locale && id)
         locale = find_broader(*id);
     return locale ? std::optional(locale->tag) : std::nullopt;
 }

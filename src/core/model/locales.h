@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/bcp47.h"
+#include "core/model/language_id.h"
 
 #include <optional>
 #include <span>
@@ -20,6 +21,8 @@ struct SupportedLocale {
 /// Every supported language, by English name.
 std::span<const SupportedLocale> supported_locales();
 
+/// The entry for exactly this language, in the registry's preferred form, or null.
+const SupportedLocale* find_supported_locale(const LanguageId& locale);
 /// The entry for exactly this tag, in any letter case, or null.
 const SupportedLocale* find_supported_locale(std::string_view tag);
 

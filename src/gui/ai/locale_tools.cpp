@@ -16,8 +16,8 @@ namespace tarvelin {
 namespace {
 
 /// The supported language's names and direction, each null for a language outside the table.
-void add_language_facts(JsonObject& object, std::string_view tag) {
-    const SupportedLocale* known = find_supported_locale(tag);
+void add_language_facts(JsonObject& object, const LanguageId& locale) {
+    const SupportedLocale* known = find_supported_locale(locale);
     object.emplace("english_name", known ? Json(known->english_name) : Json());
     object.emplace("native_name", known ? Json(known->native_name) : Json());
     object.emplace("rtl", known ? Json(known->rtl) : Json());
@@ -87,7 +87,7 @@ ToolOutcome tool_list_existing_locales(const ProjectHandle& project) {
         JsonObject entry;
         entry.emplace("locale", locale.tag());
         entry.emplace("is_source_locale", equals_ignoring_ascii_case(locale.tag(), config->project.source_locale));
-        add_language_facts(entry, locale.tag());
+        add_language_facts(entry, locale);
         entry.emplace("file_count", files.size());
         locales.push_back(std::move(entry));
     }
@@ -125,25 +125,26 @@ ToolOutcome tool_add_locale(const ProjectHandle& project, const ToolArguments& a
     const std::optional<std::string_view> sent = arguments.text("locale");
     if (!sent)
         return error_outcome(t("ai-chat-tool-add-locale-failed"), "Missing required string argument 'locale'");
-    Result<std::string> tag = parse_and_canonicalize_bcp47(*sent);
-    if (!tag)
-        return error_outcome(tf("ai-chat-tool-added-locale", {{"locale", *sent}}), tag.error().text());
-    const std::string label = tf("ai-chat-tool-added-locale", {{"locale", *tag}});
+    const Result<LanguageId> id = parse_and_canonicalize_bcp47(*sent);
+    if (!id)
+        return error_outcome(tf("ai-chat-tool-added-locale", {{"locale", *sent}}), id.error().text());
+    const std::string tag = id->bcp47();
+    const std::string label = tf("ai-chat-tool-added-locale", {{"locale", tag}});
 
     Result<TarvelinConfig, std::string> config = load_tool_config(project);
     if (!config)
         return error_outcome(label, std::move(config.error()));
     const bool already_present = std::ranges::any_of(
-        config->project.locales, [&](const std::string& locale) { return equals_ignoring_ascii_case(locale, *tag); });
+        config->project.locales, [&](const std::string& locale) { return equals_ignoring_ascii_case(locale, tag); });
     if (!already_present) {
-        config->project.locales.push_back(*tag);
+        config->project.locales.push_back(tag);
         if (Result<> valid = config->normalize_and_validate(); !valid)
             return error_outcome(label,
                                  fmt::format("Invalid configuration after adding locale: {}", valid.error().text()));
     }
     // The language's folder first: where the project may not write, nothing is written, the configuration neither.
-    const std::vector<Path> expected = expected_locale_files(project, *config, *tag);
-    if (Result<> folder = create_locale_folder(project, *config, *tag, expected); !folder)
+    const std::vector<Path> expected = expected_locale_files(project, *config, tag);
+    if (Result<> folder = create_locale_folder(project, *config, tag, expected); !folder)
         return error_outcome(label, fmt::format("Failed to create locale directory: {}", folder.error().text()));
     if (!already_present) {
         Result<std::string> text = config->to_toml_string();
@@ -158,9 +159,9 @@ ToolOutcome tool_add_locale(const ProjectHandle& project, const ToolArguments& a
         files.emplace_back(display_rel_path(file));
     JsonObject result;
     result.emplace("ok", true);
-    result.emplace("locale", *tag);
+    result.emplace("locale", tag);
     result.emplace("already_present", already_present);
-    add_language_facts(result, *tag);
+    add_language_facts(result, *id);
     result.emplace("expected_files", std::move(files));
     return success_outcome(result, label,
                            already_present ? std::optional<std::string>("Already configured in tarvelin.toml")

@@ -55,6 +55,14 @@ constexpr const PaletteInfo& palette_info(ThemePalette palette) {
     return kPalettes[static_cast<std::size_t>(palette)];
 }
 
+/// How each `ThemePalette` is written in the settings file, in the order of the enumeration.
+inline constexpr std::array<std::string_view, kPalettes.size()> kPaletteSlugs = [] {
+    std::array<std::string_view, kPalettes.size()> slugs{};
+    for (std::size_t i = 0; i < kPalettes.size(); ++i)
+        slugs[i] = kPalettes[i].slug;
+    return slugs;
+}();
+
 /// How each `ThemePreference` is written in the settings file, in the order of the enumeration.
 inline constexpr std::array<std::string_view, 3> kThemePreferenceNames{"system", "light", "dark"};
 

@@ -315,4 +315,9 @@ bool same_locale(std::string_view a, std::string_view b) {
     return first && second ? *first == *second : equals_ignoring_ascii_case(a, b);
 }
 
+bool same_locale(std::string_view listed, const LanguageId& locale) {
+    const Result<LanguageId> parsed = parse_langid(trim(listed));
+    return parsed ? *parsed == locale : equals_ignoring_ascii_case(listed, locale.tag());
+}
+
 } // namespace tarvelin

@@ -176,5 +176,7 @@ std::string extract_raw_name(std::string_view text, const Path& root);
 
 /// Whether two tags name one locale, as "pt_br" and "pt-BR" do.
 bool same_locale(std::string_view a, std::string_view b);
+/// Whether a tag as a configuration holds it names this locale.
+bool same_locale(std::string_view listed, const LanguageId& locale);
 
 } // namespace tarvelin

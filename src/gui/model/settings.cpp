@@ -110,6 +110,15 @@ Result<> GuiSettings::save_to(const Path& path) const {
     return replace_private_file(path, settings_to_json(merged), Durability::Synced);
 }
 
+SettingsChoices settings_choices(const GuiSettings& settings) {
+    SettingsChoices choices;
+#define TARVELIN_SETTING_CHOSEN(type, member, fallback, range, kept, dialog, ...)                                      \
+    TARVELIN_SETTING_##dialog(choices.member = settings.member;)
+    TARVELIN_SETTINGS(TARVELIN_SETTING_CHOSEN)
+#undef TARVELIN_SETTING_CHOSEN
+    return choices;
+}
+
 void GuiSettings::record_recent_project(const Path& path) {
     Path canonical = canonical_or_given(path);
     remove_recent_project(path);

@@ -4,7 +4,9 @@
 #include "base/result.h"
 #include "core/compile/boundary.h"
 #include "gui/model/appearance.h"
+#include "gui/model/setting_records.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -17,6 +19,9 @@ inline constexpr std::size_t kMaxRecentProjects = 10;
 
 /// Whether `tarvelin.toml` is edited as a form or as text.
 enum class ConfigEditorMode { Gui, Toml };
+
+/// How each `ConfigEditorMode` is written in the settings file, in the order of the enumeration.
+inline constexpr std::array<std::string_view, 2> kConfigEditorModeNames{"gui", "toml"};
 
 /// A window's rectangle; for a maximized window, the one it is restored to.
 struct SavedWindowBounds {
@@ -116,17 +121,43 @@ struct GuiSettings {
 
     bool operator==(const GuiSettings&) const = default;
 
-    ThemePreference theme = ThemePreference::System;
-    ThemePalette palette = ThemePalette::Tarvelin;
-    std::optional<std::string> ai_model{};
-    bool auto_translate_new_language = true;
-    ConfigEditorMode config_editor_mode = ConfigEditorMode::Gui;
-    /// Most recent first.
-    std::vector<Path> recent_projects{};
-    SavedLayoutState layout{};
-    SavedWorkspaceSession session{};
-    /// Kept here, where no project writes, and never in a project's own files: a project cannot allow itself.
-    std::vector<OutsideFolderAnswers> outside_folders{};
+#define TARVELIN_SETTING_MEMBER(type, member, fallback, ...) type member = fallback;
+    TARVELIN_SETTINGS(TARVELIN_SETTING_MEMBER)
+#undef TARVELIN_SETTING_MEMBER
 };
+
+/// What the Settings dialog shows: the members of the rows the user chooses there.
+struct SettingsChoices {
+#define TARVELIN_SETTING_CHOICE(type, member, fallback, range, kept, dialog, ...)                                      \
+    TARVELIN_SETTING_##dialog(type member = fallback;)
+    TARVELIN_SETTINGS(TARVELIN_SETTING_CHOICE)
+#undef TARVELIN_SETTING_CHOICE
+    bool operator==(const SettingsChoices&) const = default;
+};
+
+SettingsChoices settings_choices(const GuiSettings& settings);
+
+/// The rows of `TARVELIN_SETTINGS`, in the file's order.
+inline constexpr SettingRecord kSettingRecords[] = {
+#define TARVELIN_SETTING_RECORD(type, member, fallback, range, kept, dialog, dialog_label, guide)                      \
+    {#member, range, SettingKept::kept, dialog_label, guide},
+    TARVELIN_SETTINGS(TARVELIN_SETTING_RECORD)
+#undef TARVELIN_SETTING_RECORD
+};
+
+#define TARVELIN_SETTING_LABELLED(type, member, fallback, range, kept, dialog, label, guide)                           \
+    static_assert((std::string_view(#dialog) == "InDialog") == !std::string_view(label).empty(),                       \
+                  "the setting " #member " has a label in the dialog if, and only if, it shows there");
+TARVELIN_SETTINGS(TARVELIN_SETTING_LABELLED)
+#undef TARVELIN_SETTING_LABELLED
+
+/// The row of a member, by its name: a name no row has does not compile.
+consteval const SettingRecord& setting_record(std::string_view name) {
+    for (const SettingRecord& record : kSettingRecords) {
+        if (record.name == name)
+            return record;
+    }
+    throw "no setting of this name";
+}
 
 } // namespace tarvelin

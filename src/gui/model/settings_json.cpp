@@ -10,11 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tarvelin {
 namespace {
-
-constexpr std::array<std::string_view, 2> kEditorModeNames{"gui", "toml"};
 
 // Each `encode` gives null for what is absent or cannot be written, and `record` and lists leave nulls out.
 
@@ -127,6 +126,22 @@ Json encode(const SavedWorkspaceSession& session) {
                    {"no_project_ai_draft", encode_unless_empty(session.no_project_ai_draft)}});
 }
 
+/// A member of the file, as its row says: an enumerator by its name, anything else by its type.
+template <class T>
+Json encode_setting(const T& value, const SettingRecord& setting) {
+    if constexpr (std::is_enum_v<T>) {
+        return Json(setting.range[static_cast<std::size_t>(value)]);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return value;
+    } else {
+        if constexpr (requires { value.empty(); }) {
+            if (setting.kept == SettingKept::UnlessEmpty && value.empty())
+                return {};
+        }
+        return encode(value);
+    }
+}
+
 Json encode(const OutsideFolderAnswers& answers) {
     return record({{"project", encode(answers.project)},
                    {"allowed", encode(answers.allowed)},
@@ -171,21 +186,27 @@ struct Decoder {
             decode(item, items.emplace_back());
     }
 
-    static void decode(const Json& json, ThemePreference& theme) {
-        theme = enumerator<ThemePreference>(json.as_string(), kThemePreferenceNames);
-    }
-
-    static void decode(const Json& json, ConfigEditorMode& mode) {
-        mode = enumerator<ConfigEditorMode>(json.as_string(), kEditorModeNames);
-    }
-
-    /// Either "nord" or {"nord": null}.
-    static void decode(const Json& json, ThemePalette& palette) {
+    /// The name an enumerator is written by. A palette was also written as {"nord": null}.
+    static std::string_view name_in(const Json& json, ThemePalette) {
         const JsonObject* object = json.if_object();
         const bool keyed = object && object->size() == 1 && object->begin()->value().is_null();
-        const std::string_view slug =
-            keyed ? std::string_view(object->begin()->key()) : std::string_view(json.as_string());
-        palette = enumerator<ThemePalette>(slug, kPalettes, &PaletteInfo::slug);
+        return keyed ? std::string_view(object->begin()->key()) : std::string_view(json.as_string());
+    }
+
+    template <class Enum>
+    static std::string_view name_in(const Json& json, Enum) {
+        return json.as_string();
+    }
+
+    template <class T>
+    static void setting(const Json& json, const SettingRecord& record, T& field) {
+        if (!json.as_object().contains(record.name))
+            return;
+        const Json& value = json.as_object().at(record.name);
+        if constexpr (std::is_enum_v<T>)
+            field = enumerator<T>(name_in(value, field), record.range);
+        else
+            decode(value, field);
     }
 
     static void decode(const Json& json, SavedWindowBounds& bounds) {
@@ -254,32 +275,19 @@ struct Decoder {
     }
 
     static void decode(const Json& json, GuiSettings& settings) {
-        defaulted(json, "theme", settings.theme);
-        defaulted(json, "palette", settings.palette);
-        defaulted(json, "ai_model", settings.ai_model);
-        defaulted(json, "auto_translate_new_language", settings.auto_translate_new_language);
-        defaulted(json, "config_editor_mode", settings.config_editor_mode);
-        defaulted(json, "recent_projects", settings.recent_projects);
-        defaulted(json, "layout", settings.layout);
-        defaulted(json, "session", settings.session);
-        defaulted(json, "outside_folders", settings.outside_folders);
+#define TARVELIN_READ_SETTING(type, member, ...) setting(json, setting_record(#member), settings.member);
+        TARVELIN_SETTINGS(TARVELIN_READ_SETTING)
+#undef TARVELIN_READ_SETTING
     }
 };
 
 } // namespace
 
 std::string settings_to_json(const GuiSettings& settings) {
-    return to_pretty_json(record({
-        {"theme", Json(kThemePreferenceNames[static_cast<std::size_t>(settings.theme)])},
-        {"palette", Json(palette_info(settings.palette).slug)},
-        {"ai_model", encode(settings.ai_model)},
-        {"auto_translate_new_language", settings.auto_translate_new_language},
-        {"config_editor_mode", Json(kEditorModeNames[static_cast<std::size_t>(settings.config_editor_mode)])},
-        {"recent_projects", encode(settings.recent_projects)},
-        {"layout", encode(settings.layout)},
-        {"session", encode(settings.session)},
-        {"outside_folders", encode_unless_empty(settings.outside_folders)},
-    }));
+#define TARVELIN_WRITE_SETTING(type, member, ...)                                                                      \
+    {setting_record(#member).name, encode_setting(settings.member, setting_record(#member))},
+    return to_pretty_json(record({TARVELIN_SETTINGS(TARVELIN_WRITE_SETTING)}));
+#undef TARVELIN_WRITE_SETTING
 }
 
 std::optional<GuiSettings> settings_from_json(std::string_view text) {

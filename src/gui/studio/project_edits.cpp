@@ -99,16 +99,18 @@ std::string ProjectEdits::display_name(const ProjectKey& key) const {
 }
 
 ProjectEdits::Seeding ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& project,
-                                                  const TarvelinConfig& config, const std::string& locale) {
+                                                  const TarvelinConfig& config, const LanguageId& locale) {
     std::vector<Refusal> refused;
     const auto seeded = seed_target_locale_from_source(project.boundary(), config, locale, &refused);
     if (seeded)
         return Seeding::Seeded;
-    log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(), locale);
+    log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
+                locale.tag());
     if (refused.empty()) {
-        notifier_.notify(kit::Tone::Danger, t("notification-seed-failed-title"),
-                         tf("notification-seed-failed-body", {{"language", format_language_notification_label(locale)},
-                                                              {"error", seeded.error().text()}}));
+        notifier_.notify(
+            kit::Tone::Danger, t("notification-seed-failed-title"),
+            tf("notification-seed-failed-body",
+               {{"language", format_language_notification_label(locale.tag())}, {"error", seeded.error().text()}}));
         return Seeding::Failed;
     }
     // Nothing was written: the user is asked about the folders the new files would go to.
@@ -123,8 +125,7 @@ ProjectEdits::Seeding ProjectEdits::seed_language(const ProjectKey& key, const L
     return Seeding::Refused;
 }
 
-bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify,
-                                           bool* seeded) {
+bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const LanguageId& locale, bool notify, bool* seeded) {
     Result<Editable> found = editable(key);
     if (!found || holds_.is_project_ai_running(found->project->config_path))
         return false;
@@ -134,7 +135,7 @@ bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::str
     if (std::ranges::any_of(draft.project.locales, same) ||
         (draft.project.source_locale && same(*draft.project.source_locale)))
         return false;
-    draft.project.locales.push_back(locale);
+    draft.project.locales.push_back(locale.tag());
     // The language's files first, each judged before any is written: where the project may not write them, neither
     // they nor the configuration are, and the user is asked; adding the language again after an answer then works.
     Seeding seeding = Seeding::Failed;
@@ -152,15 +153,15 @@ bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const std::str
         notifier_.notify(
             kit::Tone::Success, t("notification-language-added-title"),
             tf("notification-language-added-body",
-               {{"language", format_language_notification_label(locale)}, {"project", display_name(key)}}));
+               {{"language", format_language_notification_label(locale.tag())}, {"project", display_name(key)}}));
         if (seeding == Seeding::Seeded)
-            emit language_added(key, locale);
+            emit language_added(key, locale.tag());
     }
     return true;
 }
 
 void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std::vector<ProjectKey>& members,
-                                             const std::string& locale) {
+                                             const LanguageId& locale) {
     const LoadedWorkspace* workspace = state_.workspace.find(key);
     if (!workspace)
         return;
@@ -183,10 +184,10 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
     if (!added.empty()) {
         notifier_.notify(kit::Tone::Secondary, t("notification-language-added-title"),
                          tf("notification-language-added-body",
-                            {{"language", format_language_notification_label(locale)}, {"project", name}}));
+                            {{"language", format_language_notification_label(locale.tag())}, {"project", name}}));
     }
     if (!seeded.empty())
-        emit workspace_language_added(key, locale, std::move(seeded));
+        emit workspace_language_added(key, locale.tag(), std::move(seeded));
 }
 
 ProjectEdits::DraftSubmission
@@ -224,10 +225,12 @@ ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigD
     // Only the languages seeded from a valid configuration are new; the last of them is translated.
     std::vector<std::string> seeded_locales;
     if (const Result<TarvelinConfig> config = draft.try_into_config()) {
+        // A valid configuration's languages all parse.
         for (const std::string& locale : added) {
-            if (same_locale(locale, config->project.source_locale))
+            const Result<LanguageId> id = parse_langid(locale);
+            if (!id || same_locale(locale, config->project.source_locale))
                 continue;
-            if (seed_language(key, project, *config, locale) == Seeding::Seeded)
+            if (seed_language(key, project, *config, *id) == Seeding::Seeded)
                 seeded_locales.push_back(locale);
         }
     }

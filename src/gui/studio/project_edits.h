@@ -2,6 +2,7 @@
 
 #include "base/read_mark.h"
 #include "core/model/formats.h"
+#include "core/model/language_id.h"
 #include "gui/studio/background.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/studio_services.h"
@@ -25,10 +26,10 @@ public:
     /// Adds a language to a project's `tarvelin.toml` and seeds its files from the source language. False, with
     /// nothing changed, when the project is gone, broken, missing, held by an AI turn or has the language already.
     /// `seeded`, when given, tells whether its files were started too, which what follows a new language waits for.
-    bool add_target_locale_inner(const ProjectKey& key, const std::string& locale, bool notify, bool* seeded = nullptr);
+    bool add_target_locale_inner(const ProjectKey& key, const LanguageId& locale, bool notify, bool* seeded = nullptr);
     /// Adds the language to each of these members that can take it, with one notification for the workspace.
     void add_language_to_workspace(const WorkspaceKey& key, const std::vector<ProjectKey>& members,
-                                   const std::string& locale);
+                                   const LanguageId& locale);
     /// Adds a target of a format the project has none of yet.
     void add_output_target(const ProjectKey& key, TargetFormat format);
 
@@ -110,7 +111,7 @@ private:
     /// Starts the new language's files from the source language's. What follows a new language, the assistant's
     /// turn, waits for `Seeded`.
     Seeding seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
-                          const std::string& locale);
+                          const LanguageId& locale);
 
     StudioState& state_;
     SourceDocument& document_;

@@ -19,9 +19,7 @@ void SettingsController::open(SettingsDialogView::Tab tab) {
 }
 
 SettingsChoices SettingsController::choices() const {
-    return {.theme = state_.settings.theme,
-            .palette = state_.settings.palette,
-            .auto_translate_new_language = state_.settings.auto_translate_new_language};
+    return settings_choices(state_.settings);
 }
 
 void SettingsController::on_event(const SettingsEvent& event) {

@@ -135,7 +135,7 @@ TEST(CorpusForms, EveryNumberShowsTheFormGettextShows) {
             output_of({"python3", (source_root() / "tests/core/importers/corpus_forms.py").string(), root.string()})));
         for (const auto& catalogue : shown.get_object()) {
             const JsonObject& forms = catalogue.value().get_object().at("forms").get_object();
-            const LanguageId locale = *import_locale_id(catalogue.value().get_object().at("language").get_string());
+            const LanguageId locale = *canonical_locale(catalogue.value().get_object().at("language").get_string());
             const LocaleResource* resource = nullptr;
             for (const auto& [stem, locales] : loaded.resources)
                 if (const LocaleResource* found = find_value(locales.resources(), locale))
@@ -197,7 +197,7 @@ TEST(CorpusForms, EveryCategoryShowsTheFormOfThePluralDictionary) {
         output_of({"python3", (source_root() / "tests/core/importers/stringsdict_forms.py").string(), root.string()})));
     std::size_t compared = 0;
     for (const auto& locale : shown.get_object()) {
-        const LanguageId id = *import_locale_id(locale.key());
+        const LanguageId id = *canonical_locale(locale.key());
         const LocaleResource* resource = nullptr;
         for (const auto& [stem, locales] : loaded.resources)
             if (const LocaleResource* found = find_value(locales.resources(), id))

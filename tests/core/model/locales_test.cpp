@@ -46,6 +46,7 @@ TEST(LanguageId, ReadsEveryLocaleThatICUListsInEitherSpelling) {
         ASSERT_TRUE(by_name) << available[i].getName();
         const auto by_tag = parse_langid(tag);
         EXPECT_EQ(by_tag ? by_tag->tag() : error_text(by_tag), by_name->tag()) << tag;
+        EXPECT_EQ(by_tag ? by_tag->bcp47() : "", tag) << "written back as ICU writes it";
     }
     EXPECT_EQ(must(parse_langid("en-US-u-va-posix")).tag(), "en-US-posix");
 }
@@ -56,8 +57,9 @@ TEST(Bcp47, GivesTheRegistrysPreferredForm) {
                                               {"de-DD-1901", "de-DE-1901"},
                                               {"zh-yue-HK", "yue-HK"},
                                               {"i-klingon", "tlh"},
-                                              {"sgn-US", "ase"}})
-        EXPECT_EQ(must(parse_and_canonicalize_bcp47(tag)), canonical);
+                                              {"sgn-US", "ase"},
+                                              {"EN-us-u-VA-posix", "en-US-u-va-posix"}})
+        EXPECT_EQ(must(parse_and_canonicalize_bcp47(tag)).bcp47(), canonical);
 }
 
 TEST(Bcp47, RefusesWithAReason) {
@@ -79,7 +81,7 @@ TEST(Bcp47, RefusesWithAReason) {
 TEST(SupportedLocales, EveryRowIsCanonicalFindsItselfAndComesInTheOrderOfTheEnglishNames) {
     EXPECT_EQ(supported_locales().size(), 128U);
     for (const SupportedLocale& locale : supported_locales()) {
-        EXPECT_EQ(must(parse_and_canonicalize_bcp47(locale.tag)), locale.tag);
+        EXPECT_EQ(must(parse_and_canonicalize_bcp47(locale.tag)).bcp47(), locale.tag);
         EXPECT_EQ(find_supported_locale(locale.tag), &locale);
     }
     // The lists of languages show them so: by name, not by region.

@@ -2,6 +2,8 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "base/text.h"
+#include "gui/i18n/i18n.h"
 #include "gui/model/home_paths.h"
 #include "gui/model/settings_json.h"
 #include "gui/model/startup_plan.h"
@@ -22,7 +24,6 @@ namespace {
 
 using namespace test;
 using testing::ElementsAre;
-using testing::HasSubstr;
 
 constexpr const char* kJsonFile = ".config/tarvelin/gui_settings.json";
 constexpr const char* kLegacyFile = ".config/tarvelin/gui_settings.conf";
@@ -155,7 +156,8 @@ TEST_F(Settings, AreWrittenInAFixedLayoutAndReadBack) {
       }
     ]
   }
-})");
+})") << "the settings file is written in another layout: a new row of TARVELIN_SETTINGS that is written by default "
+        "belongs in this layout, in its place";
     EXPECT_EQ(GuiSettings::load(), settings);
 }
 
@@ -164,8 +166,27 @@ TEST_F(Settings, TheUserGuideNamesEveryMemberOfTheFile) {
     const Json file = must(parse_outside_json(settings_to_json(settings)));
     const std::string guide = must(read_text_file(source_root() / "docs/user-guide.md"));
     for (const auto& member : file.as_object())
-        EXPECT_THAT(guide, HasSubstr(fmt::format("`{}`", std::string_view(member.key()))))
+        EXPECT_TRUE(contains(guide, fmt::format("`{}`", std::string_view(member.key()))))
             << "docs/user-guide.md does not say what the settings file's member " << member.key() << " holds";
+}
+
+// Each row of the settings says what the guide says of its member, in the file's order, and the dialog shows the
+// settings it has under labels of the catalogue.
+TEST_F(Settings, TheUserGuideAndTheDialogSayWhatTheirRowsSay) {
+    const std::string guide = collapse_whitespace(must(read_text_file(source_root() / "docs/user-guide.md")));
+    std::size_t after = 0;
+    for (const SettingRecord& setting : kSettingRecords) {
+        EXPECT_TRUE(setting.guide.starts_with(fmt::format("`{}`", setting.name))) << setting.guide;
+        const std::size_t at = guide.find(setting.guide, after);
+        EXPECT_NE(at, std::string::npos) << "the settings entry of docs/user-guide.md does not say, after the members "
+                                            "before it, what TARVELIN_SETTINGS says of "
+                                         << setting.name << ": " << setting.guide;
+        after = at == std::string::npos ? after : at + setting.guide.size();
+        if (!setting.dialog_label.empty()) {
+            EXPECT_NE(t(setting.dialog_label), setting.dialog_label)
+                << "src/gui/i18n/en.ftl has no label " << setting.dialog_label << " for " << setting.name;
+        }
+    }
 }
 
 TEST_F(Settings, OneMalformedMemberRejectsTheWholeFile) {

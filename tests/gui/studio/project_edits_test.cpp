@@ -80,7 +80,7 @@ TEST_F(Edits, AConfirmationForAProjectClosedMeanwhileChangesNoOtherProject) {
     EXPECT_EQ(edits.confirm_delete_locale(first, "de"), "project not found");
     EXPECT_EQ(edits.submit_new_locale_file(first, "de", "menu"), "project not found");
     EXPECT_EQ(edits.confirm_delete_locale_file(first, dir / "first/locales/de/main.ftl"), "project not found");
-    EXPECT_FALSE(edits.add_target_locale_inner(first, "fr", true));
+    EXPECT_FALSE(edits.add_target_locale_inner(first, must(parse_langid("fr")), true));
     edits.add_output_target(first, TargetFormat::AndroidXml);
     EXPECT_EQ(dir.snapshot(), before);
     EXPECT_TRUE(seen_notes.empty());
@@ -91,7 +91,7 @@ TEST_F(Edits, AConfigurationBrokenSinceItLoadedIsNeverReplaced) {
     dir.write("app/tarvelin.toml", "version = 1\n[project\n");
     const auto before = dir.snapshot();
 
-    EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
+    EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
     edits.add_output_target(app, TargetFormat::AndroidXml);
     EXPECT_TRUE(edits.confirm_delete_locale(app, "de").has_value());
     EXPECT_TRUE(edits.confirm_remove_output_targets(app, {"web"}).has_value());
@@ -103,14 +103,14 @@ TEST_F(Edits, AMissingProjectGetsNoFilesBack) {
     std::filesystem::rename(dir / "app", dir / "gone");
     state.project(app)->mark_missing();
 
-    EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
+    EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
     EXPECT_EQ(edits.submit_new_locale_file(app, "de", "menu"), "project not found");
     EXPECT_FALSE(path_exists(dir / "app"));
 }
 
 TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
     const ProjectKey app = open_project("app");
-    EXPECT_TRUE(edits.add_target_locale_inner(app, "fr", true));
+    EXPECT_TRUE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
 
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), dir.read("app/locales/en-US/main.ftl"));
@@ -121,7 +121,7 @@ TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
     // Present already, in another spelling, or the source language: nothing happens.
     const auto before = dir.snapshot();
     for (const char* tag : {"FR", "de", "en-us"})
-        EXPECT_FALSE(edits.add_target_locale_inner(app, tag, true)) << tag;
+        EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid(tag)), true)) << tag;
     EXPECT_EQ(dir.snapshot(), before);
     EXPECT_EQ(seen_notes.size(), 1U);
 }
@@ -136,7 +136,7 @@ TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
     QObject::connect(&compiles, &CompileScheduler::outside_folders_met,
                      [&](const ProjectKey&, const std::vector<OutsideFolder>& folders) { asked.push_back(folders); });
     const auto before = dir.snapshot();
-    EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
+    EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
     EXPECT_EQ(dir.snapshot(), before) << "not even the configuration";
     EXPECT_THAT(autostart.snapshot(), testing::IsEmpty());
     EXPECT_THAT(asked, testing::IsEmpty()) << "a link out is never offered";
@@ -148,7 +148,7 @@ TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
     dir.write("app/tarvelin.toml", config);
     must(state.settings.answer_outside(dir / "app", {dir / "shared", Access::Read}, true));
     must(state.project(app)->reload());
-    EXPECT_FALSE(edits.add_target_locale_inner(app, "it", true));
+    EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("it")), true));
     EXPECT_FALSE(path_exists(dir / "shared/it"));
     EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr(R"("it")")));
     ASSERT_EQ(asked.size(), 1U);
@@ -158,7 +158,7 @@ TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
 
     // Once allowed, the language is added and seeded there.
     must(state.settings.answer_outside(dir / "app", asked[0][0], true));
-    EXPECT_TRUE(edits.add_target_locale_inner(app, "it", true));
+    EXPECT_TRUE(edits.add_target_locale_inner(app, must(parse_langid("it")), true));
     EXPECT_EQ(dir.read("shared/it/main.ftl"), "hello = Hello\n");
 }
 
@@ -172,7 +172,7 @@ TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnly) {
     std::filesystem::rename(dir / "ws/b", dir / "gone");
     state.project(b)->mark_missing();
 
-    edits.add_language_to_workspace(*opened.workspace, {a, b}, "fr");
+    edits.add_language_to_workspace(*opened.workspace, {a, b}, must(parse_langid("fr")));
     EXPECT_THAT(dir.read("ws/a/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_EQ(dir.read("ws/a/locales/fr/main.ftl"), dir.read("ws/a/locales/en-US/main.ftl"));
     EXPECT_FALSE(path_exists(dir / "ws/b")) << "a missing member is not brought back";
@@ -244,7 +244,7 @@ TEST_F(Edits, ALanguageWhoseFilesWereNotStartedIsNotFollowedUp) {
 
     dir.write("app/locales/en-US/broken.ftl", "hello = \xFF\n");
     seen_notes.clear();
-    EXPECT_TRUE(edits.add_target_locale_inner(app, "it", true));
+    EXPECT_TRUE(edits.add_target_locale_inner(app, must(parse_langid("it")), true));
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("it")"));
     EXPECT_THAT(translated, testing::IsEmpty()) << "failed";
     EXPECT_THAT(seen_notes, testing::Contains(HasSubstr("could not be started from the source language")));

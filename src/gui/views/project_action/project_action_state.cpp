@@ -229,7 +229,11 @@ std::optional<ProjectActionModalEvent> ProjectActionState::select_language_at(st
     const ProjectOption* option = selected_option();
     if (!option || row >= locales_.size() || language_present(row))
         return std::nullopt;
-    return AddLanguage{option->target, members_of(*option), std::string(locales_[row]->tag)};
+    // Every row's tag is canonical, so it parses.
+    const Result<LanguageId> locale = parse_langid(locales_[row]->tag);
+    if (!locale)
+        return std::nullopt;
+    return AddLanguage{option->target, members_of(*option), *locale};
 }
 
 std::optional<ProjectActionModalEvent> ProjectActionState::select_target_at(std::size_t row) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/language_id.h"
 #include "core/status/status.h"
 #include "gui/model/keys.h"
 #include "gui/views/project_action/project_action_lists.h"
@@ -87,8 +88,8 @@ struct CreateSourceFile {
 struct AddLanguage {
     ProjectActionTarget target;
     std::vector<ProjectKey> members;
-    /// As the table of supported languages writes it.
-    std::string locale;
+    /// A row of the table of supported languages.
+    LanguageId locale;
     bool operator==(const AddLanguage&) const = default;
 };
 struct AddTarget {

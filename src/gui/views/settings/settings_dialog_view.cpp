@@ -180,11 +180,12 @@ Element SettingsDialogView::appearance_tab() {
                 .tooltip(tf("tooltip-settings-palette", {{"palette", name}}))
                 .on_click([this, chosen = info.palette] { report(settings_event::PaletteChosen{chosen}); }));
     }
-    return column({column({section_header(t("settings-appearance-heading"), t(mode.label_id)),
+    return column({column({section_header(t(setting_record("theme").dialog_label), t(mode.label_id)),
                            segmented(std::move(modes)).id("settings.appearance.theme", "settings-theme-tabs"),
                            text(t(mode.description_id)).xs().muted()})
                        .gap(rem(0.5)),
-                   column({section_header(t("settings-palette-heading"), t(palette_info(choices_.palette).label_id)),
+                   column({section_header(t(setting_record("palette").dialog_label),
+                                          t(palette_info(choices_.palette).label_id)),
                            scrolling(column(std::move(palettes)).gap(2).pad(rem(0.25)))
                                .height(280)
                                .border()
@@ -195,7 +196,7 @@ Element SettingsDialogView::appearance_tab() {
 }
 
 Element SettingsDialogView::translate_tab() {
-    const std::string label = t("settings-translate-auto-new-lang");
+    const std::string label = t(setting_record("auto_translate_new_language").dialog_label);
     return column(
                {text(t("settings-translate-heading")).semibold(),
                 row({column({text(label).medium(), paragraph(t("settings-translate-auto-new-lang-desc")).xs().muted()})

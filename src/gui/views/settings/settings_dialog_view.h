@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/kit/overlay.h"
-#include "gui/model/appearance.h"
+#include "gui/model/settings.h"
 #include "gui/views/settings/provider_keys.h"
 
 #include <functional>
@@ -14,13 +14,6 @@ namespace tarvelin {
 namespace kit {
 class TextInput;
 } // namespace kit
-
-/// What the settings dialog shows of the window's settings.
-struct SettingsChoices {
-    ThemePreference theme = ThemePreference::System;
-    ThemePalette palette = ThemePalette::Tarvelin;
-    bool auto_translate_new_language = false;
-};
 
 namespace settings_event {
 

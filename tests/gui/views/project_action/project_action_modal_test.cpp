@@ -2,6 +2,7 @@
 
 #include "gui/kit/theme.h"
 #include "support/gui/driver.h"
+#include "support/results.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -68,12 +69,13 @@ TEST_F(ProjectActionView, AddsALanguageByKeyboardAlone) {
     gui.type("pt-br");
     gui.press("Return");
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], ProjectActionModalEvent(AddLanguage{key_of("c"), {}, "pt-BR"}));
+    EXPECT_EQ(events[0], ProjectActionModalEvent(AddLanguage{key_of("c"), {}, test::must(parse_langid("pt-BR"))}));
     gui.fill("project-action-modal.language-search", "German");
     gui.press("Up, Up, Down");
     gui.press("Return");
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1], ProjectActionModalEvent(AddLanguage{key_of("c"), {}, "de-CH"})) << "the keys reach the list";
+    EXPECT_EQ(events[1], ProjectActionModalEvent(AddLanguage{key_of("c"), {}, test::must(parse_langid("de-CH"))}))
+        << "the keys reach the list";
     EXPECT_EQ(gui.text("project-action-modal.language-search"), "German");
     gui.press("Ctrl+Esc");
     EXPECT_EQ(closes, 0);

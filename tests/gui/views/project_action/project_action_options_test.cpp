@@ -138,7 +138,7 @@ TEST_F(ProjectActionOptions, AWorkspaceRowAddsALanguageThatANeverCompiledMemberL
     const auto* added = std::get_if<project_action::AddLanguage>(&events[0]);
     ASSERT_TRUE(added);
     EXPECT_EQ(added->target, suite.target);
-    EXPECT_EQ(added->locale, "de");
+    EXPECT_EQ(added->locale.tag(), "de");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gui/views/project_action/project_action_state.h"
 
 #include "gui/i18n/i18n.h"
+#include "support/results.h"
 
 #include <gmock/gmock.h>
 
@@ -153,7 +154,8 @@ TEST(ProjectActionKeys, WalkThePickerAndTheLanguagesByKeyboardAlone) {
 
     state.set_language_filter("pt-br");
     const KeyOutcome added = state.handle_key(ActionKey::Enter);
-    EXPECT_EQ(added.event, ProjectActionModalEvent(AddLanguage{project_key("c"), {}, "pt-BR"}));
+    EXPECT_EQ(added.event,
+              ProjectActionModalEvent(AddLanguage{project_key("c"), {}, test::must(parse_langid("pt-BR"))}));
 
     state.set_language_filter("German");
     ASSERT_EQ(state.locales().size(), 4u);

@@ -2,6 +2,7 @@
 
 #include "base/overloaded.h"
 #include "gui/ai/memory_secret_store.h"
+#include "gui/i18n/i18n.h"
 #include "gui/kit/theme.h"
 #include "support/gui/driver.h"
 
@@ -40,7 +41,8 @@ TEST_F(SettingsDialog, AppearanceAndTranslationChoicesAreReported) {
     gui.click("settings.appearance.theme.dark");
     gui.click("settings.appearance.palette.github");
     EXPECT_TRUE(gui.has("settings.appearance.palette.everforest"));
-    dialog->set_choices({ThemePreference::Dark, ThemePalette::GitHub, false});
+    dialog->set_choices(
+        {.theme = ThemePreference::Dark, .palette = ThemePalette::GitHub, .auto_translate_new_language = false});
     kit::apply_palette_and_mode(ThemePalette::GitHub, ThemePreference::Dark);
     gui.settle();
     EXPECT_TRUE(gui.checked("settings.appearance.theme.dark"));
@@ -51,6 +53,24 @@ TEST_F(SettingsDialog, AppearanceAndTranslationChoicesAreReported) {
     EXPECT_THAT(events, ElementsAre("theme 2", "palette 4", "auto true"));
     gui.screenshot("settings-translate-dark");
     kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light);
+}
+
+// A setting whose row says the user chooses it here has its control, under the row's label, on one of the tabs.
+TEST_F(SettingsDialog, ShowsEverySettingOfTheDialogUnderItsLabel) {
+    std::vector<std::string> shown;
+    for (const auto tab : {SettingsDialogView::Tab::Appearance, SettingsDialogView::Tab::AiProviders,
+                           SettingsDialogView::Tab::Translate}) {
+        dialog->open_on(tab, {});
+        gui.settle();
+        std::ranges::copy(gui.shown_texts(), std::back_inserter(shown));
+        dialog->dismiss();
+    }
+    for (const SettingRecord& setting : kSettingRecords) {
+        if (!setting.dialog_label.empty()) {
+            EXPECT_THAT(shown, testing::Contains(t(setting.dialog_label)))
+                << "no tab of SettingsDialogView shows the setting " << setting.name << " under its label";
+        }
+    }
 }
 
 TEST_F(SettingsDialog, AKeyIsSavedTrimmedAndLeavesItsInput) {
