@@ -352,6 +352,11 @@ def tab_through(pid, title, roles=(pyatspi.ROLE_DIALOG,)):
         # The rows of a tree that Tab reaches are the arrows' to reach.
         if any(names(steering) in reached for steering in ancestors(element) if steering.getRole() == pyatspi.ROLE_TREE):
             continue
+        # So are the other members of a group of radios or tabs, which is one Tab stop.
+        group = element.parent
+        if element.getRole() in (pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PAGE_TAB) and group is not None and \
+                any(names(member) in reached for member in group):
+            continue
         print(f"unreached|{element.getRoleName()}|{element.name}")
     # The items of a list whose search field keeps the focus are the arrows' to reach: the list shows which one the
     # keys are on as its selected item.

@@ -115,6 +115,7 @@ command-open-settings = Open settings
 
 ## Project configuration editor
 
+config-mode-label = Editor Mode
 config-mode-gui = GUI
 config-mode-toml = TOML
 config-editor-title = Project Configuration
@@ -307,6 +308,7 @@ editor-missing-project-close-btn = Close Project
 
 ## Glossaries
 
+glossary-kind-label = Glossary Type
 glossary-kind-protected = Protected Terms
 glossary-kind-terminology = Terminology
 glossary-kind-forbidden = Forbidden Terms
@@ -708,6 +710,7 @@ preview-modal-locales-empty = No languages available.
 
 ## Settings dialog
 
+settings-tabs-label = Settings Sections
 settings-tab-appearance = Appearance
 settings-tab-ai-providers = AI Providers
 settings-tab-translate = Translate
@@ -802,6 +805,7 @@ summary-locale-missing = { $count } missing
 summary-locale-duplicates = { $count } duplicate
 summary-locale-extra = { $count } extra
 summary-search-placeholder = Filter keys or source text…
+summary-filter-label = Message Filter
 summary-filter-all = All
 summary-filter-issues = Issues
 summary-filter-missing = Missing

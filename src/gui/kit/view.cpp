@@ -56,6 +56,29 @@ bool pointer_really_moved(const QMouseEvent& event) {
     return std::exchange(last_position, event.globalPosition().toPoint()) != event.globalPosition().toPoint();
 }
 
+/// Makes the radios and tabs of each group one Tab stop: the chosen one, else the first that is on.
+void join_groups(Node& root) {
+    int index = 0;
+    for_each_node(root, [&](Node& node) {
+        if (!node.group)
+            return;
+        std::vector<std::pair<TabStop*, bool>> members;
+        for_each_node(node, [&](Node& inner) {
+            const bool choice = inner.choice == Choice::Radio || inner.choice == Choice::Tab;
+            if (auto* stop = static_cast<TabStop*>(inner.tab_stop.data()); stop && inner.checked && choice)
+                members.emplace_back(stop, inner.enabled);
+        });
+        const auto on = [](const auto& member) { return member.second; };
+        auto reached =
+            std::ranges::find_if(members, [&](const auto& member) { return on(member) && member.first->isChecked(); });
+        if (reached == members.end())
+            reached = std::ranges::find_if(members, on);
+        const ChoiceGroup group{index++, *node.group};
+        for (auto member = members.begin(); member != members.end(); ++member)
+            member->first->join(group, member == reached);
+    });
+}
+
 } // namespace
 
 std::optional<Key> key_of(const QKeyEvent& event) {
@@ -191,6 +214,8 @@ void View::adopt_widgets() {
             shown << widget;
         }
     });
+
+    join_groups(content_.node());
 
     QWidgetList stacked;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -231,7 +231,8 @@ Element ImportWizardModal::source_language_picker() {
                             refresh();
                         }));
     }
-    return column({label_text(group), paragraph(t("import-wizard-source-language-hint")).xs().muted(), buttons})
+    return column({label_text(group), paragraph(t("import-wizard-source-language-hint")).xs().muted(),
+                   buttons.group(group)})
         .gap(rem(0.25));
 }
 
@@ -361,7 +362,8 @@ Element ImportWizardModal::strategy_picker() {
                             refresh();
                         }));
     }
-    return column({label_text(t("import-wizard-dup-strategy-label")), buttons}).gap(rem(0.25));
+    const std::string group = t("import-wizard-dup-strategy-label");
+    return column({label_text(group), buttons.group(group)}).gap(rem(0.25));
 }
 
 Element ImportWizardModal::duplicate_card(int index) {
@@ -492,7 +494,8 @@ Element ImportWizardModal::output_step() {
                                     "import-format-mf2-btn"),
                       format_button(SourceFormat::Fluent, "source-format-fluent", "import-wizard.format.fluent",
                                     "import-format-ftl-btn")})
-                    .gap(rem(0.375)),
+                    .gap(rem(0.375))
+                    .group(t("import-wizard-output-format-label")),
                 paragraph(t("import-wizard-output-format-hint")).xs().muted().id("import-wizard.format-hint")})
             .gap(rem(0.375));
     return column({column({label_text(t("import-wizard-project-name-label")), name_input_}).gap(rem(0.375)),

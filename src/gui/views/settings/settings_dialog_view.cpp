@@ -145,7 +145,7 @@ Element SettingsDialogView::tab_bar() {
                                    refresh();
                                }));
     }
-    return segmented(std::move(segments)).id("settings.tabs", "settings-section-tabs");
+    return segmented(std::move(segments)).id("settings.tabs", "settings-section-tabs").group(t("settings-tabs-label"));
 }
 
 Element SettingsDialogView::appearance_tab() {
@@ -181,11 +181,14 @@ Element SettingsDialogView::appearance_tab() {
                 .on_click([this, chosen = info.palette] { report(settings_event::PaletteChosen{chosen}); }));
     }
     return column({column({section_header(t("settings-appearance-heading"), t(mode.label_id)),
-                           segmented(std::move(modes)).id("settings.appearance.theme", "settings-theme-tabs"),
+                           segmented(std::move(modes))
+                               .id("settings.appearance.theme", "settings-theme-tabs")
+                               .group(t("settings-appearance-heading")),
                            text(t(mode.description_id)).xs().muted()})
                        .gap(rem(0.5)),
                    column({section_header(t("settings-palette-heading"), t(palette_info(choices_.palette).label_id)),
-                           scrolling(column(std::move(palettes)).gap(2).pad(rem(0.25)))
+                           scrolling(
+                               column(std::move(palettes)).gap(2).pad(rem(0.25)).group(t("settings-palette-heading")))
                                .height(280)
                                .border()
                                .rounded()
