@@ -89,7 +89,10 @@ ImportWizardModal::ImportWizardModal(QWidget* owner)
           this, {"import-wizard.duplicates.rows"}, [this](int row) { return duplicate_card(row); }, kCardEstimate)),
       skipped_list_(new VirtualList(
           this, {"import-wizard.skipped.rows", t("import-wizard-skipped-list")},
-          [this](int row) { return skipped_row(row); }, kSkippedRowEstimate)) {}
+          [this](int row) { return skipped_row(row); }, kSkippedRowEstimate)) {
+    // A folder may hold hundreds of files: Tab goes past them to Next, the arrows through them.
+    file_list_->steer_as_one_tab_stop();
+}
 
 void ImportWizardModal::open() {
     state_.open();
