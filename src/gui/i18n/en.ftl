@@ -30,6 +30,7 @@ ai-chat-no-loaded-project = The active project's configuration does not load, so
 ai-chat-configure-keys-btn = Configure API Keys
 ai-chat-refresh-models-btn = Refresh
 ai-chat-no-keys-title = No AI provider configured
+ai-chat-no-keys-strip = Add an API key in Settings → AI Providers, or start a local Ollama server, to use the AI Assistant.
 ai-chat-no-keys-intro = Configure an API key in Settings → AI Providers (stored in your OS credential store) or export one in your shell and restart Tarvelin:
 ai-chat-no-keys-desktop = Started from the desktop rather than a shell? A desktop session does not inherit a shell's exports: set the key in Settings, or in ~/.config/environment.d, or run a local Ollama server.
 ai-chat-tool-preparing = Preparing { $tool }…
