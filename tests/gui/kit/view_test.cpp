@@ -460,6 +460,16 @@ TEST_F(ViewTest, SplitterClampsAndRemembersAPane) {
     side->show();
     gui.settle();
     EXPECT_EQ(side->width(), 200);
+
+    // Where the main pane would have less than two thirds, the side gives way as far as its least size allows, and
+    // is back at its size in a larger window.
+    gui.window()->resize(450, 300);
+    gui.settle();
+    EXPECT_EQ(side->width(), 450 - 300 - 1);
+    gui.window()->resize(800, 300);
+    gui.settle();
+    EXPECT_EQ(side->width(), 200);
+    EXPECT_EQ(reported, 200) << "the user's size stays";
 }
 
 } // namespace
