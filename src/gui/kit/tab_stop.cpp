@@ -1,6 +1,7 @@
 #include "gui/kit/tab_stop.h"
 
 #include "gui/kit/node.h"
+#include "gui/kit/scroll_frame.h"
 #include "gui/kit/view.h"
 
 #include <QKeyEvent>
@@ -54,6 +55,7 @@ void TabStop::step_in_group(int step) {
     // The ring shows where the keyboard went, as it does after Tab.
     next->by_keyboard_ = by_keyboard_;
     next->setFocus(Qt::OtherFocusReason);
+    scroll_into_view(next, next->rect());
     next->click();
 }
 
