@@ -97,6 +97,14 @@ int column_of(View& view, std::optional<int> own, const QRect& bounds) {
     return column.value_or(0);
 }
 
+/// The interface at `index` of those that `ids` holds, made by `make(index)` for the first index that asks for it.
+template <typename Make>
+QAccessibleInterface* made_for(QList<QAccessible::Id>& ids, int index, Make make) {
+    while (ids.size() <= index)
+        ids << QAccessible::registerAccessibleInterface(make(static_cast<int>(ids.size())));
+    return QAccessible::accessibleInterface(ids[index]);
+}
+
 QAccessibleInterface* cell_of(View& view, int column);
 QAccessibleInterface* table_of(VirtualList& list);
 
@@ -250,11 +258,8 @@ public:
 
     /// The interface of the spoken region at `index`.
     QAccessibleInterface* region(int index) const {
-        while (regions_.size() <= index) {
-            auto* region = new RegionInterface(static_cast<View*>(widget()), static_cast<int>(regions_.size()));
-            regions_ << QAccessible::registerAccessibleInterface(region);
-        }
-        return QAccessible::accessibleInterface(regions_[index]);
+        return made_for(regions_, index,
+                        [this](int at) { return new RegionInterface(static_cast<View*>(widget()), at); });
     }
 
     /// The interface of the cell in `column`, for a row of a table.
@@ -365,10 +370,7 @@ private:
 };
 
 QAccessibleInterface* ViewInterface::group(int index) const {
-    while (groups_.size() <= index)
-        groups_ << QAccessible::registerAccessibleInterface(
-            new GroupInterface(static_cast<View*>(widget()), static_cast<int>(groups_.size())));
-    return QAccessible::accessibleInterface(groups_[index]);
+    return made_for(groups_, index, [this](int at) { return new GroupInterface(static_cast<View*>(widget()), at); });
 }
 
 /// What the list's rows show, each a row of its table.
@@ -499,10 +501,7 @@ private:
 };
 
 QAccessibleInterface* TableInterface::header(int column) const {
-    while (headers_.size() <= column)
-        headers_ << QAccessible::registerAccessibleInterface(
-            new HeaderInterface(list_.data(), static_cast<int>(headers_.size())));
-    return QAccessible::accessibleInterface(headers_[column]);
+    return made_for(headers_, column, [this](int at) { return new HeaderInterface(list_.data(), at); });
 }
 
 /// One cell of a row of a table: the parts of the row in one column, read under the column's header.
@@ -584,10 +583,7 @@ private:
 };
 
 QAccessibleInterface* ViewInterface::cell(int column) const {
-    while (cells_.size() <= column)
-        cells_ << QAccessible::registerAccessibleInterface(
-            new CellInterface(static_cast<View*>(widget()), static_cast<int>(cells_.size())));
-    return QAccessible::accessibleInterface(cells_[column]);
+    return made_for(cells_, column, [this](int at) { return new CellInterface(static_cast<View*>(widget()), at); });
 }
 
 QAccessibleInterface* cell_of(View& view, int column) {
