@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -304,9 +305,17 @@ void View::point_at(std::optional<QPoint> position) {
 
 bool View::show_tooltip(const QHelpEvent& event) {
     const Node* node = innermost(built(), event.pos(), [](const Node& n) { return !n.identity.tooltip.empty(); });
-    if (node)
+    if (node) {
         QToolTip::showText(event.globalPos(), literal_tooltip(node->identity.tooltip), this, node->bounds);
-    return node != nullptr;
+        return true;
+    }
+    // A line cut with an ellipsis shows the whole of it, as it is painted.
+    const Node* cut = innermost(built(), event.pos(), [](const Node& n) {
+        return n.kind == Node::Kind::Text && QFontMetricsF(n.font).horizontalAdvance(n.text) > n.bounds.width();
+    });
+    if (cut)
+        QToolTip::showText(event.globalPos(), literal_tooltip(cut->text.toStdString()), this, cut->bounds);
+    return cut != nullptr;
 }
 
 bool View::event(QEvent* event) {

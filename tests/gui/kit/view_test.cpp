@@ -144,6 +144,24 @@ TEST_F(ViewTest, TooltipsAndMenusShowMarkupLiterally) {
     EXPECT_THAT(events, ElementsAre("chosen"));
 }
 
+// A line that is cut with an ellipsis shows the whole of it on hover; one that fits, or has a tooltip, does not.
+TEST_F(ViewTest, ALineCutWithAnEllipsisShowsItselfWhole) {
+    const std::string whole = "List supported languages and add one <of them>";
+    View* view = show([&] {
+        return column({row({text(whole).id("cut")}).width(80), row({text("Fits").id("fits")}).width(80),
+                       row({text(whole).id("told").tooltip("Told")}).width(80)});
+    });
+    const auto tooltip_over = [&](std::string_view id) {
+        QHelpEvent rest(QEvent::ToolTip, gui.bounds(id).center(), view->mapToGlobal(gui.bounds(id).center()));
+        QCoreApplication::sendEvent(view, &rest);
+        return rest.isAccepted() ? QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().toStdString()
+                                 : std::string();
+    };
+    EXPECT_EQ(tooltip_over("cut"), whole);
+    EXPECT_EQ(tooltip_over("fits"), "");
+    EXPECT_EQ(tooltip_over("told"), "Told");
+}
+
 TEST_F(ViewTest, ScreenReadersReadAndPressPaintedElements) {
     View* view = show([&] {
         return column({text("Title").id("title"), row({text("de"), text("70%")}).on_click(record("row")),

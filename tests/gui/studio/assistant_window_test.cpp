@@ -571,6 +571,7 @@ TEST_F(AssistantWindow, WithoutAProviderTheAssistantYieldsItsRoomToTheEditor) {
     ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
     EXPECT_TRUE(gui->has("ai.chat-input"));
     EXPECT_FALSE(gui->has("ai.strip"));
+    gui->screenshot("assistant panel 1024x600");
     gui->click("ai.close");
     EXPECT_FALSE(gui->has("ai.chat-input"));
     EXPECT_FALSE(gui->has("ai.strip")) << "hidden, the assistant shows neither";
