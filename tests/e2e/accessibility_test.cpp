@@ -251,6 +251,7 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     const auto config = roles_once(*program, "TOML");
     EXPECT_EQ(role_of(config, "GUI"), "radio button");
     EXPECT_EQ(role_of(config, "TOML"), "radio button");
+    EXPECT_EQ(read_tree(*program, {"--parent", "TOML"}).out, "panel|Editor Mode\n") << "the group they are read in";
 
     perform(desktop, window, tree_row(4) + Inputs{{"Return"}});
     const std::string editor = "Source message editor: locales/de/main.ftl";
