@@ -40,9 +40,11 @@ Element bubble(Elements children, Color border_color, Color fill_color) {
 }
 
 Element welcome_row(const std::optional<std::string>& format_label, bool project_open) {
+    // In a narrow panel the format gives way before the heading.
     return bubble({row({row({icon(Icon::Bot, rem(0.75)).color(Role::Primary), text(t("ai-chat-heading")).semibold()})
-                            .gap(rem(0.375)),
-                        spacer(), format_label ? outline_tag(*format_label) : Element()})
+                            .gap(rem(0.375))
+                            .rigid(),
+                        spacer(), format_label ? outline_tag(*format_label).rigid(false) : Element()})
                        .gap(rem(0.375)),
                    paragraph(t("ai-chat-welcome")),
                    paragraph(t("ai-chat-no-project-hint")).muted().when(!project_open)},
