@@ -123,8 +123,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         return Step{"Command Palette", {{"", std::move(query)}, {"Return"}}, false, {}, true};
     };
     // The overview's Tab stops before the first message: the tree, the configuration button, six figures, the one
-    // translation, the filter and eight filter chips.
-    const Inputs first_message = Inputs{{"ctrl+alt+p"}, {"ctrl+k"}} + repeated("Tab", 19);
+    // translation, the filter and the filter chips, which are one.
+    const Inputs first_message = Inputs{{"ctrl+alt+p"}, {"ctrl+k"}} + repeated("Tab", 12);
     // The tree's rows: app, en, en/main.ftl, de, de/main.ftl, Glossaries, Targets, ICU.
     const Case cases[] = {
         {first_message + menu_item(1), {{"Message Preview", {{"Escape"}}, true}}},
@@ -251,6 +251,7 @@ TEST_F(Accessibility, EachControlHasItsTrueRoleAndANameThatTellsItApart) {
     const auto config = roles_once(*program, "TOML");
     EXPECT_EQ(role_of(config, "GUI"), "radio button");
     EXPECT_EQ(role_of(config, "TOML"), "radio button");
+    EXPECT_EQ(read_tree(*program, {"--parent", "TOML"}).out, "panel|Editor Mode\n") << "the group they are read in";
 
     perform(desktop, window, tree_row(4) + Inputs{{"Return"}});
     const std::string editor = "Source message editor: locales/de/main.ftl";
@@ -321,7 +322,8 @@ TEST_F(Accessibility, ArrowsAnnounceTheRowTheyComeTo) {
     EXPECT_THAT(results[0], testing::StartsWith("selected|list item|hello ("));
     EXPECT_NE(results[0], results[1]);
 
-    perform(desktop, window, Inputs{{"Escape"}, {"ctrl+alt+p"}, {"ctrl+k"}} + repeated("Tab", 19));
+    // To the first message, past the filter chips, which are one Tab stop.
+    perform(desktop, window, Inputs{{"Escape"}, {"ctrl+alt+p"}, {"ctrl+k"}} + repeated("Tab", 12));
     const ProcessResult overview = desktop.read_tree(*program, {"--events", "Down", "Up"});
     const std::vector<std::string> messages = announced(overview);
     ASSERT_EQ(messages.size(), 2U) << overview.out << overview.err;
@@ -388,7 +390,7 @@ TEST_F(Accessibility, TabReachesEveryControlOfEachDialog) {
         int least_controls; ///< what a user needs there at the least
     };
     const Case cases[] = {
-        {{{"ctrl+comma"}}, "Settings", 18}, // three sections, three modes, eleven palettes and Close
+        {{{"ctrl+comma"}}, "Settings", 4}, // the sections, the modes and the palettes, each one stop, and Close
         {{{"alt"}, {"Return"}, {"Return"}}, "About Tarvelin", 1},
         {{{"ctrl+shift+i"}}, "Import Localizations", 2}, // the folder and Close
         {{{"ctrl+alt+l"}}, "Add Language — app", 2},

@@ -10,6 +10,8 @@
     accessible_tree.py PID --table NAME      waits until a table called NAME shows, then prints its column headers as
                                              "header|NAME" lines and each cell as "cell|ROW|HEADER|NAME|CONTROL; …",
                                              with "astray|…" for a cell or control whose parent is not what holds it
+    accessible_tree.py PID --parent NAME     waits until an element called NAME shows, then prints the role and name of
+                                             what holds it, as "ROLE|NAME"
     accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (or, for NAME ending in
         "*", whose name starts so), with the role ROLE (such as "push button"), can be seen and stays in place, then prints its centre on the screen as "X Y"
 
@@ -352,6 +354,11 @@ def tab_through(pid, title, roles=(pyatspi.ROLE_DIALOG,)):
         # The rows of a tree that Tab reaches are the arrows' to reach.
         if any(names(steering) in reached for steering in ancestors(element) if steering.getRole() == pyatspi.ROLE_TREE):
             continue
+        # So are the other members of a group of radios or tabs, which is one Tab stop.
+        group = element.parent
+        if element.getRole() in (pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PAGE_TAB) and group is not None and \
+                any(names(member) in reached for member in group):
+            continue
         print(f"unreached|{element.getRoleName()}|{element.name}")
     # The items of a list whose search field keeps the focus are the arrows' to reach: the list shows which one the
     # keys are on as its selected item.
@@ -410,6 +417,14 @@ def main():
                     print(f"{element.getRoleName()}|{state_names(states)}|{element.name}")
                 else:
                     print(f"{element.getRoleName()}|{element.name}")
+        return
+    if sys.argv[2] == "--parent":
+        found = eventually(lambda: next((element for element, _, _ in walk(application(pid) or [])
+                                         if element.name == sys.argv[3]), None))
+        if found is None:
+            print(f"nothing called {sys.argv[3]} shows", file=sys.stderr)
+            sys.exit(1)
+        print(f"{found.parent.getRoleName()}|{found.parent.name}")
         return
     if sys.argv[2] == "--gone":
         gone = eventually(lambda: dialog(application(pid), sys.argv[3]) is None)

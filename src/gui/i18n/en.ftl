@@ -30,6 +30,7 @@ ai-chat-no-loaded-project = The active project's configuration does not load, so
 ai-chat-configure-keys-btn = Configure API Keys
 ai-chat-refresh-models-btn = Refresh
 ai-chat-no-keys-title = No AI provider configured
+ai-chat-no-keys-strip = Add an API key in Settings → AI Providers, or start a local Ollama server, to use the AI Assistant.
 ai-chat-no-keys-intro = Configure an API key in Settings → AI Providers (stored in your OS credential store) or export one in your shell and restart Tarvelin:
 ai-chat-no-keys-desktop = Started from the desktop rather than a shell? A desktop session does not inherit a shell's exports: set the key in Settings, or in ~/.config/environment.d, or run a local Ollama server.
 ai-chat-tool-preparing = Preparing { $tool }…
@@ -115,6 +116,7 @@ command-open-settings = Open settings
 
 ## Project configuration editor
 
+config-mode-label = Editor Mode
 config-mode-gui = GUI
 config-mode-toml = TOML
 config-editor-title = Project Configuration
@@ -307,6 +309,7 @@ editor-missing-project-close-btn = Close Project
 
 ## Glossaries
 
+glossary-kind-label = Glossary Type
 glossary-kind-protected = Protected Terms
 glossary-kind-terminology = Terminology
 glossary-kind-forbidden = Forbidden Terms
@@ -708,6 +711,7 @@ preview-modal-locales-empty = No languages available.
 
 ## Settings dialog
 
+settings-tabs-label = Settings Sections
 settings-tab-appearance = Appearance
 settings-tab-ai-providers = AI Providers
 settings-tab-translate = Translate
@@ -802,6 +806,7 @@ summary-locale-missing = { $count } missing
 summary-locale-duplicates = { $count } duplicate
 summary-locale-extra = { $count } extra
 summary-search-placeholder = Filter keys or source text…
+summary-filter-label = Message Filter
 summary-filter-all = All
 summary-filter-issues = Issues
 summary-filter-missing = Missing

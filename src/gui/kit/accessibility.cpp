@@ -97,6 +97,14 @@ int column_of(View& view, std::optional<int> own, const QRect& bounds) {
     return column.value_or(0);
 }
 
+/// The interface at `index` of those that `ids` holds, made by `make(index)` for the first index that asks for it.
+template <typename Make>
+QAccessibleInterface* made_for(QList<QAccessible::Id>& ids, int index, Make make) {
+    while (ids.size() <= index)
+        ids << QAccessible::registerAccessibleInterface(make(static_cast<int>(ids.size())));
+    return QAccessible::accessibleInterface(ids[index]);
+}
+
 QAccessibleInterface* cell_of(View& view, int column);
 QAccessibleInterface* table_of(VirtualList& list);
 
@@ -199,6 +207,7 @@ public:
     ~ViewInterface() override {
         std::ranges::for_each(regions_, QAccessible::deleteAccessibleInterface);
         std::ranges::for_each(cells_, QAccessible::deleteAccessibleInterface);
+        std::ranges::for_each(groups_, QAccessible::deleteAccessibleInterface);
     }
 
     QAccessibleInterface* parent() const override {
@@ -209,14 +218,16 @@ public:
     int childCount() const override {
         if (VirtualList* list = table())
             return static_cast<int>(list->columns().size());
-        return region_count() + QAccessibleWidget::childCount();
+        return region_count() + static_cast<int>(widget_children().size());
     }
 
     QAccessibleInterface* child(int index) const override {
         if (VirtualList* list = table())
             return index >= 0 && index < static_cast<int>(list->columns().size()) ? cell(index) : nullptr;
-        if (const int count = region_count(); index < 0 || index >= count)
-            return QAccessibleWidget::child(index - count);
+        if (const int count = region_count(); index < 0 || index >= count) {
+            const QList<QAccessibleInterface*> widgets = widget_children();
+            return index - count >= 0 && index - count < widgets.size() ? widgets[index - count] : nullptr;
+        }
         return region(index);
     }
 
@@ -224,19 +235,31 @@ public:
         auto* wanted = const_cast<QAccessibleInterface*>(child);
         if (table())
             return static_cast<int>(cells_.indexOf(QAccessible::uniqueId(wanted)));
-        if (!child->object())
-            return static_cast<int>(regions_.indexOf(QAccessible::uniqueId(wanted)));
-        const int index = QAccessibleWidget::indexOfChild(child);
+        if (const int index = static_cast<int>(regions_.indexOf(QAccessible::uniqueId(wanted)));
+            !child->object() && index >= 0)
+            return index;
+        const int index = static_cast<int>(widget_children().indexOf(wanted));
         return index < 0 ? index : region_count() + index;
+    }
+
+    /// The interface of the `index`th group of radios or tabs, which holds their Tab stops.
+    QAccessibleInterface* group(int index) const;
+
+    /// The Tab stops of the `index`th group, in Tab order.
+    QList<TabStop*> group_members(int index) const {
+        QList<TabStop*> members;
+        for (QObject* child : widget()->children()) {
+            auto* stop = dynamic_cast<TabStop*>(child);
+            if (stop && stop->group() && stop->group()->index == index && !stop->isHidden())
+                members << stop;
+        }
+        return members;
     }
 
     /// The interface of the spoken region at `index`.
     QAccessibleInterface* region(int index) const {
-        while (regions_.size() <= index) {
-            auto* region = new RegionInterface(static_cast<View*>(widget()), static_cast<int>(regions_.size()));
-            regions_ << QAccessible::registerAccessibleInterface(region);
-        }
-        return QAccessible::accessibleInterface(regions_[index]);
+        return made_for(regions_, index,
+                        [this](int at) { return new RegionInterface(static_cast<View*>(widget()), at); });
     }
 
     /// The interface of the cell in `column`, for a row of a table.
@@ -272,12 +295,82 @@ private:
         return view && view->isVisible() ? static_cast<int>(spoken_regions(*view).size()) : 0;
     }
 
+    /// The view's widgets, where the members of a group stand as that group, once.
+    QList<QAccessibleInterface*> widget_children() const {
+        QList<QAccessibleInterface*> children;
+        QList<int> placed;
+        for (int index = 0; index < QAccessibleWidget::childCount(); ++index) {
+            QAccessibleInterface* child = QAccessibleWidget::child(index);
+            auto* stop = child ? dynamic_cast<TabStop*>(child->object()) : nullptr;
+            if (!stop || !stop->group())
+                children << child;
+            else if (!placed.contains(stop->group()->index))
+                children << group((placed << stop->group()->index).back());
+        }
+        return children;
+    }
+
     mutable QList<QAccessible::Id> regions_;
     mutable QList<QAccessible::Id> cells_;
+    mutable QList<QAccessible::Id> groups_;
 };
 
 ViewInterface* view_interface(View& view) {
     return dynamic_cast<ViewInterface*>(QAccessible::queryAccessibleInterface(&view));
+}
+
+/// A group of radios or tabs, named as a whole, whose members are Tab stops of its view.
+class GroupInterface : public QAccessibleInterface {
+public:
+    GroupInterface(View* view, int index) : view_(view), index_(index) {}
+
+    bool isValid() const override { return view_ && !members().empty(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_.data()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<TabStop*> held = members();
+        return index >= 0 && index < held.size() ? QAccessible::queryAccessibleInterface(held[index]) : nullptr;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return static_cast<int>(members().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return static_cast<int>(members().indexOf(dynamic_cast<TabStop*>(child->object())));
+    }
+    QAccessible::Role role() const override {
+        const QList<TabStop*> held = members();
+        return !held.empty() && held.front()->choice() == Choice::Tab ? QAccessible::PageTabList
+                                                                      : QAccessible::Grouping;
+    }
+    QString text(QAccessible::Text kind) const override {
+        const QList<TabStop*> held = members();
+        return kind == QAccessible::Name && !held.empty() ? to_qt(held.front()->group()->name) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        QRect united;
+        for (const TabStop* stop : members())
+            united |= QRect(stop->mapToGlobal(QPoint()), stop->size());
+        return united;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = !view_ || !view_->isVisible();
+        return state;
+    }
+
+private:
+    QList<TabStop*> members() const {
+        ViewInterface* owner = view_ ? view_interface(*view_) : nullptr;
+        return owner ? owner->group_members(index_) : QList<TabStop*>();
+    }
+
+    QPointer<View> view_;
+    int index_;
+};
+
+QAccessibleInterface* ViewInterface::group(int index) const {
+    return made_for(groups_, index, [this](int at) { return new GroupInterface(static_cast<View*>(widget()), at); });
 }
 
 /// What the list's rows show, each a row of its table.
@@ -408,10 +501,7 @@ private:
 };
 
 QAccessibleInterface* TableInterface::header(int column) const {
-    while (headers_.size() <= column)
-        headers_ << QAccessible::registerAccessibleInterface(
-            new HeaderInterface(list_.data(), static_cast<int>(headers_.size())));
-    return QAccessible::accessibleInterface(headers_[column]);
+    return made_for(headers_, column, [this](int at) { return new HeaderInterface(list_.data(), at); });
 }
 
 /// One cell of a row of a table: the parts of the row in one column, read under the column's header.
@@ -493,10 +583,7 @@ private:
 };
 
 QAccessibleInterface* ViewInterface::cell(int column) const {
-    while (cells_.size() <= column)
-        cells_ << QAccessible::registerAccessibleInterface(
-            new CellInterface(static_cast<View*>(widget()), static_cast<int>(cells_.size())));
-    return QAccessible::accessibleInterface(cells_[column]);
+    return made_for(cells_, column, [this](int at) { return new CellInterface(static_cast<View*>(widget()), at); });
 }
 
 QAccessibleInterface* cell_of(View& view, int column) {
@@ -572,8 +659,11 @@ public:
     explicit TabStopInterface(TabStop* stop) : QAccessibleWidget(stop, QAccessible::Button) {}
 
     QAccessibleInterface* parent() const override {
-        if (auto* view = dynamic_cast<View*>(stop()->parentWidget()); view && table_list_of(*view))
+        auto* view = dynamic_cast<View*>(stop()->parentWidget());
+        if (view && table_list_of(*view))
             return cell_of(*view, column_of(*view, stop()->column(), stop()->geometry()));
+        if (ViewInterface* owner = view && stop()->group() ? view_interface(*view) : nullptr)
+            return owner->group(stop()->group()->index);
         return QAccessibleWidget::parent();
     }
 

@@ -262,6 +262,11 @@ Element& Element::current(bool on) {
     return *this;
 }
 
+Element& Element::group(std::string name) {
+    node_->group = std::move(name);
+    return *this;
+}
+
 Element& Element::focusable() {
     node_->focusable = true;
     return *this;

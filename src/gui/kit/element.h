@@ -112,6 +112,9 @@ public:
     Element& cell(int column);
     /// Marks the item that the keyboard is on in a list that it steers; screen readers are told when it moves.
     Element& current(bool on = true);
+    /// Makes the radios or tabs inside one Tab stop, the chosen one, that the arrow keys move through and choose
+    /// from, and that a screen reader reads as the group `name`.
+    Element& group(std::string name);
 
     // Behaviour. The innermost handler under the pointer wins; it may rebuild or delete the view.
     Element& on_click(Action action);

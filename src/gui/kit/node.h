@@ -78,6 +78,8 @@ struct Node {
     std::optional<bool> expanded;
     std::optional<int> column;
     bool current = false;
+    /// The name of the group of radios or tabs inside, which is one Tab stop.
+    std::optional<std::string> group;
     Action on_click, on_hover;
     std::function<Menu()> menu;
     bool focusable = false;

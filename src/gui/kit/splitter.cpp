@@ -45,14 +45,32 @@ void Splitter::resizeEvent(QResizeEvent* event) {
 }
 
 void Splitter::apply_sizes() {
-    int rest = orientation() == Qt::Horizontal ? width() : height();
-    for (const auto& [index, pane] : panes_)
-        if (index < count() && !widget(index)->isHidden())
-            rest -= pane.size + handleWidth();
-    QList<int> wanted(count(), std::max(1, rest));
-    for (const auto& [index, pane] : panes_)
-        if (index < count())
-            wanted[index] = pane.size;
+    const int length = orientation() == Qt::Horizontal ? width() : height();
+    QList<int> wanted(count(), 0);
+    int taken = 0;
+    int slack = 0;
+    for (const auto& [index, pane] : panes_) {
+        if (index >= count())
+            continue;
+        wanted[index] = pane.size;
+        if (widget(index)->isHidden())
+            continue;
+        taken += pane.size + handleWidth();
+        slack += pane.size - pane.min;
+    }
+    // On a small screen the panes give way, each by its share of what it can spare down to its least, until the main
+    // pane has two thirds; their sizes stay the user's for a larger window.
+    const int excess = std::min(taken - (length - (2 * length + 2) / 3), slack);
+    for (const auto& [index, pane] : panes_) {
+        if (excess <= 0 || index >= count() || widget(index)->isHidden())
+            continue;
+        const int cut = static_cast<int>(static_cast<long long>(excess) * (pane.size - pane.min) / slack);
+        wanted[index] -= cut;
+        taken -= cut;
+    }
+    for (int index = 0; index < count(); ++index)
+        if (!panes_.contains(index))
+            wanted[index] = std::max(1, length - taken);
     setSizes(wanted);
 }
 

@@ -15,7 +15,8 @@ struct PaneOptions {
     std::function<void(int size)> on_resize{};
 };
 
-/// Panes divided by draggable 1 px lines. Hide a pane with `setVisible`; it comes back at its size.
+/// Panes divided by draggable 1 px lines. Hide a pane with `setVisible`; it comes back at its size. While the main
+/// pane would have less than two thirds of the length, the others give way as far as their least sizes allow.
 class Splitter : public QSplitter {
 public:
     Splitter(QWidget* parent, Qt::Orientation orientation);

@@ -1,9 +1,13 @@
 #include "gui/kit/tab_stop.h"
 
 #include "gui/kit/node.h"
+#include "gui/kit/scroll_frame.h"
 #include "gui/kit/view.h"
 
 #include <QKeyEvent>
+
+#include <algorithm>
+#include <vector>
 
 namespace tarvelin::kit {
 
@@ -26,12 +30,45 @@ void TabStop::stand_for(Node& node) {
     closes_ = node.closes;
     setCheckable(node.checked.has_value());
     setChecked(node.checked.value_or(false));
+    group_.reset();
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void TabStop::join(ChoiceGroup group, bool takes_tab) {
+    group_ = std::move(group);
+    // The others still take the focus, from the arrows, and say so to screen readers.
+    setFocusPolicy(takes_tab ? Qt::TabFocus : Qt::ClickFocus);
+}
+
+void TabStop::step_in_group(int step) {
+    std::vector<TabStop*> members;
+    for (QObject* child : parentWidget()->children()) {
+        auto* stop = dynamic_cast<TabStop*>(child);
+        if (stop && stop->group_ == group_ && (stop == this || (stop->isEnabled() && stop->isVisible())))
+            members.push_back(stop);
+    }
+    const auto count = static_cast<std::ptrdiff_t>(members.size());
+    const std::ptrdiff_t here = std::ranges::find(members, this) - members.begin();
+    TabStop* next = members[static_cast<std::size_t>(((here + step) % count + count) % count)];
+    if (next == this)
+        return;
+    // The ring shows where the keyboard went, as it does after Tab.
+    next->by_keyboard_ = by_keyboard_;
+    next->setFocus(Qt::OtherFocusReason);
+    scroll_into_view(next, next->rect());
+    next->click();
 }
 
 void TabStop::keyPressEvent(QKeyEvent* event) {
-    // Not the base class: it would move the focus on arrow keys, which the views around want for themselves.
+    // Not the base class: it would move the focus on arrow keys, which the views around want for themselves, but
+    // within a group, whose arrows choose as they move.
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    const bool back = event->key() == Qt::Key_Left || event->key() == Qt::Key_Up;
+    const bool on = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
     if (event->key() == Qt::Key_Space || key_of(*event) == Key::Enter)
         click();
+    else if (group_ && plain && (back || on))
+        step_in_group(back ? -1 : 1);
     else
         event->ignore();
 }

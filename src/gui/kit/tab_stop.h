@@ -5,10 +5,19 @@
 #include <QAbstractButton>
 
 #include <optional>
+#include <string>
 
 namespace tarvelin::kit {
 
 struct Node;
+
+/// The group of radios or tabs that a Tab stop is one of: the `index`th of its view.
+struct ChoiceGroup {
+    int index = 0;
+    std::string name;
+
+    bool operator==(const ChoiceGroup&) const = default;
+};
 
 /// An invisible button over a focusable element: it holds the keyboard focus and speaks to screen readers,
 /// while the view paints and takes the pointer.
@@ -24,6 +33,9 @@ public:
     std::optional<int> column() const { return column_; }
     /// Whether it only closes the modal it is in.
     bool closes() const { return closes_; }
+    /// The group it is one of, if any; only the group's chosen member is reached by Tab.
+    const std::optional<ChoiceGroup>& group() const { return group_; }
+    void join(ChoiceGroup group, bool takes_tab);
     /// The focus is here, and the keyboard brought it.
     bool shows_focus() const { return hasFocus() && by_keyboard_; }
 
@@ -36,12 +48,15 @@ protected:
 
 private:
     void repaint_ring();
+    /// Moves to the member of its group `step` places on, round the ends, and chooses it.
+    void step_in_group(int step);
 
     std::function<void()> action_;
     Choice choice_ = Choice::CheckBox;
     std::optional<bool> expanded_;
     std::optional<int> column_;
     bool closes_ = false;
+    std::optional<ChoiceGroup> group_;
     bool by_keyboard_ = false;
 };
 

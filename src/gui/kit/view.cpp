@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -54,6 +55,29 @@ bool is_same_element(const Node* node, const std::optional<std::pair<std::string
 bool pointer_really_moved(const QMouseEvent& event) {
     static QPoint last_position;
     return std::exchange(last_position, event.globalPosition().toPoint()) != event.globalPosition().toPoint();
+}
+
+/// Makes the radios and tabs of each group one Tab stop: the chosen one, else the first that is on.
+void join_groups(Node& root) {
+    int index = 0;
+    for_each_node(root, [&](Node& node) {
+        if (!node.group)
+            return;
+        std::vector<std::pair<TabStop*, bool>> members;
+        for_each_node(node, [&](Node& inner) {
+            const bool choice = inner.choice == Choice::Radio || inner.choice == Choice::Tab;
+            if (auto* stop = static_cast<TabStop*>(inner.tab_stop.data()); stop && inner.checked && choice)
+                members.emplace_back(stop, inner.enabled);
+        });
+        const auto on = [](const auto& member) { return member.second; };
+        auto reached =
+            std::ranges::find_if(members, [&](const auto& member) { return on(member) && member.first->isChecked(); });
+        if (reached == members.end())
+            reached = std::ranges::find_if(members, on);
+        const ChoiceGroup group{index++, *node.group};
+        for (auto member = members.begin(); member != members.end(); ++member)
+            member->first->join(group, member == reached);
+    });
 }
 
 } // namespace
@@ -192,6 +216,8 @@ void View::adopt_widgets() {
         }
     });
 
+    join_groups(content_.node());
+
     QWidgetList stacked;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (shown.contains(child)) {
@@ -279,9 +305,17 @@ void View::point_at(std::optional<QPoint> position) {
 
 bool View::show_tooltip(const QHelpEvent& event) {
     const Node* node = innermost(built(), event.pos(), [](const Node& n) { return !n.identity.tooltip.empty(); });
-    if (node)
+    if (node) {
         QToolTip::showText(event.globalPos(), literal_tooltip(node->identity.tooltip), this, node->bounds);
-    return node != nullptr;
+        return true;
+    }
+    // A line cut with an ellipsis shows the whole of it, as it is painted.
+    const Node* cut = innermost(built(), event.pos(), [](const Node& n) {
+        return n.kind == Node::Kind::Text && QFontMetricsF(n.font).horizontalAdvance(n.text) > n.bounds.width();
+    });
+    if (cut)
+        QToolTip::showText(event.globalPos(), literal_tooltip(cut->text.toStdString()), this, cut->bounds);
+    return cut != nullptr;
 }
 
 bool View::event(QEvent* event) {

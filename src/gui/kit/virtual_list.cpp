@@ -104,6 +104,7 @@ void VirtualList::keyPressEvent(QKeyEvent* event) {
         if (QWidget* stop = view->outer_tab_stop(); stop && stop->isEnabled()) {
             window()->setAttribute(Qt::WA_KeyboardFocusChange);
             stop->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            keep_one_tab_stop();
             reveal(row);
             return;
         }
@@ -193,12 +194,28 @@ void VirtualList::place_rows() {
             entry = live_.erase(entry);
         }
     }
+    keep_one_tab_stop();
     // Qt tells no row that it moved under a resting pointer, so a scrolled row would keep looking hovered.
     const QPoint pointer = QCursor::pos();
     const QWidget* under = QApplication::widgetAt(pointer);
     for (const auto& [row, live] : live_) {
         const bool pointed = under && (under == live.view || live.view->isAncestorOf(under));
         live.view->point_at(pointed ? std::optional(live.view->mapFromGlobal(pointer)) : std::nullopt);
+    }
+}
+
+void VirtualList::keep_one_tab_stop() {
+    if (!one_tab_stop_ || live_.empty())
+        return;
+    for (const auto& [row, live] : live_) {
+        if (holds_focus(live.view))
+            tab_row_ = row;
+    }
+    const int reached = live_.contains(tab_row_) ? tab_row_ : live_.begin()->first;
+    for (const auto& [row, live] : live_) {
+        // The others still take the focus, from the arrows or a click.
+        if (QWidget* stop = live.view->outer_tab_stop())
+            stop->setFocusPolicy(row == reached ? Qt::TabFocus : Qt::ClickFocus);
     }
 }
 

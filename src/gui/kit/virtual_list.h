@@ -38,6 +38,12 @@ public:
     /// Lets Up and Down move the focus from a row that is one Tab stop to the next such row, for a list whose
     /// owner does not steer it by those keys itself.
     void move_focus_by_arrows() { arrows_move_focus_ = true; }
+    /// Makes the rows one Tab stop, the row the keyboard was last on, from which Up and Down move the focus: Tab then
+    /// goes past a long list at once.
+    void steer_as_one_tab_stop() {
+        arrows_move_focus_ = true;
+        one_tab_stop_ = true;
+    }
     void scroll_to_end();
     bool at_end() const;
     /// Makes the rows that hold cells (`Element::cell`) a table called `name` to screen readers, under these
@@ -66,6 +72,8 @@ private:
     void measure_around(int offset);
     int wanted_offset(int anchor_row, int anchor_shift) const;
     void place_rows();
+    /// Leaves only the row that the keyboard was last on in the Tab order, else the first one built.
+    void keep_one_tab_stop();
 
     std::function<Element(int)> build_row_;
     int estimated_height_;
@@ -76,6 +84,8 @@ private:
     bool reveal_end_ = false;
     bool arranging_ = false;
     bool arrows_move_focus_ = false;
+    bool one_tab_stop_ = false;
+    int tab_row_ = 0;
     std::string table_name_;
     std::vector<std::string> columns_;
 };

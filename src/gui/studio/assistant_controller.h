@@ -55,6 +55,8 @@ public:
     void restore_draft();
 
     ChatPanelView* panel() const { return panel_; }
+    /// Shows the panel, or while there is no model to talk to the one-line strip in its place; or neither.
+    void show_panel(bool shown);
     const ChatState& chat() const;
     const ModelPickerState& models() const { return models_; }
     /// The providers' keys, which the settings dialog saves.
@@ -119,6 +121,7 @@ private:
     std::vector<TaskHandle> glossary_writes_;
     std::optional<AssistantWiring> wiring_;
     ChatPanelView* panel_ = nullptr;
+    bool panel_shown_ = false;
     std::vector<Path> written_projects_;
     std::vector<Path> written_files_;
     QTimer reload_timer_;

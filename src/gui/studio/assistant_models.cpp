@@ -11,6 +11,7 @@ void AssistantController::refresh_models() {
         providers_to_list(*keys_, client_->base_urls(), state_.settings.ai_model);
     models_.start_loading();
     panel_->models_changed();
+    show_panel(panel_shown_);
     models_task_ = run_in_background(
         [client = client_, providers](std::stop_token stop) { return load_model_catalog(*client, providers, stop); },
         [this](std::vector<ProviderModels> catalog) {
@@ -22,7 +23,14 @@ void AssistantController::refresh_models() {
                 wiring_->session.save_settings("failed to save the model picked for the listed ones");
             }
             panel_->models_changed();
+            show_panel(panel_shown_);
         });
+}
+
+void AssistantController::show_panel(bool shown) {
+    panel_shown_ = shown;
+    panel_->setVisible(shown && !panel_->collapsed());
+    panel_->collapsed_strip()->setVisible(shown && panel_->collapsed());
 }
 
 } // namespace tarvelin

@@ -326,7 +326,8 @@ Element CenterPane::build_config_header() {
                                            "editor.config-mode.gui"),
                                   mode_tab(ConfigEditorMode::Toml, toml, "config-mode-toml", "tooltip-config-mode-toml",
                                            "editor.config-mode.toml")})
-                           .id("", "config-editor-mode-tabs"),
+                           .id("", "config-editor-mode-tabs")
+                           .group(t("config-mode-label")),
                        icon_button(Icon::X, t("tooltip-config-close"))
                            .id("config.close", "project-config-close-btn")
                            .label(t("ws-config-close-btn"))

@@ -285,13 +285,14 @@ void TarvelinStudio::arrange_panes() {
     center_split_->add_pane(diagnostics_, pane(state_.diagnostics_height, kDiagnosticsRange));
     main_split_->add_pane(assistant_.panel(), pane(state_.ai_panel_width, kAiPanelRange));
     diagnostics_->setVisible(state_.show_diagnostics_panel);
-    assistant_.panel()->setVisible(state_.show_ai_panel);
+    assistant_.show_panel(state_.show_ai_panel);
 
     auto* layout = new QVBoxLayout(main_screen_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(main_split_, 1);
+    layout->addWidget(assistant_.panel()->collapsed_strip());
 }
 
 void TarvelinStudio::build_database_screen() {
@@ -742,7 +743,7 @@ void TarvelinStudio::update_panes() {
 void TarvelinStudio::set_panel_visible(bool& flag, bool visible) {
     flag = visible;
     diagnostics_->setVisible(state_.show_diagnostics_panel);
-    assistant_.panel()->setVisible(state_.show_ai_panel);
+    assistant_.show_panel(state_.show_ai_panel);
     session_.persist_session();
     sync_window_title_and_menus();
 }

@@ -144,6 +144,24 @@ TEST_F(ViewTest, TooltipsAndMenusShowMarkupLiterally) {
     EXPECT_THAT(events, ElementsAre("chosen"));
 }
 
+// A line that is cut with an ellipsis shows the whole of it on hover; one that fits, or has a tooltip, does not.
+TEST_F(ViewTest, ALineCutWithAnEllipsisShowsItselfWhole) {
+    const std::string whole = "List supported languages and add one <of them>";
+    View* view = show([&] {
+        return column({row({text(whole).id("cut")}).width(80), row({text("Fits").id("fits")}).width(80),
+                       row({text(whole).id("told").tooltip("Told")}).width(80)});
+    });
+    const auto tooltip_over = [&](std::string_view id) {
+        QHelpEvent rest(QEvent::ToolTip, gui.bounds(id).center(), view->mapToGlobal(gui.bounds(id).center()));
+        QCoreApplication::sendEvent(view, &rest);
+        return rest.isAccepted() ? QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().toStdString()
+                                 : std::string();
+    };
+    EXPECT_EQ(tooltip_over("cut"), whole);
+    EXPECT_EQ(tooltip_over("fits"), "");
+    EXPECT_EQ(tooltip_over("told"), "Told");
+}
+
 TEST_F(ViewTest, ScreenReadersReadAndPressPaintedElements) {
     View* view = show([&] {
         return column({text("Title").id("title"), row({text("de"), text("70%")}).on_click(record("row")),
@@ -158,6 +176,67 @@ TEST_F(ViewTest, ScreenReadersReadAndPressPaintedElements) {
     }
     EXPECT_THAT(names, ElementsAre("Title", "de 70%", "Close"));
     EXPECT_TRUE(gui.wait_until([&] { return events.size() == 2; }));
+}
+
+// A group of radios is one Tab stop, its chosen one; the arrows move through it, round its ends, and choose as they
+// go; a screen reader finds its members under the group's name. A member that is off is passed over.
+TEST_F(ViewTest, ARadioGroupIsOneTabStopThatTheArrowsMoveThroughAndChoose) {
+    int chosen = 1;
+    View* view = nullptr;
+    view = show([&] {
+        Elements segments;
+        for (int index = 0; index < 4; ++index)
+            segments.push_back(segment(fmt::format("mode {}", index), chosen == index)
+                                   .id(fmt::format("mode.{}", index))
+                                   .disabled(index == 2)
+                                   .on_click([&, index] {
+                                       chosen = index;
+                                       view->refresh();
+                                   }));
+        return column({button("before").id("before"), segmented(std::move(segments)).group("Theme"),
+                       button("after").id("after")});
+    });
+    gui.click("before");
+    gui.press("Tab");
+    EXPECT_EQ(gui.focused(), "mode.1") << "Tab comes to the chosen radio";
+    gui.press("Tab");
+    EXPECT_EQ(gui.focused(), "after") << "and goes past the others";
+    gui.press("Shift+Tab");
+    EXPECT_EQ(gui.focused(), "mode.1");
+
+    const auto walk = [&](std::string_view key) {
+        gui.press(key);
+        return fmt::format("{} {}", gui.focused(), chosen);
+    };
+    EXPECT_EQ(walk("Right"), "mode.3 3") << "past the one that is off";
+    EXPECT_EQ(walk("Down"), "mode.0 0") << "round the end";
+    EXPECT_EQ(walk("Up"), "mode.3 3");
+    gui.press("Tab");
+    EXPECT_EQ(gui.focused(), "after");
+    gui.press("Shift+Tab");
+    EXPECT_EQ(gui.focused(), "mode.3") << "the newly chosen one is the group's Tab stop";
+
+    QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(view->focusWidget());
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(radio->state().checked);
+    QAccessibleInterface* group = radio->parent();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "Theme");
+    std::vector<std::string> members;
+    for (int index = 0; index < group->childCount(); ++index)
+        members.push_back(group->child(index)->text(QAccessible::Name).toStdString());
+    EXPECT_THAT(members, ElementsAre("mode 0", "mode 1", "mode 2", "mode 3"));
+    EXPECT_EQ(group->indexOfChild(radio), 3);
+    QAccessibleInterface* pane = group->parent();
+    ASSERT_EQ(pane, QAccessible::queryAccessibleInterface(view));
+    std::vector<std::string> children;
+    for (int index = 0; index < pane->childCount(); ++index) {
+        children.push_back(pane->child(index)->text(QAccessible::Name).toStdString());
+        EXPECT_EQ(pane->indexOfChild(pane->child(index)), index);
+    }
+    EXPECT_THAT(children, ElementsAre("before", "Theme", "after")) << "the members are in the group alone";
 }
 
 TEST_F(ViewTest, InputsReportTheUsersChangesOnly) {
@@ -399,6 +478,16 @@ TEST_F(ViewTest, SplitterClampsAndRemembersAPane) {
     side->show();
     gui.settle();
     EXPECT_EQ(side->width(), 200);
+
+    // Where the main pane would have less than two thirds, the side gives way as far as its least size allows, and
+    // is back at its size in a larger window.
+    gui.window()->resize(450, 300);
+    gui.settle();
+    EXPECT_EQ(side->width(), 450 - 300 - 1);
+    gui.window()->resize(800, 300);
+    gui.settle();
+    EXPECT_EQ(side->width(), 200);
+    EXPECT_EQ(reported, 200) << "the user's size stays";
 }
 
 } // namespace

@@ -547,6 +547,36 @@ TEST_F(AssistantWindow, WithoutAProjectThePanelOffersNothingToSend) {
     gui->screenshot("assistant-no-project");
 }
 
+// Without a model to talk to, the assistant is one line along the foot of the window that says how to get one, and
+// the editor keeps two thirds of a small screen's width (1024 × 600, as 2048 × 1200 is at 200 %); once a key brings
+// models the panel is back in the line's place.
+TEST_F(AssistantWindow, WithoutAProviderTheAssistantYieldsItsRoomToTheEditor) {
+    (void)keys->remove_key("GROQ_API_KEY");
+    start_window({dir / "app"});
+    window->resize(1024, 600);
+    ASSERT_TRUE(gui->wait_until([&] { return !window->assistant().models().loading(); }));
+    show_in_editor(dir / "app/locales/fr/a.mf2");
+    gui->screenshot("assistant strip 1024x600");
+    EXPECT_FALSE(gui->has("ai.chat-input"));
+    const QRect strip = gui->bounds("ai.strip");
+    EXPECT_EQ(strip.width(), window->width());
+    EXPECT_LE(strip.height(), 32);
+    EXPECT_EQ(strip.bottom(), window->height() - 1);
+    EXPECT_TRUE(gui->shows("No AI provider configured"));
+    EXPECT_GE(gui->bounds("editor.source").width() * 3, window->width() * 2);
+
+    server.reply_to("/models", model_listing({"m"}));
+    (void)keys->set_key("GROQ_API_KEY", "sk-test");
+    gui->click("ai.no-keys.refresh");
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
+    EXPECT_TRUE(gui->has("ai.chat-input"));
+    EXPECT_FALSE(gui->has("ai.strip"));
+    gui->screenshot("assistant panel 1024x600");
+    gui->click("ai.close");
+    EXPECT_FALSE(gui->has("ai.chat-input"));
+    EXPECT_FALSE(gui->has("ai.strip")) << "hidden, the assistant shows neither";
+}
+
 TEST_F(AssistantWindow, AKeySavedInTheSettingsBringsItsProvidersModelsIntoThePicker) {
     (void)keys->remove_key("GROQ_API_KEY");
     start_window({dir / "app"}, false);

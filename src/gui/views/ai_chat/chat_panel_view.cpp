@@ -40,9 +40,11 @@ Element bubble(Elements children, Color border_color, Color fill_color) {
 }
 
 Element welcome_row(const std::optional<std::string>& format_label, bool project_open) {
+    // In a narrow panel the format gives way before the heading.
     return bubble({row({row({icon(Icon::Bot, rem(0.75)).color(Role::Primary), text(t("ai-chat-heading")).semibold()})
-                            .gap(rem(0.375)),
-                        spacer(), format_label ? outline_tag(*format_label) : Element()})
+                            .gap(rem(0.375))
+                            .rigid(),
+                        spacer(), format_label ? outline_tag(*format_label).rigid(false) : Element()})
                        .gap(rem(0.375)),
                    paragraph(t("ai-chat-welcome")),
                    paragraph(t("ai-chat-no-project-hint")).muted().when(!project_open)},
@@ -148,7 +150,12 @@ std::vector<SelectOption> picker_options(const ModelPickerState& models) {
 } // namespace
 
 ChatPanelView::ChatPanelView(QWidget* parent, const ChatState& chat, const ModelPickerState& models, Handler on_event)
-    : View(parent), chat_(chat), models_(models), on_event_(std::move(on_event)) {
+    : View(parent),
+      chat_(chat),
+      models_(models),
+      on_event_(std::move(on_event)),
+      strip_(new View(parent, [this] { return strip_content(); })) {
+    strip_->hide();
     picker_ = new SearchSelect(
         this, {.identity = {"ai.model-select", t("tooltip-ai-model-select"), t("tooltip-ai-model-select")},
                .placeholder = t("ai-chat-model-placeholder"),
@@ -186,6 +193,10 @@ ChatPanelView::ChatPanelView(QWidget* parent, const ChatState& chat, const Model
         refresh();
     });
     models_changed();
+}
+
+ChatPanelView::~ChatPanelView() {
+    delete strip_;
 }
 
 void ChatPanelView::set_facts(ChatPanelFacts facts) {
@@ -264,6 +275,7 @@ void ChatPanelView::models_changed() {
     if (list_->count() != row_count())
         list_->splice(0, list_->count(), row_count());
     refresh();
+    strip_->refresh();
 }
 
 std::string ChatPanelView::draft() const {
@@ -417,6 +429,37 @@ Element ChatPanelView::input_row() {
         .pad(rem(0.625))
         .border(Role::Border, Top)
         .opacity(facts_.project_open ? 1 : 0.55);
+}
+
+Element ChatPanelView::strip_content() const {
+    const bool loading = models_.loading();
+    const std::string hint = t("ai-chat-no-keys-strip");
+    return row({loading ? spinner() : icon(Icon::KeyRound).color(Role::Primary),
+                text(t(loading ? "ai-chat-models-loading" : "ai-chat-no-keys-title")).semibold().rigid(),
+                text(hint)
+                    .muted()
+                    .grow()
+                    .tooltip(t("ai-chat-no-keys-intro") + '\n' + t("ai-chat-no-keys-desktop"))
+                    .when(!loading),
+                spacer().when(loading),
+                button(Icon::KeyRound, t("ai-chat-configure-keys-btn"), Variant::Outline, Size::ExtraSmall)
+                    .id("ai.no-keys.configure", "no-keys-configure-btn")
+                    .tooltip(t("tooltip-ai-configure-keys"))
+                    .on_click([this] { report(chat_panel_event::OpenKeys{}); }),
+                icon_button(Icon::RefreshCw, t("tooltip-ai-refresh-models"))
+                    .id("ai.no-keys.refresh", "no-keys-refresh-btn")
+                    .disabled(loading)
+                    .on_click([this] { report(chat_panel_event::RefreshModels{}); }),
+                icon_button(Icon::X, t("tooltip-ai-close")).id("ai.strip.close", "close-ai-strip-btn").on_click([this] {
+                    report(chat_panel_event::Close{});
+                })})
+        .gap(rem(0.5))
+        .pad(rem(0.75), 0)
+        .height(32)
+        .xs()
+        .border(Role::Border, Top)
+        .fill(Role::Sidebar)
+        .id("ai.strip", "ai-chat-strip");
 }
 
 Element ChatPanelView::build() {

@@ -5,6 +5,7 @@
 #include "gui/views/ai_chat/chat_state.h"
 #include "gui/views/ai_chat/model_picker.h"
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,7 @@ public:
     using Handler = std::function<void(ChatPanelEvent)>;
 
     ChatPanelView(QWidget* parent, const ChatState& chat, const ModelPickerState& models, Handler on_event);
+    ~ChatPanelView() override;
 
     void set_facts(ChatPanelFacts facts);
     /// The chat's rows changed: the list follows and scrolls to its end, in the next pass of the event loop.
@@ -73,6 +75,11 @@ public:
 
     std::string draft() const;
     void set_draft(std::string_view text);
+
+    /// Whether there is no model to talk to, so that the panel would only say how to get one: the window then shows
+    /// the strip in its place, which says so on one line.
+    bool collapsed() const { return !models_.has_models(); }
+    kit::View* collapsed_strip() const { return strip_; }
 
 private:
     kit::Element build() override;
@@ -92,6 +99,7 @@ private:
     kit::Element body();
     kit::Element usage_bar() const;
     kit::Element input_row();
+    kit::Element strip_content() const;
     void report(ChatPanelEvent event) const { on_event_(std::move(event)); }
 
     const ChatState& chat_;
@@ -101,6 +109,8 @@ private:
     kit::SearchSelect* picker_;
     kit::TextArea* input_;
     kit::VirtualList* list_;
+    /// Beside the panel, in its parent, and hidden until the window shows it.
+    QPointer<kit::View> strip_;
     QTimer* ticker_;
     /// Since the last row was last built.
     QElapsedTimer last_row_built_;

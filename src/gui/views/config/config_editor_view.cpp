@@ -242,7 +242,8 @@ Element ConfigEditorView::project_section(const TarvelinConfigDraft& draft) {
     // Side by side while both titles fit, else one above the other.
     Element formats = flow({format_card(SourceFormat::Mf2, draft), format_card(SourceFormat::Fluent, draft)})
                           .gap(rem(0.5))
-                          .align(Align::Stretch);
+                          .align(Align::Stretch)
+                          .group(t("config-editor-field-format"));
     Element format_field =
         column({text(t("config-editor-field-format")).xs().medium().muted(), formats}).gap(rem(0.375));
     if (!project.source_format)
@@ -303,8 +304,7 @@ Element ConfigEditorView::format_card(SourceFormat format, const TarvelinConfigD
             .id(fluent ? "config.project.format.fluent" : "config.project.format.mf2",
                 fluent ? "cfg-fmt-fluent" : "cfg-fmt-mf2")
             .label(title)
-            .tooltip(t(fluent ? "tooltip-config-format-fluent" : "tooltip-config-format-mf2"))
-            .checked(selected);
+            .tooltip(t(fluent ? "tooltip-config-format-fluent" : "tooltip-config-format-mf2"));
     if (state_.read_only())
         return card.opacity(0.6);
     return card.hover_border(alpha(Role::Primary, 0.7)).on_click([this, format] {
@@ -412,7 +412,8 @@ Element ConfigEditorView::target_card(std::size_t position, const TargetConfig& 
                        segmented({tab(0, "config-editor-target-plural-icu", "tooltip-config-target-plural-icu", "icu"),
                                   tab(1, "config-editor-target-plural-xml", "tooltip-config-target-plural-xml", "xml")})
                            .rigid(false)
-                           .id("", fmt::format("cfg-android-plural-{}", position))})
+                           .id("", fmt::format("cfg-android-plural-{}", position))
+                           .group(t("config-editor-target-plural-style"))})
                      .gap(rem(0.5)));
     }
     if (position > 0)

@@ -119,7 +119,8 @@ Element WorkspaceConfigEditorView::header() {
                                       .id("workspace-config.mode.toml")
                                       .tooltip(t("tooltip-config-mode-toml"))
                                       .on_click([this] { set_mode(ConfigEditorMode::Toml); })})
-                           .id("", "ws-config-mode-tabs"),
+                           .id("", "ws-config-mode-tabs")
+                           .group(t("config-mode-label")),
                        icon_button(Icon::X, t("tooltip-ws-config-close"))
                            .id("workspace-config.close", "ws-config-close-btn")
                            .label(t("ws-config-close-btn"))

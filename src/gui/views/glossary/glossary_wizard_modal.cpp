@@ -59,11 +59,14 @@ Element GlossaryWizardModal::content() {
     Element close = icon_button(Icon::X, t("dialog-close-btn"))
                         .id("glossary-wizard.close", "glossary-wizard-close")
                         .on_click([this] { cancel(); });
-    Element body =
-        column({scope_selector(), kind_card(GlossaryKind::Protected, Icon::Lock),
-                kind_card(GlossaryKind::Terminology, Icon::Languages),
-                kind_card(GlossaryKind::Forbidden, Icon::CircleX), Element(name_input_), Element(description_input_)})
-            .gap(rem(0.75));
+    Element body = column({scope_selector(),
+                           column({kind_card(GlossaryKind::Protected, Icon::Lock),
+                                   kind_card(GlossaryKind::Terminology, Icon::Languages),
+                                   kind_card(GlossaryKind::Forbidden, Icon::CircleX)})
+                               .gap(rem(0.75))
+                               .group(t("glossary-kind-label")),
+                           Element(name_input_), Element(description_input_)})
+                       .gap(rem(0.75));
     Element error;
     if (state_.error())
         error = text(*state_.error()).xs().color(Role::Danger).id("glossary-wizard.error");
@@ -94,7 +97,8 @@ Element GlossaryWizardModal::scope_selector() {
                                   refresh();
                               }));
     }
-    return row({text(t("glossary-scope-label")).grow(), row(std::move(buttons)).gap(rem(0.375)).rigid()});
+    return row({text(t("glossary-scope-label")).grow(),
+                row(std::move(buttons)).gap(rem(0.375)).rigid().group(t("glossary-scope-label"))});
 }
 
 Element GlossaryWizardModal::kind_card(GlossaryKind kind, Icon glyph) {
@@ -110,7 +114,6 @@ Element GlossaryWizardModal::kind_card(GlossaryKind kind, Icon glyph) {
                           selected)
         .id(fmt::format("glossary-wizard.kind.{}", name), fmt::format("glossary-wizard-kind-{}", name))
         .label(label)
-        .checked(selected)
         .on_click([this, kind] {
             state_.set_kind(kind);
             refresh();

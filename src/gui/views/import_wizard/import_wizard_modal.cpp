@@ -89,7 +89,10 @@ ImportWizardModal::ImportWizardModal(QWidget* owner)
           this, {"import-wizard.duplicates.rows"}, [this](int row) { return duplicate_card(row); }, kCardEstimate)),
       skipped_list_(new VirtualList(
           this, {"import-wizard.skipped.rows", t("import-wizard-skipped-list")},
-          [this](int row) { return skipped_row(row); }, kSkippedRowEstimate)) {}
+          [this](int row) { return skipped_row(row); }, kSkippedRowEstimate)) {
+    // A folder may hold hundreds of files: Tab goes past them to Next, the arrows through them.
+    file_list_->steer_as_one_tab_stop();
+}
 
 void ImportWizardModal::open() {
     state_.open();
@@ -231,7 +234,8 @@ Element ImportWizardModal::source_language_picker() {
                             refresh();
                         }));
     }
-    return column({label_text(group), paragraph(t("import-wizard-source-language-hint")).xs().muted(), buttons})
+    return column({label_text(group), paragraph(t("import-wizard-source-language-hint")).xs().muted(),
+                   buttons.group(group)})
         .gap(rem(0.25));
 }
 
@@ -361,7 +365,8 @@ Element ImportWizardModal::strategy_picker() {
                             refresh();
                         }));
     }
-    return column({label_text(t("import-wizard-dup-strategy-label")), buttons}).gap(rem(0.25));
+    const std::string group = t("import-wizard-dup-strategy-label");
+    return column({label_text(group), buttons.group(group)}).gap(rem(0.25));
 }
 
 Element ImportWizardModal::duplicate_card(int index) {
@@ -492,7 +497,8 @@ Element ImportWizardModal::output_step() {
                                     "import-format-mf2-btn"),
                       format_button(SourceFormat::Fluent, "source-format-fluent", "import-wizard.format.fluent",
                                     "import-format-ftl-btn")})
-                    .gap(rem(0.375)),
+                    .gap(rem(0.375))
+                    .group(t("import-wizard-output-format-label")),
                 paragraph(t("import-wizard-output-format-hint")).xs().muted().id("import-wizard.format-hint")})
             .gap(rem(0.375));
     return column({column({label_text(t("import-wizard-project-name-label")), name_input_}).gap(rem(0.375)),

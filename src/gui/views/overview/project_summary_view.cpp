@@ -421,7 +421,7 @@ Element ProjectSummaryView::search_row() {
                       .tooltip(t(pill.tooltip_id))
                       .on_click([this, filter = pill.filter] { change(state_.select_filter(filter)); }));
     }
-    return column({search_line, pills}).gap(rem(0.625));
+    return column({search_line, pills.group(t("summary-filter-label"))}).gap(rem(0.625));
 }
 
 Element ProjectSummaryView::heading_row(const SummaryRow& row) {

@@ -145,7 +145,7 @@ Element SettingsDialogView::tab_bar() {
                                    refresh();
                                }));
     }
-    return segmented(std::move(segments)).id("settings.tabs", "settings-section-tabs");
+    return segmented(std::move(segments)).id("settings.tabs", "settings-section-tabs").group(t("settings-tabs-label"));
 }
 
 Element SettingsDialogView::appearance_tab() {
@@ -180,13 +180,16 @@ Element SettingsDialogView::appearance_tab() {
                 .tooltip(tf("tooltip-settings-palette", {{"palette", name}}))
                 .on_click([this, chosen = info.palette] { report(settings_event::PaletteChosen{chosen}); }));
     }
-    return column({column({section_header(t(setting_record("theme").dialog_label), t(mode.label_id)),
-                           segmented(std::move(modes)).id("settings.appearance.theme", "settings-theme-tabs"),
+    const std::string theme_heading = t(setting_record("theme").dialog_label);
+    const std::string palette_heading = t(setting_record("palette").dialog_label);
+    return column({column({section_header(theme_heading, t(mode.label_id)),
+                           segmented(std::move(modes))
+                               .id("settings.appearance.theme", "settings-theme-tabs")
+                               .group(theme_heading),
                            text(t(mode.description_id)).xs().muted()})
                        .gap(rem(0.5)),
-                   column({section_header(t(setting_record("palette").dialog_label),
-                                          t(palette_info(choices_.palette).label_id)),
-                           scrolling(column(std::move(palettes)).gap(2).pad(rem(0.25)))
+                   column({section_header(palette_heading, t(palette_info(choices_.palette).label_id)),
+                           scrolling(column(std::move(palettes)).gap(2).pad(rem(0.25)).group(palette_heading))
                                .height(280)
                                .border()
                                .rounded()

@@ -104,6 +104,45 @@ TEST_F(ImportWizardView, ImportsAFolderStepByStep) {
     EXPECT_EQ(wizard->state().project_name(), "");
 }
 
+// The languages and the files are one Tab stop each, moved through by the arrows, so that Tab comes to Next after a
+// few presses however many files the folder holds.
+TEST_F(ImportWizardView, TabGoesPastTheLanguagesAndTheFilesToNext) {
+    for (const std::string_view locale : {"fr", "ja", "pt", "uk"}) {
+        for (int file = 0; file < 8; ++file)
+            source.write(fmt::format("{}/part{}.json", locale, file), R"({"k": "v"})");
+    }
+    wizard->open();
+    wizard->load_source_folder(source.path());
+    const auto tabs_to_next = [&] {
+        std::vector<std::string> stops{gui.focused()};
+        while (stops.back() != "import-wizard.review.next" && stops.size() < 20) {
+            gui.press("Tab");
+            stops.push_back(gui.focused());
+        }
+        return stops;
+    };
+    EXPECT_THAT(tabs_to_next(), testing::ElementsAre("import-wizard.source-lang.en", "import-wizard.select-all",
+                                                     "import-wizard.deselect-all", "import-wizard.file.0",
+                                                     "import-wizard.review.back", "import-wizard.review.next"));
+
+    gui.press("Shift+Tab, Shift+Tab");
+    EXPECT_EQ(gui.focused(), "import-wizard.file.0");
+    gui.press("Down, Down");
+    EXPECT_EQ(gui.focused(), "import-wizard.file.2");
+    gui.press("Space");
+    EXPECT_EQ(gui.text("import-wizard.summary"), "34 of 35 files selected");
+    gui.press("Tab");
+    EXPECT_EQ(gui.focused(), "import-wizard.review.back");
+    gui.press("Shift+Tab");
+    EXPECT_EQ(gui.focused(), "import-wizard.file.2") << "the list's stop is the row the keyboard was on";
+
+    gui.press("Shift+Tab, Shift+Tab, Shift+Tab");
+    EXPECT_EQ(gui.focused(), "import-wizard.source-lang.en");
+    gui.press("Right");
+    EXPECT_EQ(gui.focused(), "import-wizard.source-lang.fr");
+    EXPECT_TRUE(gui.checked("import-wizard.source-lang.fr")) << "the arrows choose the source language";
+}
+
 TEST_F(ImportWizardView, BuildsOnlyTheFileRowsInSight) {
     const test::TempDir many;
     for (int file = 0; file < 5000; ++file)

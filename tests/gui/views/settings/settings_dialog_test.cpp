@@ -73,6 +73,19 @@ TEST_F(SettingsDialog, ShowsEverySettingOfTheDialogUnderItsLabel) {
     }
 }
 
+// The palettes are one Tab stop; an arrow round the list's end chooses the last one, which scrolls into sight.
+TEST_F(SettingsDialog, TheArrowsChooseAPaletteAndBringItIntoSight) {
+    dialog->open_on(SettingsDialogView::Tab::Appearance, {});
+    const std::vector<std::string> palettes = gui.ids("settings.appearance.palette.");
+    ASSERT_GT(palettes.size(), 8u);
+    gui.click(palettes.front());
+    events.clear();
+    gui.press("Up");
+    EXPECT_EQ(gui.focused(), palettes.back());
+    EXPECT_THAT(events, ElementsAre(fmt::format("palette {}", palettes.size() - 1)));
+    EXPECT_TRUE(gui.bounds("palette-list-scroll").contains(gui.bounds(palettes.back())));
+}
+
 TEST_F(SettingsDialog, AKeyIsSavedTrimmedAndLeavesItsInput) {
     dialog->open_on(SettingsDialogView::Tab::AiProviders, {});
     gui.fill("settings.ai.search", "copilot");
