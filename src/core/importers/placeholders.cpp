@@ -824,59 +824,77 @@ std::optional<std::pair<std::string, std::size_t>> go_printed_literal(std::strin
     return std::pair(std::move(printed), i + 2);
 }
 
-/// Where the first of an i18next placeholder's formatters ends: at a comma outside its options' parentheses.
-std::size_t i18next_format_end(std::string_view format) {
-    int depth = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        depth += format[i] == '(' ? 1 : format[i] == ')' ? -1 : 0;
-        if (format[i] == ',' && depth <= 0)
-            return i;
-    }
-    return format.size();
+/// The formatters of an i18next placeholder, after its value's name, split as i18next splits them: at every comma, but
+/// that the options of the first run on to the first part that closes them, "number(a: 1, b: 2), bytes".
+std::vector<std::string_view> i18next_formats(std::string_view format) {
+    std::vector<std::string_view> parts = split(format, ',');
+    const std::string_view first = parts.front();
+    const std::size_t open = first.find('(');
+    if (parts.size() < 2 || open == std::string_view::npos || open < 2 || contains(first, ')'))
+        return parts;
+    const auto closing =
+        std::ranges::find_if(parts.begin() + 1, parts.end(), [](std::string_view part) { return contains(part, ')'); });
+    if (closing == parts.end())
+        return parts;
+    const std::string_view joined = format.substr(0, static_cast<std::size_t>(closing->end() - format.begin()));
+    parts.erase(parts.begin() + 1, closing + 1);
+    parts.front() = joined;
+    return parts;
 }
 
-/// A value through an i18next formatter, "bytes", "currency(USD)" or "number(minimumFractionDigits: 2)": a call of the
-/// formatter, by its name as i18next looks it up, with its options. "number" and "datetime" are the model's own.
-PatternElement i18next_formatted(std::string variable, std::string_view format) {
-    // Of formatters applied one after another, "number, 0.00", the first.
-    format = trim(format.substr(0, i18next_format_end(format)));
+/// A value through one i18next formatter, "bytes", "currency(USD)" or "number(minimumFractionDigits: 2)": a call of the
+/// formatter, by its name as i18next looks it up, with its options as i18next reads them. "number" and "datetime" are
+/// the model's own. None for one whose options i18next reads otherwise than the options written back would be: a
+/// second "(", a text after the ")", an option without a value.
+std::optional<FunctionCall> i18next_formatter(InlineExpr value, std::string_view format) {
     const std::size_t open = format.find('(');
     std::string name = ascii_lower(trim(format.substr(0, open)));
-    FunctionCall call{.args = {Variable{std::move(variable)}}};
+    FunctionCall call{.args = {std::move(value)}};
     if (open != std::string_view::npos) {
         std::string_view options = format.substr(open + 1);
-        options = trim(options.substr(0, options.rfind(')')));
-        // As i18next reads them: "name: value; …", or a currency's code or a relative time's range alone.
-        if (!contains(options, ':') && !options.empty() && (name == "currency" || name == "relativetime"))
+        if (contains(options, '(') || !options.ends_with(')'))
+            return std::nullopt;
+        options = trim(options.substr(0, options.size() - 1));
+        // A currency's code or a relative time's range alone.
+        if (!contains(options, ':') && !options.empty() && (name == "currency" || name == "relativetime")) {
             call.options.push_back({name == "currency" ? "currency" : "range", StringLiteral{std::string(options)}});
-        else
-            for (const std::string_view option : split(options, ';'))
-                if (const auto pair = split_once(option, ":"); pair && !trim(pair->first).empty())
+        } else {
+            for (const std::string_view option : split(options, ';')) {
+                const auto pair = split_once(option, ":");
+                if (!pair && !trim(option).empty())
+                    return std::nullopt;
+                if (pair && !trim(pair->first).empty())
                     call.options.push_back(
                         {std::string(trim(pair->first)), StringLiteral{std::string(trim(pair->second))}});
+            }
+        }
     }
     call.name = name == "number" ? "NUMBER" : name == "datetime" ? "DATETIME" : std::move(name);
     return call;
 }
 
-} // namespace
-
-bool has_chained_i18next_formats(std::string_view text) {
-    // As i18next reads them: from a "{{" to the first "}}" after it, and on after that.
-    for (std::size_t open = text.find("{{"); open != std::string_view::npos;) {
-        const std::size_t close = text.find("}}", open + 2);
-        if (close == std::string_view::npos)
-            return false;
-        const std::string_view inner = text.substr(open + 2, close - open - 2);
-        const std::size_t comma = inner.find(',');
-        if (comma != std::string_view::npos && i18next_format_end(inner.substr(comma + 1)) < inner.size() - comma - 1)
-            return true;
-        open = text.find("{{", close + 2);
+/// The value of an i18next placeholder through its formatters, "{{price, number, currency(USD)}}": each formatter a
+/// call of the one before, as i18next gives each the text the one before made. None where one cannot be written back as
+/// i18next reads it, or where there are several and `chains` keeps them as text.
+std::optional<PatternElement> i18next_formatted(std::string variable, std::string_view format, FormatterChains chains) {
+    InlineExpr value = Variable{std::move(variable)};
+    std::size_t applied = 0;
+    for (const std::string_view each : i18next_formats(format)) {
+        // One without a name is none that i18next finds, and changes nothing.
+        if (trim(each.substr(0, each.find('('))).empty())
+            continue;
+        auto call = i18next_formatter(std::move(value), each);
+        if (!call || (++applied > 1 && chains == FormatterChains::AsText))
+            return std::nullopt;
+        value = std::move(*call);
     }
-    return false;
+    return to_element(std::move(value));
 }
 
-Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
+} // namespace
+
+Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect, FormatterChains chains,
+                               std::vector<std::string>* kept_as_text) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
     const auto literal = [&](std::string_view part) {
@@ -916,11 +934,20 @@ Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
         }
         if (!name.empty()) {
             std::string variable = sanitize_var_name(name);
-            if (dialect == MustacheDialect::Plain && !format.empty())
-                sink.element(i18next_formatted(std::move(variable), format));
-            else
+            if (dialect == MustacheDialect::Plain && !format.empty()) {
+                if (auto formatted = i18next_formatted(std::move(variable), format, chains)) {
+                    sink.element(std::move(*formatted));
+                } else {
+                    // Kept as written, which the build writes back for i18next to read as the file's own.
+                    const std::string_view placeholder = text.substr(open, close + 2 - open);
+                    sink.text(placeholder);
+                    if (kept_as_text)
+                        kept_as_text->emplace_back(placeholder);
+                }
+            } else {
                 sink.element(ascii_lower(format) == "number" ? number_of(std::move(variable))
                                                              : Variable{std::move(variable)});
+            }
         }
         text.remove_prefix(close + 2);
     }

@@ -50,11 +50,17 @@ enum class MustacheDialect {
     Angular,
 };
 
+/// How an i18next placeholder that applies several formatters one after another, `{{price, number, currency}}`, is
+/// read: as calls of calls, or, for sources that cannot write those, as the text it is.
+enum class FormatterChains { Nested, AsText };
+
 /// `{{name}}`, `{{ .Name }}`, `{{count, number}}`. In i18next's texts a formatter, `{{size, bytes}}`,
-/// `{{price, currency(USD)}}`, is a call of its name with its options, "number" and "datetime" the model's own.
-Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect = MustacheDialect::Plain);
-/// Whether an i18next placeholder applies several formatters one after another, of which the model keeps the first.
-bool has_chained_i18next_formats(std::string_view text);
+/// `{{price, currency(USD)}}`, is a call of its name with its options, "number" and "datetime" the model's own; a
+/// placeholder whose formatters cannot be written back as i18next reads them stays text, and is added to
+/// `kept_as_text` (may be null).
+Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect = MustacheDialect::Plain,
+                               FormatterChains chains = FormatterChains::Nested,
+                               std::vector<std::string>* kept_as_text = nullptr);
 
 /// How an ICU MessageFormat 1 text is read.
 struct IcuOptions {

@@ -68,7 +68,7 @@ TEST(Placeholders, BraceAndMustache) {
         {
             {"{{ .Count }} files", "{$Count} files"},
             {"{{count, Number}}", "{NUMBER $count}"},
-            {"{{date, datetime}} {{x, number, 0.00}}", "{DATETIME $date} {NUMBER $x}"},
+            {"{{date, datetime}} {{x, number, 0.00}}", "{DATETIME $date} {0.00 NUMBER $x}"},
             {"{{v, bytes}} {{p, currency(USD)}} {{n, number(minimumFractionDigits: 2; useGrouping: false)}}",
              "{bytes $v} {currency $p currency=|USD|} {NUMBER $n minimumFractionDigits=|2| useGrouping=|false|}"},
             {"a {{}} b", "a  b"},
