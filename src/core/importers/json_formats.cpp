@@ -265,8 +265,9 @@ Result<ReaderOutcome> import_icu_v1_json(ReaderContext& context) {
 }
 
 Result<ReaderOutcome> import_next_intl_json(ReaderContext& context) {
-    return import_flattened(
-        context, [&](std::string_view key, std::string_view text) { return context.parse_icu_v1(key, text, true); });
+    return import_flattened(context, [&](std::string_view key, std::string_view text) {
+        return context.parse_icu_v1(key, text, {.markup = true});
+    });
 }
 
 Result<ReaderOutcome> import_mf2(ReaderContext& context) {

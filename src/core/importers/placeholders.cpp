@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include <unicode/uchar.h>
@@ -125,6 +128,8 @@ public:
 
     /// Whether ICU refuses the text.
     bool failed() const { return failed_; }
+    /// Why the text, which ICU reads, is to be kept as it is written.
+    const std::optional<std::string>& kept() const { return kept_; }
 
 private:
     enum class Parent { None, Plural, Select, Choice };
@@ -249,8 +254,17 @@ private:
         if (depth >= kMaxIcuDepth)
             return refuse("the text is nested too deeply");
         if (type == "choice") {
-            read_choice(depth);
-            note_loss(options_, fmt::format("the choice argument '{}' was read as a plain variable", name));
+            std::optional<Select> select = read_choice(depth, name);
+            if (select)
+                return std::move(*select);
+            if (!failed() && !kept_)
+                kept_ = options_.keep_every_choice
+                            ? fmt::format("the choice argument '{}' stays one for the JDK's MessageFormat, which "
+                                          "reads no plural that the sources could make of it",
+                                          name)
+                            : fmt::format("the choice argument '{}' chooses by ranges of numbers, which no select of "
+                                          "the sources holds",
+                                          name);
             return Variable{std::move(name)};
         }
         const bool plural = type != "select";
@@ -395,34 +409,92 @@ private:
         return variants;
     }
 
-    /// A choice's limits and branches up to its '}', which is read.
-    void read_choice(int depth) {
+    /// One branch of a choice: the limit that a number reaches (`#`) or passes (`<`) to show it.
+    struct ChoiceBranch {
+        double limit = 0;
+        bool passed = false;
+        Pattern value;
+    };
+
+    /// A choice's limits and branches up to its '}', which is read; the select that shows what it shows, where there
+    /// is one and the options allow it.
+    std::optional<Select> read_choice(int depth, const std::string& name) {
+        std::vector<ChoiceBranch> branches;
         while (!failed()) {
             skip_white_space();
             const std::size_t number_start = at_;
             while (at_ < text_.size() && (is_ascii_digit(static_cast<unsigned char>(text_[at_])) ||
                                           contains("+-.eE", text_[at_]) || text_.substr(at_).starts_with("∞")))
                 at_ += text_.substr(at_).starts_with("∞") ? std::string_view("∞").size() : 1;
+            const std::optional<double> limit = choice_limit(text_.substr(number_start, at_ - number_start));
             skip_white_space();
-            if (at_ == number_start || at_ == text_.size()) {
+            if (!limit || at_ == text_.size()) {
                 refuse("a choice argument has no valid limit");
-                return;
+                return std::nullopt;
             }
+            ChoiceBranch& branch = branches.emplace_back(ChoiceBranch{.limit = *limit, .passed = text_[at_] == '<'});
             if (text_[at_] == '#' || text_[at_] == '<')
                 ++at_;
             else if (text_.substr(at_).starts_with("≤"))
                 at_ += std::string_view("≤").size();
             else {
                 refuse("a choice argument's limit is followed by none of '#', '<' and '≤'");
-                return;
+                return std::nullopt;
             }
-            std::vector<PatternElement> ignored;
-            read_message(depth + 1, Parent::Choice, std::nullopt, ignored);
+            std::vector<PatternElement> elements;
+            read_message(depth + 1, Parent::Choice, std::nullopt, elements);
             if (failed())
-                return;
+                return std::nullopt;
+            branch.value = Pattern{merge_text_elements(std::move(elements))};
             if (text_[at_++] == '}')
-                return;
+                break;
         }
+        if (failed() || options_.keep_every_choice)
+            return std::nullopt;
+        return choice_as_select(name, branches);
+    }
+
+    /// "1", "-2.5", "1e3", "∞", "-∞": a limit as ICU reads it.
+    static std::optional<double> choice_limit(std::string_view text) {
+        const bool negative = text.starts_with('-');
+        if (negative || text.starts_with('+'))
+            text.remove_prefix(1);
+        if (text == "∞")
+            return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+            return std::nullopt;
+        return negative ? -value : value;
+    }
+
+    /// The select that shows for every number what the choice shows, if there is one. ICU shows the last branch whose
+    /// limit the number reaches or passes, or the first where it reaches none past the first limit, which it never
+    /// asks about: so a branch between equal limits, `2#…|2<…`, is the number 2 alone, which an exact key holds, and
+    /// every other branch that a number can reach must show the first branch's text, which any other number shows.
+    static std::optional<Select> choice_as_select(const std::string& name, const std::vector<ChoiceBranch>& branches) {
+        const Pattern& rest = branches.front().value;
+        std::vector<SelectVariant> variants;
+        for (std::size_t i = 1; i < branches.size(); ++i) {
+            const ChoiceBranch& branch = branches[i];
+            const ChoiceBranch* next = i + 1 < branches.size() ? &branches[i + 1] : nullptr;
+            if (!std::isfinite(branch.limit) || (next && next->limit < branch.limit))
+                return std::nullopt;
+            const bool between_equal = next && next->limit == branch.limit;
+            // Between equal limits no number is shown the branch, but where the first is reached and the next passed.
+            if (between_equal && (branch.passed || !next->passed))
+                continue;
+            if (branch.value == rest)
+                continue;
+            // Beyond 2^53 a double is no exact integer.
+            if (!between_equal || branch.limit != std::floor(branch.limit) || std::abs(branch.limit) > 0x1p53)
+                return std::nullopt;
+            variants.push_back(
+                {VariantKey::number(fmt::format("{}", static_cast<std::int64_t>(branch.limit))), false, branch.value});
+        }
+        variants.push_back({VariantKey::identifier("other"), true, rest});
+        return Select{.selector = FunctionCall{.name = "NUMBER", .args = {Variable{name}}},
+                      .variants = std::move(variants)};
     }
 
     static bool is_plain_number(std::string_view text) {
@@ -479,6 +551,7 @@ private:
     ForwardFind tag_ends_;
     std::size_t at_ = 0;
     bool failed_ = false;
+    std::optional<std::string> kept_;
 };
 
 } // namespace
@@ -958,9 +1031,15 @@ Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect, F
 Pattern parse_icu_v1_pattern(std::string_view text, const IcuOptions& options) {
     IcuReader reader(text, options);
     std::vector<PatternElement> elements = reader.read();
-    // What ICU refuses to format is shown by no program: it stays as written, never a guess at its structure.
+    // What ICU refuses to format is shown by no program: it stays as written, never a guess at its structure. So
+    // does what the model cannot hold as ICU reads it, for the builds that write it back as it is.
     if (reader.failed())
         return Pattern{{Text{std::string(text)}}};
+    if (reader.kept()) {
+        if (options.kept)
+            *options.kept = reader.kept();
+        return Pattern{{Text{std::string(text)}}};
+    }
     return finish(std::move(elements));
 }
 

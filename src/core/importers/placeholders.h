@@ -71,6 +71,11 @@ struct IcuOptions {
     /// Receives the first reason ICU would refuse the text for (an argument never closed, a choice without
     /// "other"); may be null.
     std::optional<std::string>* refusal = nullptr;
+    /// Whether every choice is kept with the text, for the JDK's MessageFormat, which reads no select. Elsewhere a
+    /// choice is a select where one shows what it shows for every number.
+    bool keep_every_choice = false;
+    /// Receives why the text, which ICU reads, is kept as it is written: a choice that no select holds; may be null.
+    std::optional<std::string>* kept = nullptr;
 };
 
 /// A whole ICU MessageFormat 1 text, its adjacent texts joined.

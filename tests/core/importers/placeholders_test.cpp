@@ -207,13 +207,15 @@ TEST(Placeholders, IcuMarkupWhenSwitchedOn) {
 TEST(Placeholders, IcuReportsWhatItDegrades) {
     std::vector<std::string> losses;
     const IcuOptions options{.losses = &losses};
-    parse_icu_v1_pattern("{n, plural, offset:1 other {#}} {r, selectordinal, one {#st} other {#th}} "
-                         "{c, choice, 0#none|1#one}",
-                         options);
-    ASSERT_EQ(losses.size(), 3U);
+    parse_icu_v1_pattern("{n, plural, offset:1 other {#}} {r, selectordinal, one {#st} other {#th}}", options);
+    ASSERT_EQ(losses.size(), 2U);
     EXPECT_NE(losses[0].find("offset"), std::string::npos);
     EXPECT_NE(losses[1].find("ordinal"), std::string::npos);
-    EXPECT_NE(losses[2].find("choice"), std::string::npos);
+    // A choice by ranges keeps the whole text, as ICU reads it.
+    std::optional<std::string> kept;
+    const std::string_view ranges = "{c, choice, 0#none|1#one} of {d}";
+    EXPECT_EQ(notation(parse_icu_v1_pattern(ranges, {.kept = &kept})), ranges);
+    EXPECT_NE(kept.value_or("").find("choice argument 'c'"), std::string::npos);
 }
 
 TEST(Placeholders, IcuNestingIsBounded) {
