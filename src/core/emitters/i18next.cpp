@@ -1,3 +1,6 @@
+#include "base/ordered_map.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/json_file.h"
 #include "core/emitters/members.h"
@@ -164,12 +167,42 @@ bool names_meet(const EntryContexts& entries) {
     return false;
 }
 
+/// i18next's own namespace, of a project that writes one file a locale.
+constexpr std::string_view kDefaultNamespace = "translation";
+
+/// The namespace of an entry, where each source file is one: the file's stem, which an import names after the
+/// namespace it read. A file named after its locale, or none, holds i18next's default namespace.
+std::string namespace_of(const EntryContext& entry, const LocaleOutput& locale) {
+    const std::string stem = Path(entry.entry().message->span.file.value_or("")).stem().string();
+    if (stem.empty() || !is_valid_utf8(stem) || stem == "<memory>" || equals_ignoring_ascii_case(stem, locale.tag()) ||
+        equals_ignoring_ascii_case(stem, locale.underscored_tag()))
+        return std::string(kDefaultNamespace);
+    return stem;
+}
+
+/// `<locale>/<namespace>.json` for each namespace, in the order the entries first name them.
+void write_namespaces(const TargetOutput& output, LocaleOutput& locale) {
+    OrderedMap<std::string, Members> namespaces;
+    for (const EntryContext& entry : locale.entries())
+        add_entry(entry, namespaces[namespace_of(entry, locale)]);
+    for (const auto& [name, members] : namespaces) {
+        JsonObject root = start_json_file(output);
+        for (const auto& [member, written] : members)
+            root[member] = written.value;
+        locale.add_file(Path(locale.tag()) / (name + ".json"), json_file_text(std::move(root)));
+    }
+}
+
 } // namespace
 
 TargetCompileResult emit_i18next(const ProjectCatalog& catalog, const TargetConfig& target,
                                  const LocaleSelection& only) {
     TargetOutput output(catalog, target, only, kAttributeSeparator);
     return output.write_locales([&](LocaleOutput& locale) {
+        if (target.namespaces) {
+            write_namespaces(output, locale);
+            return;
+        }
         const std::string path = locale.tag() + "/translation.json";
         if (names_meet(locale.entries())) {
             Members members;

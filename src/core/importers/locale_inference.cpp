@@ -216,6 +216,14 @@ std::string xliff_domain_prefix(const Path& path) {
     return std::string(domain) + ".";
 }
 
+std::optional<std::string> i18next_namespace(const Path& path) {
+    const auto stem = file_stem(path);
+    const auto folder = utf8_name(path.parent_path().filename());
+    if (!stem || stem->empty() || !folder || try_parse_locale_token(*stem) || !try_parse_locale_token(*folder))
+        return std::nullopt;
+    return stem;
+}
+
 std::string compose_key_prefix(const Path& path) {
     std::vector<std::string> folders;
     for (Path folder = path.parent_path(); folder.has_filename(); folder = folder.parent_path())

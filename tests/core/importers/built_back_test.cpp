@@ -276,6 +276,40 @@ TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
                         "properties-jadx", properties_key);
 }
 
+// i18next.
+
+/// The import's key of a namespace's key, "common:save": the key alone, or the namespace's key of a plural.
+std::string i18next_key(const Json& difference) {
+    const std::string_view key = difference.get_array()[0].get_string();
+    return std::string(key.substr(key.find(':') + 1));
+}
+
+// Each namespace's file builds back into a file of that namespace, where `t("ns:key")` finds each key. A key that two
+// namespaces share is one key of the project, which the import names.
+TEST(BuiltBack, I18nextNamespacesAreFoundAsTheOriginalsWere) {
+    REQUIRE_TOOL("node");
+    const Path modules = source_root() / "tests/consumers/node_modules";
+    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    TempDir original;
+    original.write("locales/en/common.json",
+                   R"({"save": "Save", "greeting": "Hi {{name}}", "menu": {"open": "Open"}, "title": "Common"})");
+    original.write("locales/en/myPage.json",
+                   R"({"heading": "My page", "files_one": "{{count}} file", "files_other": "{{count}} files",
+                       "title": "Mine"})");
+    original.write("locales/de/common.json",
+                   R"({"save": "Speichern", "greeting": "Hallo {{name}}", "menu": {"open": "Öffnen"}})");
+    original.write("locales/de/myPage.json",
+                   R"({"heading": "Meine Seite", "files_one": "{{count}} Datei", "files_other": "{{count}} Dateien"})");
+    const auto built = build_back(original.path(), "en");
+    const Json compared = must(parse_json(
+        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
+                   (original / "locales").string(), (built->project / "build/i18next").string()})));
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 24);
+    expect_same_lookups(*built, compared, "i18next namespaces", i18next_key);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 2U) << to_compact_json(compared);
+    EXPECT_TRUE(built->named("title"));
+}
+
 // ICU MessageFormat JSON.
 
 /// The text ICU4C shows for the message with `n` at the value.
