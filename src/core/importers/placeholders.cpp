@@ -967,7 +967,7 @@ std::optional<PatternElement> i18next_formatted(std::string variable, std::strin
 } // namespace
 
 Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect, FormatterChains chains,
-                               std::vector<std::string>* kept_as_text) {
+                               MustacheLosses* losses) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
     const auto literal = [&](std::string_view part) {
@@ -1007,6 +1007,8 @@ Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect, F
         }
         if (!name.empty()) {
             std::string variable = sanitize_var_name(name);
+            if (losses && variable != name)
+                losses->renamed.emplace_back(name, variable);
             if (dialect == MustacheDialect::Plain && !format.empty()) {
                 if (auto formatted = i18next_formatted(std::move(variable), format, chains)) {
                     sink.element(std::move(*formatted));
@@ -1014,8 +1016,8 @@ Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect, F
                     // Kept as written, which the build writes back for i18next to read as the file's own.
                     const std::string_view placeholder = text.substr(open, close + 2 - open);
                     sink.text(placeholder);
-                    if (kept_as_text)
-                        kept_as_text->emplace_back(placeholder);
+                    if (losses)
+                        losses->kept_as_text.emplace_back(placeholder);
                 }
             } else {
                 sink.element(ascii_lower(format) == "number" ? number_of(std::move(variable))

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The placeholder syntaxes of foreign message texts. None of the parsers fails: what they do not recognise stays
@@ -54,13 +55,20 @@ enum class MustacheDialect {
 /// read: as calls of calls, or, for sources that cannot write those, as the text it is.
 enum class FormatterChains { Nested, AsText };
 
+/// What reading an i18next text could not keep as it stands.
+struct MustacheLosses {
+    /// Each placeholder kept as text, as written.
+    std::vector<std::string> kept_as_text;
+    /// Each value's name as written, with the variable it became where a variable cannot be named so ("0", "a.b").
+    std::vector<std::pair<std::string, std::string>> renamed;
+};
+
 /// `{{name}}`, `{{ .Name }}`, `{{count, number}}`. In i18next's texts a formatter, `{{size, bytes}}`,
 /// `{{price, currency(USD)}}`, is a call of its name with its options, "number" and "datetime" the model's own; a
-/// placeholder whose formatters cannot be written back as i18next reads them stays text, and is added to
-/// `kept_as_text` (may be null).
+/// placeholder whose formatters cannot be written back as i18next reads them stays text. What is not kept so is added
+/// to `losses` (may be null).
 Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect = MustacheDialect::Plain,
-                               FormatterChains chains = FormatterChains::Nested,
-                               std::vector<std::string>* kept_as_text = nullptr);
+                               FormatterChains chains = FormatterChains::Nested, MustacheLosses* losses = nullptr);
 
 /// How an ICU MessageFormat 1 text is read.
 struct IcuOptions {

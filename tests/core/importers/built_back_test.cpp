@@ -310,6 +310,20 @@ TEST(BuiltBack, I18nextNamespacesAreFoundAsTheOriginalsWere) {
     EXPECT_TRUE(built->named("title"));
 }
 
+// Namespaces in folders, `views/explore`, build back into the same folders.
+TEST(BuiltBack, I18nextCorpusProjectIsFoundAsTheOriginalIs) {
+    REQUIRE_TOOL("node");
+    const Path modules = source_root() / "tests/consumers/node_modules";
+    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    REQUIRE_TEST_DATA("corpus/i18next-frigate");
+    const Path folder = test_data("corpus/i18next-frigate");
+    const auto built = build_back(folder, "en");
+    const Json compared = must(parse_json(
+        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
+                   (folder / "locales").string(), (built->project / "build/i18next").string()})));
+    expect_same_lookups(*built, compared, "i18next-frigate", i18next_key);
+}
+
 // ICU MessageFormat JSON.
 
 /// The text ICU4C shows for the message with `n` at the value.

@@ -5,18 +5,19 @@
 // per language. Prints one JSON object: "compared" (the lookups of the original) and "changed" (each [key, language,
 // count, original, built], the key as "ns:key").
 
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, statSync } from "node:fs";
 import { createRequire } from "node:module";
 
 const require = createRequire(process.argv[2] + "/");
 const i18next = require("i18next");
 
-/// By language and namespace, the files of a folder.
+/// By language and namespace, the files of a folder: a namespace is a file's path below its language's folder,
+/// "views/explore" for `en/views/explore.json`.
 function resources(folder) {
   const all = {};
-  for (const lng of readdirSync(folder)) {
-    if (!existsSync(`${folder}/${lng}`) || lng.endsWith(".json")) continue;
-    for (const file of readdirSync(`${folder}/${lng}`).filter((name) => name.endsWith(".json")))
+  for (const lng of readdirSync(folder).filter((name) => statSync(`${folder}/${name}`).isDirectory())) {
+    const below = readdirSync(`${folder}/${lng}`, { recursive: true }).filter((name) => name.endsWith(".json"));
+    for (const file of below)
       (all[lng] ??= {})[file.slice(0, -".json".length)] = JSON.parse(readFileSync(`${folder}/${lng}/${file}`, "utf8"));
   }
   return all;
