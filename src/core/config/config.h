@@ -40,6 +40,10 @@ struct TargetConfig {
     /// By message key, the key the app asks for the message by in this target's files, where a project's keys could
     /// not be those: an imported gettext entry's `msgid`, after its `msgctxt` and U+0004 when it has one.
     std::map<std::string, std::string> keys{};
+    /// For i18next: whether each source file is a namespace of its own, written as `<locale>/<its path below the
+    /// locale's folder>.json`, as an app that loads `locales/{{lng}}/{{ns}}.json` asks for it, rather than one
+    /// `<locale>/translation.json`.
+    bool namespaces = false;
     bool operator==(const TargetConfig&) const = default;
 };
 

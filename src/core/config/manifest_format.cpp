@@ -76,6 +76,9 @@ Result<> write_target(TomlWriter& toml, const TargetConfig& target) {
     toml.string("output", output);
     toml.string("plural_style", plural_style_name(target.plural_style));
     toml.boolean("include_comments", target.include_comments);
+    // Written only where set, so that every other target's table stays as it was.
+    if (target.namespaces)
+        toml.boolean("namespaces", target.namespaces);
     if (!target.keys.empty()) {
         toml.table_in("targets", "keys");
         for (const auto& [key, file_key] : target.keys)
@@ -121,6 +124,7 @@ static Result<> read_toml(const TomlValue& value, TargetConfig& target) {
     // Only by name: a record written as an array of its values has always had further values ignored.
     if (!value.node.is_table())
         return {};
+    TRY(record.optional("namespaces", target.namespaces));
     return record.optional("keys", target.keys);
 }
 

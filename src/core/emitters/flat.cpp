@@ -40,14 +40,25 @@ std::string i18next_options(const FunctionCall& call, const EntryContext& contex
     return options.empty() ? options : options + ")";
 }
 
+/// ", bytes", ", currency(currency: USD)": a call as the formatter of its name, which i18next looks up in lower case,
+/// as it does the built-in "number" and "datetime"; nothing for a string, which i18next shows as it is.
+std::string i18next_formatter(const FunctionCall& call, const EntryContext& context) {
+    if (call.name == "string")
+        return {};
+    return ", " + ascii_lower(call.name) + i18next_options(call, context);
+}
+
 std::string render_i18next(const Placeholder& placeholder, const EntryContext& context) {
     const std::string opened = "{{" + std::string(placeholder.variable.value_or(kUnnamedVariable));
-    const FunctionCall* call = placeholder.call;
-    if (!call || call->name == "string")
-        return opened + "}}";
-    // Any other function is a formatter that the app adds to i18next under its name, which i18next looks up in lower
-    // case, as it does the built-in "number" and "datetime".
-    return opened + ", " + ascii_lower(call->name) + i18next_options(*call, context) + "}}";
+    // A call of a call is a value through several formatters, which i18next applies in turn, the innermost first.
+    std::vector<const FunctionCall*> chain;
+    for (const FunctionCall* call = placeholder.call; call;
+         call = call->args.empty() ? nullptr : std::get_if<FunctionCall>(&call->args.front()))
+        chain.push_back(call);
+    std::string formatters;
+    for (auto call = chain.rbegin(); call != chain.rend(); ++call)
+        formatters += i18next_formatter(**call, context);
+    return opened + formatters + "}}";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/emitters/names.h"
 #include "core/emitters/source_file.h"
 #include "core/importers/loading.h"
+#include "core/importers/locale_inference.h"
 #include "core/model/bcp47.h"
 #include "core/status/fingerprint.h"
 
@@ -320,8 +321,28 @@ std::string file_stem(std::string_view stem) {
     return name;
 }
 
+/// The source file's path below its locale's folder, without its extension: the stem's file name, or for an i18next
+/// namespace in folders, "views/explore", the folders too, each a name of its own.
+std::string source_file_stem(const std::string& stem, const LoadedStems& loaded) {
+    const StemSource* source = find_value(loaded.stem_sources, stem);
+    if (!source || source->format != TargetFormat::I18next || i18next_namespace(source->path) != stem)
+        return file_stem(stem);
+    std::vector<std::string> folders;
+    for (const std::string_view folder : split(stem, '/'))
+        folders.push_back(file_stem(folder));
+    return join(folders, "/");
+}
+
+/// Whether an i18next file read lies in a namespace of its own, `<lng>/<ns>.json`: then so does each built one.
+bool reads_i18next_namespaces(const LoadedStems& loaded) {
+    return std::ranges::any_of(loaded.stem_sources, [](const auto& entry) {
+        return entry.second.format == TargetFormat::I18next && i18next_namespace(entry.second.path);
+    });
+}
+
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
-                                      std::map<TargetFormat, std::map<std::string, std::string>> file_keys) {
+                                      std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
+                                      bool i18next_namespaces) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -336,7 +357,8 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
                            .plural_style = format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml
                                                                               : AndroidPluralStyle::Icu,
                            .include_comments = include_comments,
-                           .keys = std::move(file_keys[format])});
+                           .keys = std::move(file_keys[format]),
+                           .namespaces = format == TargetFormat::I18next && i18next_namespaces});
     }
     return targets;
 }
@@ -440,8 +462,9 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
         const LanguageId& locale = *file.locale;
         if (std::ranges::find(locales, locale.tag()) == locales.end())
             locales.push_back(locale.tag());
-        result.files.push_back({Path("locales") / locale.tag() / fmt::format("{}.{}", file_stem(*file.stem), extension),
-                                std::move(file.text)});
+        result.files.push_back(
+            {Path("locales") / locale.tag() / fmt::format("{}.{}", source_file_stem(*file.stem, loaded), extension),
+             std::move(file.text)});
 
         auto merged = std::ranges::find(result.catalog.locales, locale, &LocaleResource::locale);
         if (merged == result.catalog.locales.end()) {
@@ -471,7 +494,8 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .include = {},
                                           .strict = false};
     if (options.add_targets)
-        result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys);
+        result.config.targets =
+            targets_for(result.formats, options.preserve_comments, file_keys, reads_i18next_namespaces(loaded));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

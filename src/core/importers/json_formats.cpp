@@ -172,16 +172,28 @@ Pattern parse_vue_pattern(std::string_view text) {
     return plural_select("count", std::move(variants));
 }
 
-/// An i18next text, each formatter that the model cannot keep named: the later of several applied one after another,
-/// and one that MessageFormat 2 sources would take for a function of their own, since the ".mf2" file writes the call
-/// as that function, which a build then writes by its own name.
+/// An i18next text, each value and formatter that the model cannot keep named: a value whose name no variable has, a
+/// placeholder whose formatters are kept as its text, as are several applied one after another in MessageFormat 2
+/// sources, which cannot write a call of a call; and a formatter that MessageFormat 2 sources would take for a function
+/// of their own, since the ".mf2" file writes the call as that function, which a build then writes by its own name.
 Pattern parse_i18next_text(ReaderContext& context, std::string_view key, std::string_view text) {
-    Pattern pattern = parse_mustache_pattern(text);
-    if (has_chained_i18next_formats(text))
-        context.warn(
-            WarningCode::LossyFunctionCall,
-            fmt::format("a value of '{}' goes through several i18next formatters; only the first was kept", key), key);
-    if (context.source_format() != SourceFormat::Mf2)
+    const bool mf2 = context.source_format() == SourceFormat::Mf2;
+    MustacheLosses losses;
+    Pattern pattern = parse_mustache_pattern(text, MustacheDialect::Plain,
+                                             mf2 ? FormatterChains::AsText : FormatterChains::Nested, &losses);
+    for (const auto& [written, variable] : losses.renamed)
+        context.warn(WarningCode::LossyFunctionCall,
+                     fmt::format("the i18next value '{}' of '{}' is the variable '{}' in the sources, which i18next "
+                                 "builds write as '{{{{{}}}}}'",
+                                 written, key, variable, variable),
+                     key);
+    for (const std::string& placeholder : losses.kept_as_text)
+        context.warn(WarningCode::LossyFunctionCall,
+                     fmt::format("the i18next placeholder '{}' of '{}' is kept in the sources as text, which i18next "
+                                 "builds write back as it is and other builds show as it stands",
+                                 placeholder, key),
+                     key);
+    if (!mf2)
         return pattern;
     std::vector<const Pattern*> patterns{&pattern};
     while (!patterns.empty()) {
@@ -259,8 +271,9 @@ Result<ReaderOutcome> import_icu_v1_json(ReaderContext& context) {
 }
 
 Result<ReaderOutcome> import_next_intl_json(ReaderContext& context) {
-    return import_flattened(
-        context, [&](std::string_view key, std::string_view text) { return context.parse_icu_v1(key, text, true); });
+    return import_flattened(context, [&](std::string_view key, std::string_view text) {
+        return context.parse_icu_v1(key, text, {.markup = true});
+    });
 }
 
 Result<ReaderOutcome> import_mf2(ReaderContext& context) {

@@ -13,10 +13,17 @@
 
 namespace tarvelin {
 
+std::string import_stem(const Path& path, TargetFormat format) {
+    if (format == TargetFormat::I18next)
+        if (auto name = i18next_namespace(path))
+            return std::move(*name);
+    return infer_logical_stem(path);
+}
+
 std::string selection_stem(const ImportSelection& selection) {
     if (selection.stem && !is_blank(*selection.stem))
         return *selection.stem;
-    return infer_logical_stem(selection.path);
+    return import_stem(selection.path, selection.format);
 }
 
 SelectionLocale selection_locale(const ImportSelection& selection, std::string_view fallback_locale) {

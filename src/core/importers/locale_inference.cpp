@@ -222,6 +222,23 @@ std::string xliff_domain_prefix(const Path& path) {
     return std::string(domain) + ".";
 }
 
+std::optional<std::string> i18next_namespace(const Path& path) {
+    const auto stem = file_stem(path);
+    if (!stem || stem->empty() || try_parse_locale_token(*stem))
+        return std::nullopt;
+    // The folders between the nearest one named after a locale and the file are the namespace's too.
+    std::string name = *stem;
+    for (Path folder = path.parent_path(); folder.has_filename(); folder = folder.parent_path()) {
+        const auto folder_name = utf8_name(folder.filename());
+        if (!folder_name)
+            return std::nullopt;
+        if (try_parse_locale_token(*folder_name))
+            return name;
+        name = *folder_name + "/" + name;
+    }
+    return std::nullopt;
+}
+
 std::string compose_key_prefix(const Path& path) {
     std::vector<std::string> folders;
     for (Path folder = path.parent_path(); folder.has_filename(); folder = folder.parent_path())

@@ -43,6 +43,10 @@ std::string laravel_key_prefix(const Path& path);
 /// An XLIFF file named "domain.locale.xlf" holds the messages of one translation domain, which the app names with
 /// each key: the domain and a full stop ("validators."). Empty for a file named otherwise.
 std::string xliff_domain_prefix(const Path& path);
+/// The namespace of an i18next file laid out as its backends load one, `<lng>/<ns>.json`: its path below the nearest
+/// folder named after a locale, without its extension, as written ("common", "views/explore"), which the app names the
+/// namespace by. None for a file of another layout, or one named after its locale.
+std::optional<std::string> i18next_namespace(const Path& path);
 /// Compose gives each module's resources, below `<module>/src/<source set>/composeResources/`, a class of their own:
 /// the module's name before each key ("sessions.title").
 std::string compose_key_prefix(const Path& path);

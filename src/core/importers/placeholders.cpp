@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include <unicode/uchar.h>
@@ -125,6 +128,8 @@ public:
 
     /// Whether ICU refuses the text.
     bool failed() const { return failed_; }
+    /// Why the text, which ICU reads, is to be kept as it is written.
+    const std::optional<std::string>& kept() const { return kept_; }
 
 private:
     enum class Parent { None, Plural, Select, Choice };
@@ -249,8 +254,17 @@ private:
         if (depth >= kMaxIcuDepth)
             return refuse("the text is nested too deeply");
         if (type == "choice") {
-            read_choice(depth);
-            note_loss(options_, fmt::format("the choice argument '{}' was read as a plain variable", name));
+            std::optional<Select> select = read_choice(depth, name);
+            if (select)
+                return std::move(*select);
+            if (!failed() && !kept_)
+                kept_ = options_.keep_every_choice
+                            ? fmt::format("the choice argument '{}' stays one for the JDK's MessageFormat, which "
+                                          "reads no plural that the sources could make of it",
+                                          name)
+                            : fmt::format("the choice argument '{}' chooses by ranges of numbers, which no select of "
+                                          "the sources holds",
+                                          name);
             return Variable{std::move(name)};
         }
         const bool plural = type != "select";
@@ -395,34 +409,92 @@ private:
         return variants;
     }
 
-    /// A choice's limits and branches up to its '}', which is read.
-    void read_choice(int depth) {
+    /// One branch of a choice: the limit that a number reaches (`#`) or passes (`<`) to show it.
+    struct ChoiceBranch {
+        double limit = 0;
+        bool passed = false;
+        Pattern value;
+    };
+
+    /// A choice's limits and branches up to its '}', which is read; the select that shows what it shows, where there
+    /// is one and the options allow it.
+    std::optional<Select> read_choice(int depth, const std::string& name) {
+        std::vector<ChoiceBranch> branches;
         while (!failed()) {
             skip_white_space();
             const std::size_t number_start = at_;
             while (at_ < text_.size() && (is_ascii_digit(static_cast<unsigned char>(text_[at_])) ||
                                           contains("+-.eE", text_[at_]) || text_.substr(at_).starts_with("∞")))
                 at_ += text_.substr(at_).starts_with("∞") ? std::string_view("∞").size() : 1;
+            const std::optional<double> limit = choice_limit(text_.substr(number_start, at_ - number_start));
             skip_white_space();
-            if (at_ == number_start || at_ == text_.size()) {
+            if (!limit || at_ == text_.size()) {
                 refuse("a choice argument has no valid limit");
-                return;
+                return std::nullopt;
             }
+            ChoiceBranch& branch = branches.emplace_back(ChoiceBranch{.limit = *limit, .passed = text_[at_] == '<'});
             if (text_[at_] == '#' || text_[at_] == '<')
                 ++at_;
             else if (text_.substr(at_).starts_with("≤"))
                 at_ += std::string_view("≤").size();
             else {
                 refuse("a choice argument's limit is followed by none of '#', '<' and '≤'");
-                return;
+                return std::nullopt;
             }
-            std::vector<PatternElement> ignored;
-            read_message(depth + 1, Parent::Choice, std::nullopt, ignored);
+            std::vector<PatternElement> elements;
+            read_message(depth + 1, Parent::Choice, std::nullopt, elements);
             if (failed())
-                return;
+                return std::nullopt;
+            branch.value = Pattern{merge_text_elements(std::move(elements))};
             if (text_[at_++] == '}')
-                return;
+                break;
         }
+        if (failed() || options_.keep_every_choice)
+            return std::nullopt;
+        return choice_as_select(name, branches);
+    }
+
+    /// "1", "-2.5", "1e3", "∞", "-∞": a limit as ICU reads it.
+    static std::optional<double> choice_limit(std::string_view text) {
+        const bool negative = text.starts_with('-');
+        if (negative || text.starts_with('+'))
+            text.remove_prefix(1);
+        if (text == "∞")
+            return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+            return std::nullopt;
+        return negative ? -value : value;
+    }
+
+    /// The select that shows for every number what the choice shows, if there is one. ICU shows the last branch whose
+    /// limit the number reaches or passes, or the first where it reaches none past the first limit, which it never
+    /// asks about: so a branch between equal limits, `2#…|2<…`, is the number 2 alone, which an exact key holds, and
+    /// every other branch that a number can reach must show the first branch's text, which any other number shows.
+    static std::optional<Select> choice_as_select(const std::string& name, const std::vector<ChoiceBranch>& branches) {
+        const Pattern& rest = branches.front().value;
+        std::vector<SelectVariant> variants;
+        for (std::size_t i = 1; i < branches.size(); ++i) {
+            const ChoiceBranch& branch = branches[i];
+            const ChoiceBranch* next = i + 1 < branches.size() ? &branches[i + 1] : nullptr;
+            if (!std::isfinite(branch.limit) || (next && next->limit < branch.limit))
+                return std::nullopt;
+            const bool between_equal = next && next->limit == branch.limit;
+            // Between equal limits no number is shown the branch, but where the first is reached and the next passed.
+            if (between_equal && (branch.passed || !next->passed))
+                continue;
+            if (branch.value == rest)
+                continue;
+            // Beyond 2^53 a double is no exact integer.
+            if (!between_equal || branch.limit != std::floor(branch.limit) || std::abs(branch.limit) > 0x1p53)
+                return std::nullopt;
+            variants.push_back(
+                {VariantKey::number(fmt::format("{}", static_cast<std::int64_t>(branch.limit))), false, branch.value});
+        }
+        variants.push_back({VariantKey::identifier("other"), true, rest});
+        return Select{.selector = FunctionCall{.name = "NUMBER", .args = {Variable{name}}},
+                      .variants = std::move(variants)};
     }
 
     static bool is_plain_number(std::string_view text) {
@@ -479,6 +551,7 @@ private:
     ForwardFind tag_ends_;
     std::size_t at_ = 0;
     bool failed_ = false;
+    std::optional<std::string> kept_;
 };
 
 } // namespace
@@ -824,59 +897,77 @@ std::optional<std::pair<std::string, std::size_t>> go_printed_literal(std::strin
     return std::pair(std::move(printed), i + 2);
 }
 
-/// Where the first of an i18next placeholder's formatters ends: at a comma outside its options' parentheses.
-std::size_t i18next_format_end(std::string_view format) {
-    int depth = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        depth += format[i] == '(' ? 1 : format[i] == ')' ? -1 : 0;
-        if (format[i] == ',' && depth <= 0)
-            return i;
-    }
-    return format.size();
+/// The formatters of an i18next placeholder, after its value's name, split as i18next splits them: at every comma, but
+/// that the options of the first run on to the first part that closes them, "number(a: 1, b: 2), bytes".
+std::vector<std::string_view> i18next_formats(std::string_view format) {
+    std::vector<std::string_view> parts = split(format, ',');
+    const std::string_view first = parts.front();
+    const std::size_t open = first.find('(');
+    if (parts.size() < 2 || open == std::string_view::npos || open < 2 || contains(first, ')'))
+        return parts;
+    const auto closing =
+        std::ranges::find_if(parts.begin() + 1, parts.end(), [](std::string_view part) { return contains(part, ')'); });
+    if (closing == parts.end())
+        return parts;
+    const std::string_view joined = format.substr(0, static_cast<std::size_t>(closing->end() - format.begin()));
+    parts.erase(parts.begin() + 1, closing + 1);
+    parts.front() = joined;
+    return parts;
 }
 
-/// A value through an i18next formatter, "bytes", "currency(USD)" or "number(minimumFractionDigits: 2)": a call of the
-/// formatter, by its name as i18next looks it up, with its options. "number" and "datetime" are the model's own.
-PatternElement i18next_formatted(std::string variable, std::string_view format) {
-    // Of formatters applied one after another, "number, 0.00", the first.
-    format = trim(format.substr(0, i18next_format_end(format)));
+/// A value through one i18next formatter, "bytes", "currency(USD)" or "number(minimumFractionDigits: 2)": a call of the
+/// formatter, by its name as i18next looks it up, with its options as i18next reads them. "number" and "datetime" are
+/// the model's own. None for one whose options i18next reads otherwise than the options written back would be: a
+/// second "(", a text after the ")", an option without a value.
+std::optional<FunctionCall> i18next_formatter(InlineExpr value, std::string_view format) {
     const std::size_t open = format.find('(');
     std::string name = ascii_lower(trim(format.substr(0, open)));
-    FunctionCall call{.args = {Variable{std::move(variable)}}};
+    FunctionCall call{.args = {std::move(value)}};
     if (open != std::string_view::npos) {
         std::string_view options = format.substr(open + 1);
-        options = trim(options.substr(0, options.rfind(')')));
-        // As i18next reads them: "name: value; …", or a currency's code or a relative time's range alone.
-        if (!contains(options, ':') && !options.empty() && (name == "currency" || name == "relativetime"))
+        if (contains(options, '(') || !options.ends_with(')'))
+            return std::nullopt;
+        options = trim(options.substr(0, options.size() - 1));
+        // A currency's code or a relative time's range alone.
+        if (!contains(options, ':') && !options.empty() && (name == "currency" || name == "relativetime")) {
             call.options.push_back({name == "currency" ? "currency" : "range", StringLiteral{std::string(options)}});
-        else
-            for (const std::string_view option : split(options, ';'))
-                if (const auto pair = split_once(option, ":"); pair && !trim(pair->first).empty())
+        } else {
+            for (const std::string_view option : split(options, ';')) {
+                const auto pair = split_once(option, ":");
+                if (!pair && !trim(option).empty())
+                    return std::nullopt;
+                if (pair && !trim(pair->first).empty())
                     call.options.push_back(
                         {std::string(trim(pair->first)), StringLiteral{std::string(trim(pair->second))}});
+            }
+        }
     }
     call.name = name == "number" ? "NUMBER" : name == "datetime" ? "DATETIME" : std::move(name);
     return call;
 }
 
-} // namespace
-
-bool has_chained_i18next_formats(std::string_view text) {
-    // As i18next reads them: from a "{{" to the first "}}" after it, and on after that.
-    for (std::size_t open = text.find("{{"); open != std::string_view::npos;) {
-        const std::size_t close = text.find("}}", open + 2);
-        if (close == std::string_view::npos)
-            return false;
-        const std::string_view inner = text.substr(open + 2, close - open - 2);
-        const std::size_t comma = inner.find(',');
-        if (comma != std::string_view::npos && i18next_format_end(inner.substr(comma + 1)) < inner.size() - comma - 1)
-            return true;
-        open = text.find("{{", close + 2);
+/// The value of an i18next placeholder through its formatters, "{{price, number, currency(USD)}}": each formatter a
+/// call of the one before, as i18next gives each the text the one before made. None where one cannot be written back as
+/// i18next reads it, or where there are several and `chains` keeps them as text.
+std::optional<PatternElement> i18next_formatted(std::string variable, std::string_view format, FormatterChains chains) {
+    InlineExpr value = Variable{std::move(variable)};
+    std::size_t applied = 0;
+    for (const std::string_view each : i18next_formats(format)) {
+        // One without a name is none that i18next finds, and changes nothing.
+        if (trim(each.substr(0, each.find('('))).empty())
+            continue;
+        auto call = i18next_formatter(std::move(value), each);
+        if (!call || (++applied > 1 && chains == FormatterChains::AsText))
+            return std::nullopt;
+        value = std::move(*call);
     }
-    return false;
+    return to_element(std::move(value));
 }
 
-Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
+} // namespace
+
+Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect, FormatterChains chains,
+                               MustacheLosses* losses) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
     const auto literal = [&](std::string_view part) {
@@ -916,11 +1007,22 @@ Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
         }
         if (!name.empty()) {
             std::string variable = sanitize_var_name(name);
-            if (dialect == MustacheDialect::Plain && !format.empty())
-                sink.element(i18next_formatted(std::move(variable), format));
-            else
+            if (losses && variable != name)
+                losses->renamed.emplace_back(name, variable);
+            if (dialect == MustacheDialect::Plain && !format.empty()) {
+                if (auto formatted = i18next_formatted(std::move(variable), format, chains)) {
+                    sink.element(std::move(*formatted));
+                } else {
+                    // Kept as written, which the build writes back for i18next to read as the file's own.
+                    const std::string_view placeholder = text.substr(open, close + 2 - open);
+                    sink.text(placeholder);
+                    if (losses)
+                        losses->kept_as_text.emplace_back(placeholder);
+                }
+            } else {
                 sink.element(ascii_lower(format) == "number" ? number_of(std::move(variable))
                                                              : Variable{std::move(variable)});
+            }
         }
         text.remove_prefix(close + 2);
     }
@@ -931,9 +1033,15 @@ Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect) {
 Pattern parse_icu_v1_pattern(std::string_view text, const IcuOptions& options) {
     IcuReader reader(text, options);
     std::vector<PatternElement> elements = reader.read();
-    // What ICU refuses to format is shown by no program: it stays as written, never a guess at its structure.
+    // What ICU refuses to format is shown by no program: it stays as written, never a guess at its structure. So
+    // does what the model cannot hold as ICU reads it, for the builds that write it back as it is.
     if (reader.failed())
         return Pattern{{Text{std::string(text)}}};
+    if (reader.kept()) {
+        if (options.kept)
+            *options.kept = reader.kept();
+        return Pattern{{Text{std::string(text)}}};
+    }
     return finish(std::move(elements));
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The placeholder syntaxes of foreign message texts. None of the parsers fails: what they do not recognise stays
@@ -50,11 +51,24 @@ enum class MustacheDialect {
     Angular,
 };
 
+/// How an i18next placeholder that applies several formatters one after another, `{{price, number, currency}}`, is
+/// read: as calls of calls, or, for sources that cannot write those, as the text it is.
+enum class FormatterChains { Nested, AsText };
+
+/// What reading an i18next text could not keep as it stands.
+struct MustacheLosses {
+    /// Each placeholder kept as text, as written.
+    std::vector<std::string> kept_as_text;
+    /// Each value's name as written, with the variable it became where a variable cannot be named so ("0", "a.b").
+    std::vector<std::pair<std::string, std::string>> renamed;
+};
+
 /// `{{name}}`, `{{ .Name }}`, `{{count, number}}`. In i18next's texts a formatter, `{{size, bytes}}`,
-/// `{{price, currency(USD)}}`, is a call of its name with its options, "number" and "datetime" the model's own.
-Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect = MustacheDialect::Plain);
-/// Whether an i18next placeholder applies several formatters one after another, of which the model keeps the first.
-bool has_chained_i18next_formats(std::string_view text);
+/// `{{price, currency(USD)}}`, is a call of its name with its options, "number" and "datetime" the model's own; a
+/// placeholder whose formatters cannot be written back as i18next reads them stays text. What is not kept so is added
+/// to `losses` (may be null).
+Pattern parse_mustache_pattern(std::string_view text, MustacheDialect dialect = MustacheDialect::Plain,
+                               FormatterChains chains = FormatterChains::Nested, MustacheLosses* losses = nullptr);
 
 /// How an ICU MessageFormat 1 text is read.
 struct IcuOptions {
@@ -65,6 +79,11 @@ struct IcuOptions {
     /// Receives the first reason ICU would refuse the text for (an argument never closed, a choice without
     /// "other"); may be null.
     std::optional<std::string>* refusal = nullptr;
+    /// Whether every choice is kept with the text, for the JDK's MessageFormat, which reads no select. Elsewhere a
+    /// choice is a select where one shows what it shows for every number.
+    bool keep_every_choice = false;
+    /// Receives why the text, which ICU reads, is kept as it is written: a choice that no select holds; may be null.
+    std::optional<std::string>* kept = nullptr;
 };
 
 /// A whole ICU MessageFormat 1 text, its adjacent texts joined.

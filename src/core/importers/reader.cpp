@@ -196,21 +196,35 @@ bool ReaderContext::replaces(const LocaleResource& resource, const MessageEntry&
     return true;
 }
 
-Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text, bool markup,
-                                    std::optional<std::size_t> line) {
+Pattern ReaderContext::parse_icu_v1(std::string_view key, std::string_view text, IcuReading how, bool* kept) {
     std::vector<std::string> losses;
     std::optional<std::string> refusal;
-    Pattern pattern = parse_icu_v1_pattern(text, {.markup = markup, .losses = &losses, .refusal = &refusal});
+    std::optional<std::string> kept_for;
+    Pattern pattern = parse_icu_v1_pattern(text, {.markup = how.markup,
+                                                  .losses = &losses,
+                                                  .refusal = &refusal,
+                                                  .keep_every_choice = how.keep_every_choice,
+                                                  .kept = &kept_for});
     if (refusal) {
         // What ICU cannot format is kept as it is written, for a person to mend, never as a guess at its structure.
         warn(
             WarningCode::SyntaxError,
             fmt::format("message '{}' is no valid ICU MessageFormat ({}); its text was kept as written", key, *refusal),
-            key, line);
+            key);
         return Pattern{{Text{std::string(text)}}};
     }
+    if (kept_for) {
+        warn(WarningCode::UnsupportedSelector,
+             fmt::format("message '{}' is kept in the sources as the text it is, since {}: Java properties builds "
+                         "write it back as it is, for MessageFormat to choose by, and other builds show it as text",
+                         key, *kept_for),
+             key);
+        if (kept)
+            *kept = true;
+        return pattern;
+    }
     for (std::string& loss : losses)
-        warn(WarningCode::UnsupportedSelector, std::move(loss), key, line);
+        warn(WarningCode::UnsupportedSelector, std::move(loss), key);
     return pattern;
 }
 

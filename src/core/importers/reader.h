@@ -69,6 +69,13 @@ private:
     std::map<TargetFormat, StringMap<std::string>> file_keys_;
 };
 
+/// How `ReaderContext::parse_icu_v1` reads: whether `<b>` is markup, and whether every choice is kept with the text,
+/// for the JDK's MessageFormat, which reads no select.
+struct IcuReading {
+    bool markup = false;
+    bool keep_every_choice = false;
+};
+
 /// What a reader is given for one file, and where it puts what it reads.
 class ReaderContext {
 public:
@@ -114,9 +121,9 @@ public:
     /// that replaces an earlier definition takes its place.
     void store_message(LocaleResource& resource, MessageEntry message);
 
-    /// An ICU MessageFormat 1 text of the message `key`, each lossy construct reported as `UnsupportedSelector`.
-    Pattern parse_icu_v1(std::string_view key, std::string_view text, bool markup = false,
-                         std::optional<std::size_t> line = std::nullopt);
+    /// An ICU MessageFormat 1 text of the message `key`, each lossy construct reported as `UnsupportedSelector`. One
+    /// that the model cannot hold as ICU reads it is kept as it is written and reported, and `kept` set (may be null).
+    Pattern parse_icu_v1(std::string_view key, std::string_view text, IcuReading how = {}, bool* kept = nullptr);
 
     /// A text with .NET's composite placeholders of the message `key`, each dropped format reported as
     /// `LossyFunctionCall`.

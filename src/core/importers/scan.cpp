@@ -205,7 +205,7 @@ Examined examine_file(const Path& path, const Path& root, bool& guessed) {
         file.locales.push_back(*path_locale);
     if (sniffed->declared_source_locale)
         file.declared_source_locale = canonicalize_locale(*sniffed->declared_source_locale);
-    file.stem = infer_logical_stem(path);
+    file.stem = import_stem(path, file.format);
     return file;
 }
 
@@ -213,8 +213,9 @@ Examined examine_file(const Path& path, const Path& root, bool& guessed) {
 /// texts, which any JSON dialect may hold) takes the one format that the other files of its stem and extension show.
 void settle_guessed_formats(std::vector<DiscoveredImportFile>& files, const std::vector<bool>& guessed) {
     std::map<std::pair<std::string, Path::string_type>, std::optional<TargetFormat>> shown;
+    // By the logical stem, which an i18next namespace's own name only spells otherwise.
     const auto group = [](const DiscoveredImportFile& file) {
-        return std::pair(file.stem, file.path.extension().native());
+        return std::pair(infer_logical_stem(file.path), file.path.extension().native());
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (guessed[i])
@@ -225,8 +226,10 @@ void settle_guessed_formats(std::vector<DiscoveredImportFile>& files, const std:
     }
     for (std::size_t i = 0; i < files.size(); ++i)
         if (guessed[i])
-            if (const auto found = shown.find(group(files[i])); found != shown.end() && found->second)
+            if (const auto found = shown.find(group(files[i])); found != shown.end() && found->second) {
                 files[i].format = *found->second;
+                files[i].stem = import_stem(files[i].path, files[i].format);
+            }
 }
 
 std::optional<std::string> suggest_source_locale(const ScanResult& result) {

@@ -258,10 +258,11 @@ Result<ReaderOutcome> import_java_properties(ReaderContext& context) {
         }
         const std::string text = unescape_properties(rest);
         const std::size_t warned = context.diagnostics().size();
-        Pattern value = context.parse_icu_v1(key, text);
+        bool kept = false;
+        Pattern value = context.parse_icu_v1(key, text, {.keep_every_choice = true}, &kept);
         // A message without arguments is shown as it stands, by `getString`, and never meets MessageFormat: its
-        // apostrophes and braces are text.
-        if (!has_placeholder(value)) {
+        // apostrophes and braces are text. One kept as written is that text too, which the build writes back so.
+        if (!has_placeholder(value) && !kept) {
             context.diagnostics().resize(warned);
             value = Pattern{};
             append_text(value, text);

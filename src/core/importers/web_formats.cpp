@@ -156,7 +156,7 @@ Result<ReaderOutcome> import_chrome_json(ReaderContext& context) {
 Result<ReaderOutcome> import_react_intl_json(ReaderContext& context) {
     // React Intl reads its messages' tags, and an apostrophe before '<' as quoting one.
     return import_described_members(context, "defaultMessage", [&](std::string_view key, std::string_view text) {
-        return context.parse_icu_v1(key, text, true);
+        return context.parse_icu_v1(key, text, {.markup = true});
     });
 }
 

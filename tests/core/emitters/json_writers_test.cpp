@@ -257,6 +257,16 @@ TEST(NextIntl, RenamesCollidingKeysAndWritesRichTextTags) {
                             ":number options in 'a' are simplified to '{x_y, number}' in next-intl"));
 }
 
+// A source file named after its locale, as one file a locale is, holds i18next's own namespace.
+TEST(I18next, WritesAFileNamedAfterItsLocaleAsTheDefaultNamespace) {
+    TargetConfig target = target_of(TargetFormat::I18next);
+    target.namespaces = true;
+    const Compiled result =
+        compile(catalog_of(SourceFormat::Mf2, {{"en", "hi = Hi {$name}\n"}, {"pt-BR", "hi = Oi {$name}\n"}}), target);
+    EXPECT_THAT(result.paths(), ElementsAre("en/translation.json", "pt-BR/translation.json"));
+    EXPECT_NE(result.text("pt-BR/translation.json").find(R"("hi": "Oi {{name}}")"), std::string::npos);
+}
+
 TEST(I18next, WritesPluralContextAndMatchMembers) {
     const auto catalog = mf2_catalog(R"(n =
     .input {$n :number}

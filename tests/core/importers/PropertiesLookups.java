@@ -1,17 +1,20 @@
 // Compares Java properties files with those built from their import, as an application looks their messages up: a
 // message without arguments as `getString` gives it, one with arguments as the JDK's and ICU4J's MessageFormat format
-// it with the numbers 1 to 10.
+// it with the numbers 1 to 10, and a choice's also with each argument at each of its limits, and at a half and one on
+// either side of it.
 //
 // Usage: java -cp icu4j.jar PropertiesLookups.java ORIGINAL_FOLDER BUILT_FOLDER. A file `Name_de_DE.properties` is
 // compared with the built file of the same locale, `messages_de_DE.properties`. Prints one JSON object: "compared"
 // (the lookups of the original) and "changed" (each [key, file and formatter, original, built]).
 
+import com.ibm.icu.text.MessagePattern;
 import java.io.IOException;
 import java.io.Reader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import java.util.Properties;
@@ -31,17 +34,52 @@ public class PropertiesLookups {
         return properties;
     }
 
-    static String jdk(String pattern, Locale locale) {
+    /// The arguments about the limits of a text's choices, as ICU reads them, all at each number.
+    static List<Object[]> aroundLimits(String pattern) {
+        final List<Object[]> around = new ArrayList<>();
+        if (!pattern.contains("choice"))
+            return around;
+        final MessagePattern parsed;
         try {
-            return new java.text.MessageFormat(pattern, locale).format(ARGUMENTS);
+            parsed = new MessagePattern(pattern);
+        } catch (RuntimeException error) {
+            return around;
+        }
+        for (int i = 0; i < parsed.countParts(); ++i) {
+            final MessagePattern.Part part = parsed.getPart(i);
+            if (part.getType() != MessagePattern.Part.Type.ARG_INT && part.getType() != MessagePattern.Part.Type.ARG_DOUBLE)
+                continue;
+            final double limit = parsed.getNumericValue(part);
+            if (Double.isInfinite(limit))
+                continue;
+            for (final double step : new double[] {-1, -0.5, 0, 0.5, 1}) {
+                final Object[] arguments = new Object[ARGUMENTS.length];
+                Arrays.fill(arguments, limit + step);
+                around.add(arguments);
+            }
+        }
+        return around;
+    }
+
+    static String jdk(String pattern, Locale locale) {
+        return jdk(pattern, locale, ARGUMENTS);
+    }
+
+    static String jdk(String pattern, Locale locale, Object[] arguments) {
+        try {
+            return new java.text.MessageFormat(pattern, locale).format(arguments);
         } catch (RuntimeException error) {
             return "error: " + error.getClass().getSimpleName();
         }
     }
 
     static String icu(String pattern, Locale locale) {
+        return icu(pattern, locale, ARGUMENTS);
+    }
+
+    static String icu(String pattern, Locale locale, Object[] arguments) {
         try {
-            return new com.ibm.icu.text.MessageFormat(pattern, locale).format(ARGUMENTS);
+            return new com.ibm.icu.text.MessageFormat(pattern, locale).format(arguments);
         } catch (RuntimeException error) {
             return "error: " + error.getClass().getSimpleName();
         }
@@ -87,6 +125,13 @@ public class PropertiesLookups {
                 } else {
                     lookups.add(new String[] {"JDK", jdk(text, locale), other == null ? null : jdk(other, locale)});
                     lookups.add(new String[] {"ICU4J", icu(text, locale), other == null ? null : icu(other, locale)});
+                    for (final Object[] at : aroundLimits(text)) {
+                        final String with = " at " + at[0];
+                        lookups.add(new String[] {"JDK" + with, jdk(text, locale, at),
+                                                  other == null ? null : jdk(other, locale, at)});
+                        lookups.add(new String[] {"ICU4J" + with, icu(text, locale, at),
+                                                  other == null ? null : icu(other, locale, at)});
+                    }
                 }
                 for (final String[] lookup : lookups) {
                     ++compared;

@@ -11,12 +11,19 @@
 #include "support/temp_dir.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <set>
 #include <span>
+
+#include <unicode/messagepattern.h>
+#include <unicode/msgfmt.h>
 
 // An imported project, built back with the import's own targets, is what its app loads: the app's own loader finds
 // in the build every text it finds in the original files, or the import names what it could not keep.
@@ -243,6 +250,9 @@ quoted = Use '{' and '}' around {0}
 count = {0,number,integer} files
 menu\ file\:open = Open a file
 größe = Größe {0}
+files = {0,choice,0#no files|1#one file|1<{0,number,integer} files}
+where = {1} has {0,choice,-1#less|0#none|0<{0} things}
+point = {0,choice,0#some|1#exactly one|1<some}
 )");
     original.write("i18n/Messages_de_DE.properties", R"(greeting = Hallo {0}, du hast {1} neue Nachrichten
 apostrophe = Nicht 'halt'
@@ -251,6 +261,9 @@ turn = {0} ist dran
     const auto built = build_back(original.path(), "en-US");
     const Json compared = compare_properties(original / "i18n", built->project / "build/properties");
     EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    // The JDK's MessageFormat reads no select, so that every choice is kept, and named.
+    for (const std::string_view key : {"files", "where", "point"})
+        EXPECT_TRUE(built->named(key)) << key;
 }
 
 TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
@@ -261,6 +274,120 @@ TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
     const auto built = build_back(folder, "en-US");
     expect_same_lookups(*built, compare_properties(folder / "i18n", built->project / "build/properties"),
                         "properties-jadx", properties_key);
+}
+
+// i18next.
+
+/// The import's key of a namespace's key, "common:save": the key alone, or the namespace's key of a plural.
+std::string i18next_key(const Json& difference) {
+    const std::string_view key = difference.get_array()[0].get_string();
+    return std::string(key.substr(key.find(':') + 1));
+}
+
+// Each namespace's file builds back into a file of that namespace, where `t("ns:key")` finds each key. A key that two
+// namespaces share is one key of the project, which the import names.
+TEST(BuiltBack, I18nextNamespacesAreFoundAsTheOriginalsWere) {
+    REQUIRE_TOOL("node");
+    const Path modules = source_root() / "tests/consumers/node_modules";
+    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    TempDir original;
+    original.write("locales/en/common.json",
+                   R"({"save": "Save", "greeting": "Hi {{name}}", "menu": {"open": "Open"}, "title": "Common"})");
+    original.write("locales/en/myPage.json",
+                   R"({"heading": "My page", "files_one": "{{count}} file", "files_other": "{{count}} files",
+                       "title": "Mine"})");
+    original.write("locales/de/common.json",
+                   R"({"save": "Speichern", "greeting": "Hallo {{name}}", "menu": {"open": "Öffnen"}})");
+    original.write("locales/de/myPage.json",
+                   R"({"heading": "Meine Seite", "files_one": "{{count}} Datei", "files_other": "{{count}} Dateien"})");
+    const auto built = build_back(original.path(), "en");
+    const Json compared = must(parse_json(
+        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
+                   (original / "locales").string(), (built->project / "build/i18next").string()})));
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 24);
+    expect_same_lookups(*built, compared, "i18next namespaces", i18next_key);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 2U) << to_compact_json(compared);
+    EXPECT_TRUE(built->named("title"));
+}
+
+// Namespaces in folders, `views/explore`, build back into the same folders.
+TEST(BuiltBack, I18nextCorpusProjectIsFoundAsTheOriginalIs) {
+    REQUIRE_TOOL("node");
+    const Path modules = source_root() / "tests/consumers/node_modules";
+    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    REQUIRE_TEST_DATA("corpus/i18next-frigate");
+    const Path folder = test_data("corpus/i18next-frigate");
+    const auto built = build_back(folder, "en");
+    const Json compared = must(parse_json(
+        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
+                   (folder / "locales").string(), (built->project / "build/i18next").string()})));
+    expect_same_lookups(*built, compared, "i18next-frigate", i18next_key);
+}
+
+// ICU MessageFormat JSON.
+
+/// The text ICU4C shows for the message with `n` at the value.
+std::string icu_shown(const std::string& message, double value) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::MessageFormat format(icu::UnicodeString::fromUTF8(message), icu::Locale::getEnglish(), status);
+    const icu::UnicodeString names[] = {"n"};
+    const icu::Formattable values[] = {value};
+    icu::UnicodeString shown;
+    format.format(names, values, 1, shown, status);
+    std::string text;
+    return U_SUCCESS(status) ? shown.toUTF8String(text) : u_errorName(status);
+}
+
+/// Each number of the message as ICU reads it, a choice's limits among them, and a half and one on either side.
+std::vector<double> around_numbers(const std::string& message) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::MessagePattern pattern(icu::UnicodeString::fromUTF8(message), nullptr, status);
+    std::vector<double> numbers;
+    for (int i = 0; U_SUCCESS(status) && i < pattern.countParts(); ++i) {
+        const icu::MessagePattern::Part& part = pattern.getPart(i);
+        if (part.getType() != UMSGPAT_PART_TYPE_ARG_INT && part.getType() != UMSGPAT_PART_TYPE_ARG_DOUBLE)
+            continue;
+        const double limit = pattern.getNumericValue(part);
+        if (std::isfinite(limit))
+            for (const double step : {-1.0, -0.5, 0.0, 0.5, 1.0})
+                numbers.push_back(limit + step);
+    }
+    return numbers;
+}
+
+// A choice is a select where one shows what it shows for every number, else it is kept as its text and named: ICU
+// shows the build as it shows the original at every limit and about it.
+TEST(BuiltBack, IcuChoicesShowWhatTheyShowedAtEveryLimit) {
+    TempDir original;
+    const std::map<std::string, std::string> messages = {
+        {"files", "{n, choice, 0#no files|1#one file|1<{n, number, integer} files}"},
+        {"point", "{n,choice,0#some|1#exactly one|1<some}"},
+        {"points", "{n,choice,-5## left|2#two|2<# left|3#three|3<# left}"},
+        {"same", "{n,choice,0#all|5#all}"},
+        {"empty", "{n,choice,0#x|1<y|1<x|2#z|2<x}"},
+        {"passed", "{n,choice,0#a|1<b|1<c}"},
+        {"fraction", "{n,choice,0#a|1.5#b|1.5<a}"},
+    };
+    Json file(JsonObject{});
+    for (const auto& [key, message] : messages)
+        file.as_object()[key] = message;
+    original.write("en.json", to_compact_json(file));
+    const auto built = build_back(original.path(), "en");
+    const Json written = must(parse_json(must(read_file(built->project / "build/icu_v1/en.json"))));
+    std::set<std::string> changed;
+    for (const auto& [key, message] : messages) {
+        const std::string& back = std::string(json_string(written, key).value_or(""));
+        for (const double n : around_numbers(message))
+            if (icu_shown(message, n) != icu_shown(back, n))
+                changed.insert(key);
+    }
+    std::set<std::string> named;
+    for (const auto& [key, message] : messages)
+        if (built->named(key))
+            named.insert(key);
+    EXPECT_TRUE(std::ranges::includes(named, changed)) << fmt::format("{}", fmt::join(changed, ", "));
+    // Those that a select holds are no longer choices; the others, and only they, are named.
+    EXPECT_EQ(named, (std::set<std::string>{"files", "fraction", "passed"}));
 }
 
 } // namespace

@@ -24,7 +24,8 @@ using test::notation;
 using test::read_as;
 
 // i18next, given the app's formatters, shows the same for the build of an imported file as for the file itself: the
-// formatters and their options are kept, and what a MessageFormat 2 source cannot keep is named.
+// formatters, their options and formatters applied one after another are kept, and what a MessageFormat 2 source cannot
+// keep is named. A placeholder whose formatter i18next reads in a way of its own stays the text it was, named too.
 TEST(I18nextReader, TheBuildOfAnImportFormatsAsTheOriginal) {
     REQUIRE_TOOL("node");
     const Path modules = test::source_root() / "tests/consumers/node_modules";
@@ -34,9 +35,14 @@ TEST(I18nextReader, TheBuildOfAnImportFormatsAsTheOriginal) {
         "price": "{{value, currency(USD)}}", "fixed": "{{value, number(minimumFractionDigits: 2)}}",
         "ago": "{{value, relativetime(quarter)}}", "stamp": "{{value, datetime}}",
         "files_one": "{{count}} file of {{size, bytes}}", "files_other": "{{count}} files of {{size, bytes}}",
-        "hi": "Hi {{name}}"
+        "hi": "Hi {{name}}",
+        "chain": "{{value, bytes, percent}} of {{size,number(minimumFractionDigits: 2),date(x: 1; y: 'b'),bytes}}",
+        "total": "{{value, number(minimumFractionDigits: 1, maximumFractionDigits: 3), currency(EUR)}}",
+        "day": "{{value, datetime(year: numeric; month: long), bytes}}", "skip": "{{value, , bytes}}",
+        "odd_one": "{{value, number(useGrouping)}} {{count}}", "odd_other": "{{value, bytes(a: 1) , percent}}"
     })";
-    const std::vector<std::string> keys = {"size", "share", "when", "price", "fixed", "ago", "stamp", "files", "hi"};
+    const std::vector<std::string> keys = {"size",  "share", "when",  "price", "fixed", "ago",  "stamp",
+                                           "files", "hi",    "chain", "total", "day",   "skip", "odd"};
     std::string input;
     for (const std::string& key : keys)
         for (const int count : {1, 3})
@@ -81,8 +87,12 @@ TEST(I18nextReader, TheBuildOfAnImportFormatsAsTheOriginal) {
             if (lines[i] != expected[i])
                 changed.insert(keys[i / 2]);
         // MessageFormat 2 has a date function of its own, which i18next builds write as "datetime".
-        EXPECT_EQ(changed, syntax == SourceFormat::Mf2 ? std::set<std::string>{"when"} : std::set<std::string>{});
-        EXPECT_EQ(named, changed);
+        const bool mf2 = syntax == SourceFormat::Mf2;
+        EXPECT_EQ(changed, mf2 ? std::set<std::string>{"when"} : std::set<std::string>{});
+        // Its sources write no call of a call, and keep the text of each chain.
+        const std::set<std::string> kept =
+            mf2 ? std::set<std::string>{"when", "chain", "total", "day", "odd"} : std::set<std::string>{"odd"};
+        EXPECT_EQ(named, kept);
     }
 }
 

@@ -68,7 +68,7 @@ TEST(Placeholders, BraceAndMustache) {
         {
             {"{{ .Count }} files", "{$Count} files"},
             {"{{count, Number}}", "{NUMBER $count}"},
-            {"{{date, datetime}} {{x, number, 0.00}}", "{DATETIME $date} {NUMBER $x}"},
+            {"{{date, datetime}} {{x, number, 0.00}}", "{DATETIME $date} {0.00 NUMBER $x}"},
             {"{{v, bytes}} {{p, currency(USD)}} {{n, number(minimumFractionDigits: 2; useGrouping: false)}}",
              "{bytes $v} {currency $p currency=|USD|} {NUMBER $n minimumFractionDigits=|2| useGrouping=|false|}"},
             {"a {{}} b", "a  b"},
@@ -207,13 +207,15 @@ TEST(Placeholders, IcuMarkupWhenSwitchedOn) {
 TEST(Placeholders, IcuReportsWhatItDegrades) {
     std::vector<std::string> losses;
     const IcuOptions options{.losses = &losses};
-    parse_icu_v1_pattern("{n, plural, offset:1 other {#}} {r, selectordinal, one {#st} other {#th}} "
-                         "{c, choice, 0#none|1#one}",
-                         options);
-    ASSERT_EQ(losses.size(), 3U);
+    parse_icu_v1_pattern("{n, plural, offset:1 other {#}} {r, selectordinal, one {#st} other {#th}}", options);
+    ASSERT_EQ(losses.size(), 2U);
     EXPECT_NE(losses[0].find("offset"), std::string::npos);
     EXPECT_NE(losses[1].find("ordinal"), std::string::npos);
-    EXPECT_NE(losses[2].find("choice"), std::string::npos);
+    // A choice by ranges keeps the whole text, as ICU reads it.
+    std::optional<std::string> kept;
+    const std::string_view ranges = "{c, choice, 0#none|1#one} of {d}";
+    EXPECT_EQ(notation(parse_icu_v1_pattern(ranges, {.kept = &kept})), ranges);
+    EXPECT_NE(kept.value_or("").find("choice argument 'c'"), std::string::npos);
 }
 
 TEST(Placeholders, IcuNestingIsBounded) {
