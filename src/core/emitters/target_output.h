@@ -52,6 +52,10 @@ inline std::string generated_header(const ProjectCatalog& catalog) {
     return generated_header(catalog.loaded_at);
 }
 
+/// Whether a file's text was written by a build: its notice stands in the first comment or member, after at most an
+/// XML declaration.
+bool is_generated_output(std::string_view text);
+
 /// The items printed together on one thread, and taken together from the build before.
 inline constexpr std::size_t kPrintRun = 1024;
 static_assert(PackedTexts::kRun == kPrintRun, "a run of prints taken from the build before is a run of texts shared");
