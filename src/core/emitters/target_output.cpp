@@ -4,6 +4,7 @@
 #include "base/parallel.h"
 #include "base/text.h"
 #include "core/emitters/literal_syntax.h"
+#include "core/emitters/plural_forms.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace tarvelin {
 namespace {
@@ -714,11 +716,29 @@ void TargetOutput::for_each_locale(const std::function<void(LocaleOutput&)>& wri
         LocaleOutput& locale = locales_[index];
         if (!writes(locale))
             return;
+        warn_if_plurals_unruled(locale);
         write(locale);
         // Once its files are made, a locale's printings are let go, unless the next build takes them.
         if (!locale.keeps_printed_)
             locale.printed_.clear();
     });
+}
+
+void TargetOutput::warn_if_plurals_unruled(LocaleOutput& locale) const {
+    if (std::exchange(locale.plurals_told_, true))
+        return;
+    const auto warning = unruled_plurals_warning(locale.locale(), target_.format, format_info(target_.format).label);
+    if (!warning)
+        return;
+    const auto counts = [](const EntryContext& entry) {
+        return std::ranges::any_of(entry.pattern().elements, [](const PatternElement& element) {
+            const auto* select = element.get_if<Select>();
+            const auto* match = element.get_if<Match>();
+            return select ? is_plural(*select) : match && counting_selector(*match);
+        });
+    };
+    if (std::ranges::any_of(locale.entries(), counts))
+        locale.warn(WarningCode::UnservedLocale, *warning);
 }
 
 void TargetOutput::for_every_locale(const std::function<void(LocaleOutput&)>& work) {

@@ -715,6 +715,49 @@ TEST(PluralBranches, ACategoryBeyondTheBuildsRulesIsWrittenWhereFormsAreNamedAnd
     }
 }
 
+// ICU has no rules for these languages, by which the build counts: every target whose reader shows plurals says once
+// what it makes of them, and none says it of a locale without plurals or twice of one.
+TEST(PluralForms, ALanguageWithoutRulesIsToldOnceByEveryTargetThatShowsPlurals) {
+    const std::string plural = "m = .input {$n :number} .match $n one {{1}} * {{n}}\nplain = text\n";
+    const ProjectCatalog catalog =
+        catalog_of(SourceFormat::Mf2, {{"en", plural}, {"tok", plural}, {"sgs", plural}, {"qaa", "plain = text\n"}});
+    struct Case {
+        TargetFormat format;
+        /// Empty where the target says nothing of the language's plurals.
+        const char* said;
+    };
+    const Case cases[] = {
+        {TargetFormat::GettextPo, "numbers one plural form, the text of 'other', which every count shows"},
+        {TargetFormat::LaravelJson, "numbers one plural form"},
+        {TargetFormat::VueI18nYaml, "numbers one plural form"},
+        {TargetFormat::IcuV1, "holds every plural form the source names, and an app shows each only where"},
+        {TargetFormat::AndroidXml, "holds every plural form the source names"},
+        {TargetFormat::I18next, "holds every plural form the source names"},
+        {TargetFormat::QtTsId, "lrelease gives its plurals one form"},
+        {TargetFormat::GoI18nJson, "go-i18n"},
+        {TargetFormat::DotnetResx, ""},
+    };
+    for (const auto& [format, said] : cases) {
+        const Compiled result = compile(catalog, format);
+        const std::string name(format_info(format).name);
+        for (const char* tag : {"tok", "sgs"}) {
+            const std::vector<std::string> told = result.warnings(WarningCode::UnservedLocale, tag);
+            if (*said) {
+                EXPECT_THAT(told, ElementsAre(HasSubstr(said))) << name << " " << tag;
+            } else {
+                EXPECT_THAT(told, IsEmpty()) << name;
+            }
+        }
+        EXPECT_THAT(result.warnings(WarningCode::UnservedLocale, "en"), IsEmpty()) << name;
+        if (format != TargetFormat::QtTsId && format != TargetFormat::GoI18nJson) {
+            EXPECT_THAT(result.warnings(WarningCode::UnservedLocale, "qaa"), IsEmpty()) << name;
+        }
+    }
+    EXPECT_THAT(compile(catalog, TargetFormat::GettextPo).warnings(WarningCode::UnservedLocale, "sgs"),
+                ElementsAre("ICU has no plural rules for 'sgs', so GNU gettext (.po) numbers one plural form, the text "
+                            "of 'other', which every count shows"));
+}
+
 TEST(PluralForms, ReadersGetTheLayoutThatFitsTheNumberOfForms) {
     const auto slots = [](const char* tag, std::size_t count) {
         return fmt::format("{}", fmt::join(plural_slots_for_count(must(parse_langid(tag)), count), " "));
