@@ -364,6 +364,9 @@ struct Consumer {
     /// The locales asked: by default one for each set of ICU's rules; every language, with the consumer's own table,
     /// for a consumer that numbers forms by a table per language.
     std::function<std::vector<std::string>()> locales = rule_set_locales;
+    /// Whether it picks a form by its category's name, where the program that runs here counts by older rules than
+    /// an app's: a form it holds for a category of newer rules is kept for the app.
+    bool names_forms = false;
 };
 
 /// The locales of those files in the folder that have this extension, as their names spell them.
@@ -570,6 +573,26 @@ Consumer laravel_consumer(TargetFormat format) {
             .locales = [] { return every_language_with(laravel_locales()); }};
 }
 
+Consumer apple_consumer(TargetFormat format) {
+    return {.name = "Foundation's rules",
+            .target = target_of(format),
+            .takes_fractions = false,
+            .available = [] { return has_tool("python3"); },
+            .answer = program(
+                {"python3", source_root() / "tests/consumers/apple_lookup.py", std::string(format_info(format).name)},
+                apple_request),
+            .names_forms = true};
+}
+
+Consumer android_consumer(TargetConfig target) {
+    return {.name = "aapt2 and ICU",
+            .target = std::move(target),
+            .takes_fractions = false,
+            .available = [] { return has_tool("aapt2"); },
+            .answer = android,
+            .names_forms = true};
+}
+
 std::vector<Consumer> consumers() {
     const auto always = [] { return true; };
     const auto tool = [](const char* name) { return [name] { return has_tool(name); }; };
@@ -587,7 +610,13 @@ std::vector<Consumer> consumers() {
          program(web("react_intl_json"))},
         {"intl-messageformat", target_of(TargetFormat::FlutterArb), true, has_web_libraries,
          program(web("flutter_arb"))},
-        {"ICU4C", target_of(TargetFormat::IcuV1), true, always, icu4c, true},
+        {.name = "ICU4C",
+         .target = target_of(TargetFormat::IcuV1),
+         .takes_fractions = true,
+         .available = always,
+         .answer = icu4c,
+         .takes_huge = true,
+         .names_forms = true},
         {.name = "go-i18n",
          .target = target_of(TargetFormat::GoI18nJson),
          .takes_fractions = true,
@@ -595,8 +624,12 @@ std::vector<Consumer> consumers() {
          .answer = program({"env", "GOPATH=/usr/share/gocode", "GO111MODULE=off", "go", "run",
                             source_root() / "tests/consumers/go_lookup.go", "go_i18n_json"}),
          .locales = [] { return every_language_with(go_i18n_languages()); }},
-        {"Ruby I18n", target_of(TargetFormat::RubyI18n), true, tool("ruby"),
-         program({"ruby", source_root() / "tests/consumers/ruby_lookup.rb"})},
+        {.name = "Ruby I18n",
+         .target = target_of(TargetFormat::RubyI18n),
+         .takes_fractions = true,
+         .available = tool("ruby"),
+         .answer = program({"ruby", source_root() / "tests/consumers/ruby_lookup.rb"}),
+         .names_forms = true},
         {"Python gettext", target_of(TargetFormat::GettextPo), false,
          [] { return has_tool("msgfmt") && has_tool("python3"); }, gettext, true},
         {.name = "QTranslator",
@@ -608,12 +641,11 @@ std::vector<Consumer> consumers() {
          .locales = [] { return every_language_with(qt_languages()); }},
         laravel_consumer(TargetFormat::LaravelJson),
         laravel_consumer(TargetFormat::PhpArray),
-        {"Foundation's rules", target_of(TargetFormat::AppleStrings), false, tool("python3"),
-         program({"python3", source_root() / "tests/consumers/apple_lookup.py", "apple_strings"}, apple_request)},
-        {"Foundation's rules", target_of(TargetFormat::AppleXcstrings), false, tool("python3"),
-         program({"python3", source_root() / "tests/consumers/apple_lookup.py", "apple_xcstrings"}, apple_request)},
-        {"aapt2 and ICU", target_of(TargetFormat::AndroidXml), false, tool("aapt2"), android},
-        {"aapt2 and ICU", plurals_xml, false, tool("aapt2"), android},
+        // Foundation and Android pick by the device's ICU, which the lookups here stand for with the build's.
+        apple_consumer(TargetFormat::AppleStrings),
+        apple_consumer(TargetFormat::AppleXcstrings),
+        android_consumer(target_of(TargetFormat::AndroidXml)),
+        android_consumer(plurals_xml),
     };
     return list;
 }
@@ -708,6 +740,13 @@ std::map<std::string, std::vector<LanguageRow>> documented_languages() {
     return rows;
 }
 
+/// Whether the consumer takes the query's count.
+bool takes(const Consumer& consumer, const Query& query) {
+    return query.huge()
+               ? consumer.takes_huge
+               : (consumer.takes_fractions || !query.fractional()) && (consumer.takes_negatives || !query.negative());
+}
+
 /// One consumer's text for every query against the preview's; prints the figures of its format.
 void expect_what_the_source_shows(SourceFormat syntax, const Consumer& consumer) {
     SCOPED_TRACE(fmt::format("from {}", format_info(syntax).name));
@@ -736,11 +775,7 @@ void expect_what_the_source_shows(SourceFormat syntax, const Consumer& consumer)
         std::vector<Query> asked;
         std::vector<std::size_t> positions;
         for (std::size_t i = 0; i < queries.size(); ++i) {
-            const Query& query = queries[i];
-            const bool asks = query.huge() ? consumer.takes_huge
-                                           : (consumer.takes_fractions || !query.fractional()) &&
-                                                 (consumer.takes_negatives || !query.negative());
-            if (asks) {
+            if (takes(consumer, queries[i])) {
                 asked.push_back(queries[i]);
                 positions.push_back(i);
             }
@@ -791,6 +826,127 @@ void expect_what_the_source_shows(SourceFormat syntax, const Consumer& consumer)
     std::cout << "From " << format_info(syntax).name << ":\n" << figures;
 }
 
+const Message kEveryForm = {"every", true, false, Trait::Categories};
+
+/// A plural with a text for each category, which names the locale, so that a file of every locale tells them apart.
+std::string every_form_text(std::string_view category, std::string_view locale) {
+    return fmt::format("{}.{}.", ascii_upper(category), locale);
+}
+
+std::string every_form_message(SourceFormat syntax, const std::string& locale) {
+    constexpr std::string_view kNamed[] = {"zero", "one", "two", "few", "many"};
+    std::string text =
+        syntax == SourceFormat::Fluent ? "every = { NUMBER($n) ->\n" : "every = .input {$n :number} .match $n";
+    for (const std::string_view category : kNamed) {
+        text += syntax == SourceFormat::Fluent
+                    ? fmt::format("    [{}] {}\n", category, every_form_text(category, locale))
+                    : fmt::format(" {} {{{{{}}}}}", category, every_form_text(category, locale));
+    }
+    const std::string other = every_form_text("other", locale);
+    return text + (syntax == SourceFormat::Fluent ? fmt::format("   *[other] {}\n}}\n", other)
+                                                  : fmt::format(" * {{{{{}}}}}\n", other));
+}
+
+/// The categories of each locale by the rules of the runtimes' Intl, newer than the build's ICU; none without Node.
+std::map<std::string, std::set<std::string>> newer_categories(const std::vector<std::string>& locales) {
+    std::map<std::string, std::set<std::string>> categories;
+    if (!has_tool("node"))
+        return categories;
+    const std::string script =
+        "const rl = require('readline').createInterface({input: process.stdin});"
+        "rl.on('line', l => { let c = []; try { c = new Intl.PluralRules(l).resolvedOptions().pluralCategories; }"
+        " catch (e) {} console.log(JSON.stringify(c.join(' '))); });";
+    const std::vector<std::string> answers = ask({"node", "-e", script}, source_root(), locales);
+    for (std::size_t i = 0; i < locales.size() && i < answers.size(); ++i) {
+        for (const std::string_view category : split(answers[i], ' '))
+            categories[locales[i]].emplace(category);
+    }
+    return categories;
+}
+
+/// Every variant of a category that the locale has, by the build's rules or the runtimes' newer ones, is shown for
+/// some count, or held in a file whose consumer picks forms by name, or the build names the locale, the key and the
+/// variant it leaves out.
+void expect_no_variant_dropped_untold(SourceFormat syntax, const Consumer& consumer) {
+    REQUIRE_AVAILABLE(consumer.available(), consumer.name);
+    std::vector<std::string> locales = consumer.locales();
+    for (const std::string& tag : every_language_with({})) {
+        if (std::ranges::find(locales, tag) == locales.end())
+            locales.push_back(tag);
+    }
+    std::vector<LocaleText> sources;
+    for (const std::string& locale : locales)
+        sources.push_back({locale, every_form_message(syntax, locale)});
+    const TempDir folder;
+    const Compiled compiled = compile(catalog_of(syntax, sources), consumer.target);
+    compiled.write_to(folder);
+    std::string files;
+    for (const CompiledFile& file : compiled.files)
+        files += file.contents;
+
+    std::vector<Query> queries;
+    for (const std::string& locale : locales) {
+        for (const std::string& count : counts_of(locale)) {
+            Query query{locale, &kEveryForm, count, std::nullopt};
+            if (takes(consumer, query))
+                queries.push_back(std::move(query));
+        }
+    }
+    const std::vector<std::string> answers = consumer.answer(folder.path(), queries);
+    ASSERT_EQ(answers.size(), queries.size());
+    std::map<std::string, std::set<std::string>> shown;
+    for (std::size_t i = 0; i < queries.size(); ++i)
+        shown[queries[i].locale].insert(answers[i]);
+
+    const auto newer = newer_categories(locales);
+    std::size_t checked = 0, told = 0, held = 0;
+    std::vector<std::string> untold, elsewhere;
+    for (const std::string& locale : locales) {
+        std::vector<std::string> warnings;
+        bool unserved = false;
+        for (const CompilerDiagnostic& diagnostic : compiled.diagnostics) {
+            if (diagnostic.locale == locale) {
+                warnings.push_back(diagnostic.message);
+                unserved |= diagnostic.code == WarningCode::UnservedLocale;
+            }
+        }
+        // A locale whose lookups show none of its texts is one that the consumer refuses, which the build tells, or
+        // for which it loads another locale's file, which the variants of neither can mend.
+        const std::string own = fmt::format(".{}.", locale);
+        if (std::ranges::none_of(shown[locale], [&](const std::string& text) { return text.ends_with(own); })) {
+            if (!unserved)
+                elsewhere.push_back(fmt::format("{} ({})", locale, *shown[locale].begin()));
+            continue;
+        }
+        std::set<std::string> categories;
+        for (const std::string_view category : plural_categories(must(parse_langid(locale))))
+            categories.emplace(category);
+        if (const auto found = newer.find(locale); found != newer.end())
+            categories.insert(found->second.begin(), found->second.end());
+        for (const std::string& category : categories) {
+            ++checked;
+            const std::string text = every_form_text(category, locale);
+            if (shown[locale].contains(text))
+                continue;
+            if (consumer.names_forms && contains(files, text)) {
+                ++held;
+                continue;
+            }
+            const std::string named = fmt::format("'[{}]' in 'every'", category);
+            if (std::ranges::any_of(warnings, [&](const std::string& warning) { return contains(warning, named); })) {
+                ++told;
+                continue;
+            }
+            untold.push_back(fmt::format("{} {}", locale, category));
+        }
+    }
+    std::cout << fmt::format("{:<26} {:<20} locales {:>4}  variants {:>5}  held {:>4}  told {:>4}  untold {:>3}  "
+                             "another locale's file: {}\n",
+                             format_info(consumer.target.format).name, consumer.name, locales.size(), checked, held,
+                             told, untold.size(), join(elsewhere, ", "));
+    EXPECT_THAT(untold, testing::IsEmpty());
+}
+
 // One test a syntax and consumer, so that they run side by side.
 using SyntaxAndConsumer = std::tuple<SourceFormat, std::size_t>;
 
@@ -798,6 +954,10 @@ class Consumers : public testing::TestWithParam<SyntaxAndConsumer> {};
 
 TEST_P(Consumers, ShowWhatTheSourcesFormatterShows) {
     expect_what_the_source_shows(std::get<0>(GetParam()), consumers().at(std::get<1>(GetParam())));
+}
+
+TEST_P(Consumers, ShowOrHoldEveryFormOrTheBuildSaysWhichItLeavesOut) {
+    expect_no_variant_dropped_untold(std::get<0>(GetParam()), consumers().at(std::get<1>(GetParam())));
 }
 
 std::string test_name(const testing::TestParamInfo<SyntaxAndConsumer>& info) {

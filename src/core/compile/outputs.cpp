@@ -5,6 +5,7 @@
 #include "base/parallel.h"
 #include "base/wide_hash.h"
 #include "core/compile/discovery.h"
+#include "core/emitters/target_output.h"
 
 #include <fmt/format.h>
 
@@ -320,6 +321,31 @@ StagedFile* StagedOutputs::find(std::size_t target, std::size_t file) {
     return found != staged_.end() && place(*found) == std::pair(target, file) ? &found->file_beside : nullptr;
 }
 
+namespace {
+
+/// Removes the files that older builds wrote under names that the targets' writers no longer give them, where no
+/// output of this build lands and the file is still a build's output: what the user wrote there is theirs.
+void remove_superseded(const CompiledProject& project, const std::vector<Output>& admitted) {
+    std::set<Path> landing;
+    for (const Output& output : admitted)
+        landing.insert(output.destination);
+    for (const TargetCompileResult& result : project.report.targets) {
+        const TargetConfig* target = project.config.find_target(result.target_id);
+        if (!target)
+            continue;
+        for (const Path& name : result.superseded) {
+            const Path path = resolve_output_file_path(project.location.root, *target, CompiledFile{.path = name});
+            const Landing landed = project.boundary.land(path, Access::Write);
+            if (!landed.allowed() || landing.contains(landed.path))
+                continue;
+            if (const Result<std::string> text = project.boundary.read(path); text && is_generated_output(*text))
+                (void)project.boundary.remove(path);
+        }
+    }
+}
+
+} // namespace
+
 Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, StagedOutputs* staged) {
     if (const std::size_t errors = project.report.error_count())
         return fail(TarvelinError::compilation_failed(errors, project.report.warning_count()));
@@ -359,6 +385,7 @@ Result<WrittenOutputs> write_build_outputs(const CompiledProject& project, Stage
     let_go_later(std::move(earlier));
     for (Result<>& outcome : replaced)
         TRY(std::move(outcome));
+    remove_superseded(project, outputs.admitted);
     return std::move(outputs.written);
 }
 

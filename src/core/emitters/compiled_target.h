@@ -165,6 +165,10 @@ struct TargetCompileResult {
     /// For a writer that prints its entries apart, in a build that wrote some locales alone: what it printed of them,
     /// which the build's caller keeps for the next build rather than with the result.
     std::shared_ptr<const EntryPrints> entry_prints{};
+    /// Files that older builds wrote under a name that the writer no longer gives them (Qt's `iw.ts`, now `he.ts`),
+    /// relative to the output as `files` are: an app that loads one by that name would take texts that no build
+    /// updates, so a build removes each that is a build's output and that no file of this build takes the place of.
+    std::vector<std::filesystem::path> superseded{};
 };
 
 } // namespace tarvelin

@@ -386,15 +386,9 @@ private:
     std::vector<std::string> plural_strings(const SplitPattern& plural, const EntryContext& entry, PluralSlots slots,
                                             const std::optional<PrintfSpelling>& spelling) {
         const std::vector<const SelectVariant*> variants = fill_plural_slots(plural.select, slots);
-        for (const Branch& branch : category_branches(
-                 plural.select, entry,
-                 "exact numeric variant '[{0}]' in '{key}' cannot be represented in gettext .po plural slots")) {
-            if (std::ranges::find(variants, branch.variant) == variants.end()) {
-                entry.warn(WarningCode::UnsupportedSelector,
-                           "plural variant '[{0}]' in '{key}' is not a plural form of '{1}' in {label}; omitted",
-                           branch.key, locale_.tag());
-            }
-        }
+        category_branches(plural.select, entry,
+                          "exact numeric variant '[{0}]' in '{key}' cannot be represented in gettext .po plural slots");
+        warn_dropped_variants(plural.select, variants, entry);
         std::vector<std::string> strings;
         for (auto variant = variants.begin(); variant != variants.end(); ++variant) {
             const bool again = std::find(variants.begin(), variant, *variant) != variant;

@@ -57,6 +57,21 @@ bool has_older_many(const LanguageId& locale) {
     return locale.language() == "he" || locale.language() == "iw";
 }
 
+/// Categories of ICU's rules that CLDR gave languages after go-i18n's copy of them was made, which it never asks for:
+/// the "many" of the millions, Maltese's "two".
+constexpr std::pair<std::string_view, std::string_view> kNewerCategories[] = {{"many", "ca es fr it pt "},
+                                                                              {"two", "mt "}};
+
+/// Whether go-i18n's rules ask for the form of the category in the locale: those of ICU's rules that its older ones
+/// have too, and none beyond them but Hebrew's "many".
+bool go_i18n_asks(const LanguageId& locale, const Branch& branch) {
+    if (branch.key == "many" && has_older_many(locale))
+        return true;
+    return !branch.beyond_rules && std::ranges::none_of(kNewerCategories, [&](const auto& newer) {
+        return newer.first == branch.key && listed(newer.second, locale.language());
+    });
+}
+
 GoI18nMessage build_go_i18n_message(const EntryContext& entry) {
     GoI18nMessage message{.description = std::string(entry.trimmed_comment())};
     const auto split = split_at_first_select(entry.pattern());
@@ -72,11 +87,17 @@ GoI18nMessage build_go_i18n_message(const EntryContext& entry) {
         return message;
     }
     // go-i18n's "zero" is the category, which is not the number 0 in most languages and more than it in some. Every
-    // category of the language is written, since go-i18n fails a count whose form is missing.
+    // category of the language is written, since go-i18n fails a count whose form is missing; one beyond ICU's rules
+    // only where go-i18n's own ask for it.
+    std::vector<const SelectVariant*> asked;
     for (const Branch& branch : category_branches(
-             split->select, entry, "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}"))
-        message.form(branch.key) =
-            render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry);
+             split->select, entry, "exact numeric selector '[{0}]' in '{key}' is not natively supported by {label}")) {
+        if (go_i18n_asks(entry.locale(), branch))
+            asked.push_back(branch.variant);
+        if (!branch.beyond_rules || go_i18n_asks(entry.locale(), branch))
+            message.form(branch.key) =
+                render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry);
+    }
     // go-i18n asks the form of its own rules, which CLDR gives "other" now, unless the source still has one.
     if (has_older_many(entry.locale()) && !message.form("many")) {
         const SelectVariant* many = category_variant(split->select, "many");
@@ -84,6 +105,7 @@ GoI18nMessage build_go_i18n_message(const EntryContext& entry) {
             many = category_variant(split->select, "other");
         message.form("many") = render_named_pattern(split->with(many), entry.muted());
     }
+    warn_dropped_variants(split->select, asked, entry);
     return message;
 }
 

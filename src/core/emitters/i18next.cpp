@@ -23,22 +23,18 @@ constexpr std::string_view kAttributeSeparator = ".";
 constexpr std::string_view kExactNumberWarning =
     "exact numeric variant '[{0}]' in '{key}' is unsupported in i18next JSON v4 plural keys";
 
-/// The forms of a plural: those of the language's categories, with the 0 where it has no category "zero", and every
-/// category that the source names besides, since i18next picks by the rules of the runtime's Intl, newer than ICU's
-/// here. A language that ICU has no rules for gets every category, as the runtime may have rules for it or take the
-/// default language's. A "zero" is never added: i18next shows it for the count 0 in any language.
+/// The forms of a plural: those of the language's categories and the others the source names, with the 0 where it
+/// has no category "zero", since i18next picks by the rules of the runtime's Intl, newer than ICU's here. A language
+/// that ICU has no rules for gets every category, as the runtime may have rules for it or take the default
+/// language's. A "zero" is never added: i18next shows it for the count 0 in any language.
 std::vector<Branch> i18next_branches(const Select& plural, const EntryContext& entry) {
     std::vector<Branch> branches = zero_and_category_branches(plural, entry, kExactNumberWarning);
-    const bool every_category = !has_plural_rules(entry.locale());
+    if (has_plural_rules(entry.locale()))
+        return branches;
     std::vector<Branch> more;
     for (const std::string_view category : {"one", "two", "few", "many", "other"}) {
-        if (std::ranges::find(branches, category, &Branch::key) != branches.end())
-            continue;
-        const bool named = std::ranges::any_of(plural.variants, [&](const SelectVariant& variant) {
-            return !variant.key.is_number() && variant.key.text == category;
-        });
-        if (named || every_category)
-            more.push_back({category, false, category_variant(plural, category), !named});
+        if (std::ranges::find(branches, category, &Branch::key) == branches.end())
+            more.push_back({category, false, category_variant(plural, category), true});
     }
     branches.insert(branches.end(), more.begin(), more.end());
     return branches;

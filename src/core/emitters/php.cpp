@@ -61,6 +61,7 @@ std::string format_laravel_plural(const SplitPattern& plural, const EntryContext
         segments.push_back(fmt::format("{} {}", range, form(variant)));
         intervals = true;
     }
+    warn_dropped_variants(plural.select, shown, entry);
     // A reader takes the "|" for the parts of a plural only where a part has an interval or the text names ":count":
     // two forms with neither get the interval of the count 1, which every two-form index puts in the first. Without a
     // blank, as Laravel leaves the rest of a segment as it is when the index chooses it.

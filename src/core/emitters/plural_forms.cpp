@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "core/status/integer_plurals.h"
+#include "core/status/plural_category.h"
 
 #include <fmt/format.h>
 
@@ -179,6 +180,47 @@ const PluralForms& plural_forms(const LanguageId& locale) {
         slot->forms = {qt_slots_of(locale.language()), plurals.categories, slot->formula};
     }
     return slot->forms;
+}
+
+std::optional<std::string> unruled_plurals_warning(const LanguageId& locale, TargetFormat format,
+                                                   std::string_view label) {
+    if (has_plural_rules(locale))
+        return std::nullopt;
+    switch (format) {
+    case TargetFormat::GettextPo:
+    case TargetFormat::LaravelJson:
+    case TargetFormat::PhpArray:
+    case TargetFormat::VueI18nJson:
+    case TargetFormat::VueI18nYaml:
+        return fmt::format("ICU has no plural rules for '{}', so {} numbers one plural form, the text of 'other', "
+                           "which every count shows",
+                           locale.language(), label);
+    // Qt's and go-i18n's writers tell what their readers do with the language.
+    case TargetFormat::QtTsId:
+    case TargetFormat::QtTsContext:
+    case TargetFormat::GoI18nJson:
+    case TargetFormat::GoI18nToml:
+    // These hold no plurals, or hold them for translators rather than for an app.
+    case TargetFormat::RustKeys:
+    case TargetFormat::AppleXcloc:
+    case TargetFormat::ApplePlist:
+    case TargetFormat::Csv:
+    case TargetFormat::Tsv:
+    case TargetFormat::WindowsResjson:
+    case TargetFormat::WindowsRc:
+    case TargetFormat::WixWxl:
+    case TargetFormat::WpfXaml:
+    case TargetFormat::DotnetResx:
+    case TargetFormat::WindowsResw:
+    case TargetFormat::MozillaDtd:
+    case TargetFormat::GettextPot:
+    case TargetFormat::ChromeJson:
+    case TargetFormat::AngularTranslateJson: return std::nullopt;
+    default:
+        return fmt::format("ICU has no plural rules for '{}': {} holds every plural form the source names, and an app "
+                           "shows each only where its own rules know the language, else the text of 'other'",
+                           locale.language(), label);
+    }
 }
 
 std::vector<const SelectVariant*> fill_plural_slots(const Select& plural, PluralSlots categories) {

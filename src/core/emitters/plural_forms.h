@@ -3,6 +3,7 @@
 #include "core/emitters/selects.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,12 @@ bool qt_has_locale(const LanguageId& locale);
 /// The name under which `QTranslator::load(QLocale(tag))` finds a locale's file, "pt_BR": QLocale names a language by
 /// its current code ("iw" is "he", "tl" is "fil") and drops variants ("ca-ES-valencia" is "ca_ES").
 std::string qt_locale_name(const LanguageId& locale);
+
+/// What the reader of a format makes of the plurals of a locale whose language ICU has no plural rules for ("tok",
+/// "sgs"), which the build then counts as "other" alone: the warning to give once for the locale, or none for a format
+/// that writes no plurals or whose writer says itself what its reader does.
+std::optional<std::string> unruled_plurals_warning(const LanguageId& locale, TargetFormat format,
+                                                   std::string_view label);
 
 /// The variant for each slot: `category_variant`. Null only for a select without variants.
 std::vector<const SelectVariant*> fill_plural_slots(const Select& plural, PluralSlots categories);

@@ -97,7 +97,9 @@ public:
         // By variant, not by slot, so that a text filling several slots is reported once.
         std::map<const SelectVariant*, std::string> texts;
         std::vector<std::string> forms;
-        for (const SelectVariant* variant : fill_plural_slots(plural->select, slots)) {
+        const std::vector<const SelectVariant*> variants = fill_plural_slots(plural->select, slots);
+        warn_dropped_variants(plural->select, variants, context);
+        for (const SelectVariant* variant : variants) {
             const auto [text, is_new] = texts.try_emplace(variant);
             if (is_new)
                 text->second = format_qt_pattern(plural->with(variant), context);

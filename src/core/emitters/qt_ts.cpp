@@ -217,7 +217,14 @@ void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_
 TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const bool context_mode = target.format == TargetFormat::QtTsContext;
     TargetOutput output(catalog, target, only);
-    return output.write_locales([&](LocaleOutput& locale) { add_ts_file(output, locale, context_mode); });
+    TargetCompileResult result =
+        output.write_locales([&](LocaleOutput& locale) { add_ts_file(output, locale, context_mode); });
+    // Older builds named a file as its tag writes it.
+    for (const LocaleResource& locale : catalog.locales) {
+        if (const std::string written = qt_locale_code(locale.locale); qt_file_code(catalog, locale.locale) != written)
+            result.superseded.emplace_back(written + ".ts");
+    }
+    return result;
 }
 
 } // namespace tarvelin

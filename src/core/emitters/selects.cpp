@@ -10,6 +10,7 @@ namespace tarvelin {
 namespace {
 
 constexpr std::string_view kOther = "other";
+constexpr std::string_view kCategories[] = {"zero", "one", "two", "few", "many", "other"};
 
 template <typename Variant>
 const Variant* first_marked_default(const std::vector<Variant>& variants) {
@@ -110,7 +111,7 @@ const SelectVariant* category_variant(const Select& plural, std::string_view cat
 
 const Branch* PluralBranches::category(std::string_view name) const {
     const auto found = std::ranges::find(categories, name, &Branch::key);
-    return found == categories.end() ? nullptr : &*found;
+    return found == categories.end() || found->beyond_rules ? nullptr : &*found;
 }
 
 const Branch* PluralBranches::number(std::string_view text) const {
@@ -121,15 +122,24 @@ const Branch* PluralBranches::number(std::string_view text) const {
 PluralBranches plural_branches(const Select& plural, const LanguageId& locale) {
     PluralBranches branches;
     std::vector<const SelectVariant*> written;
-    const auto add = [&](std::vector<Branch>& to, std::string_view key, bool is_number, const SelectVariant* variant) {
+    const auto add = [&](std::vector<Branch>& to, std::string_view key, bool is_number, const SelectVariant* variant,
+                         bool beyond_rules = false) {
         const bool repeated = std::ranges::find(written, variant) != written.end();
         written.push_back(variant);
-        to.push_back({key, is_number, variant, repeated});
+        to.push_back({key, is_number, variant, repeated, false, beyond_rules});
     };
     if (plural.variants.empty())
         return branches;
-    for (const std::string_view category : plural_categories(locale))
-        add(branches.categories, category, false, category_variant(plural, category));
+    // A category that the build's rules lack may be one of the consumer's, whose rules are newer or its own: the
+    // translator wrote it for those, so it is kept wherever the format can hold it.
+    const std::span<const std::string_view> rules = plural_categories(locale);
+    const SelectVariant* fallback = default_variant(plural);
+    for (const std::string_view category : kCategories) {
+        const SelectVariant* variant = category_variant(plural, category);
+        const bool in_rules = std::ranges::find(rules, category) != rules.end();
+        if (in_rules || variant != fallback)
+            add(branches.categories, category, false, variant, !in_rules);
+    }
     for (const SelectVariant& variant : plural.variants) {
         if (!variant.key.is_number())
             continue;
@@ -138,6 +148,22 @@ PluralBranches plural_branches(const Select& plural, const LanguageId& locale) {
             add(branches.numbers, variant.key.text, true, &variant);
     }
     return branches;
+}
+
+void warn_dropped_variants(const Select& plural, std::span<const SelectVariant* const> written,
+                           const EntryContext& context) {
+    std::vector<const SelectVariant*> told;
+    for (const std::string_view category : kCategories) {
+        const SelectVariant* variant = category_variant(plural, category);
+        const bool named = category == kOther || variant != default_variant(plural);
+        if (!variant || !named || std::ranges::find(written, variant) != written.end() ||
+            std::ranges::find(told, variant) != told.end())
+            continue;
+        told.push_back(variant);
+        context.warn(WarningCode::UnsupportedSelector,
+                     "plural variant '[{0}]' in '{key}' is not a form that {label} shows in '{1}': no count shows it",
+                     category, context.locale().tag());
+    }
 }
 
 std::vector<Branch> category_branches(const Select& plural, const EntryContext& context, std::string_view warning) {
@@ -157,7 +183,19 @@ std::vector<Branch> zero_and_category_branches(const Select& plural, const Entry
         else
             context.warn(WarningCode::UnsupportedExactNumericSelector, warning, number.key);
     }
-    forms.insert(forms.end(), branches.categories.begin(), branches.categories.end());
+    bool dropped = false;
+    for (const Branch& category : branches.categories) {
+        const bool zero_beyond_rules = category.beyond_rules && category.key == "zero";
+        dropped |= zero_beyond_rules;
+        if (!zero_beyond_rules)
+            forms.push_back(category);
+    }
+    if (dropped) {
+        std::vector<const SelectVariant*> written;
+        for (const Branch& form : forms)
+            written.push_back(form.variant);
+        warn_dropped_variants(plural, written, context);
+    }
     return forms;
 }
 

@@ -67,6 +67,9 @@ struct Branch {
     bool repeated = false;
     /// The catch-all of a string select, keyed "other".
     bool is_default = false;
+    /// A plural category that the source names and the locale's rules here lack: a consumer whose rules are newer
+    /// (Sicilian's "many") or its own may ask for it, and shows it only if the format writes it.
+    bool beyond_rules = false;
 };
 
 /// The branches of a string select, for every writer that writes more than one: each key once, in source order, a
@@ -89,28 +92,38 @@ const SelectVariant* category_variant(const Select& plural, std::string_view cat
 
 /// The one answer to which variant fills which form of a plural, for every writer.
 struct PluralBranches {
-    /// Each category of the locale's plural rules, in the order zero, one, two, few, many, other, with the text that a
-    /// count of that category shows: `category_variant`.
+    /// Each category of the locale's plural rules and each other one that the source names (`beyond_rules`), in the
+    /// order zero, one, two, few, many, other, with the text that a count of that category shows: `category_variant`.
     std::vector<Branch> categories;
     /// Each exact number once, in source order, for formats that have exact forms; they win over the categories.
     std::vector<Branch> numbers;
 
-    /// The branch of a category of the locale; null for one it lacks.
+    /// The branch of a category of the locale's rules; null for one they lack.
     const Branch* category(std::string_view name) const;
     /// The branch of an exact number, compared as text; null when there is none.
     const Branch* number(std::string_view text) const;
 };
 
-/// The branches of a plural in a locale, by the locale's CLDR plural rules; empty without variants.
+/// The branches of a plural in a locale, by the locale's CLDR plural rules and the categories the source names;
+/// empty without variants.
 PluralBranches plural_branches(const Select& plural, const LanguageId& locale);
 
-/// The categories of a plural for formats that know no exact numbers. Each exact number is left out and raises
-/// `UnsupportedExactNumericSelector` with `warning`, in which "{0}" is the number.
+/// For formats whose consumer numbers the forms by rules of its own: reports each variant of a category that the
+/// source names, or its default, that none of the forms written holds, so that no count shows it. The warning names
+/// the locale, the key and the variant.
+void warn_dropped_variants(const Select& plural, std::span<const SelectVariant* const> written,
+                           const EntryContext& context);
+
+/// The categories of a plural for formats that know no exact numbers, those that the source names beyond the
+/// locale's rules among them. Each exact number is left out and raises `UnsupportedExactNumericSelector` with
+/// `warning`, in which "{0}" is the number.
 std::vector<Branch> category_branches(const Select& plural, const EntryContext& context, std::string_view warning);
 
 /// The same for lookups that show a form "zero" for the count 0 in every language, as i18next's and Ruby's do. Where
 /// the language has no category "zero", the exact 0 stands first as the branch "zero"; where it has, the category
-/// keeps its form and the 0 is left out, as every other exact number is, with `warning`.
+/// keeps its form and the 0 is left out, as every other exact number is, with `warning`. A "zero" that the source
+/// names beyond the language's rules is left out and reported (`warn_dropped_variants`): the lookup would show it for
+/// 0, which the language counts otherwise.
 std::vector<Branch> zero_and_category_branches(const Select& plural, const EntryContext& context,
                                                std::string_view warning);
 

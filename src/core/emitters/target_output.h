@@ -52,6 +52,10 @@ inline std::string generated_header(const ProjectCatalog& catalog) {
     return generated_header(catalog.loaded_at);
 }
 
+/// Whether a file's text was written by a build: its notice stands in the first comment or member, after at most an
+/// XML declaration.
+bool is_generated_output(std::string_view text);
+
 /// The items printed together on one thread, and taken together from the build before.
 inline constexpr std::size_t kPrintRun = 1024;
 static_assert(PackedTexts::kRun == kPrintRun, "a run of prints taken from the build before is a run of texts shared");
@@ -302,6 +306,8 @@ private:
     const TargetConfig* target_ = nullptr;
     std::size_t index_ = 0;
     bool is_source_ = false;
+    /// Whether what the reader makes of its plurals was looked at: a writer may go over its locales more than once.
+    bool plurals_told_ = false;
     ListedEntries entries_;
     /// The listing that the source took from the build before, or that the locale gave to the result.
     std::shared_ptr<const LocaleListing> taken_;
@@ -389,6 +395,8 @@ private:
     void take_prints_from(const LocaleSelection& only);
     /// `for_each_locale` over the locales not written too.
     void for_every_locale(const std::function<void(LocaleOutput&)>& work);
+    /// Says once what the reader makes of the locale's plurals where ICU has no rules for its language.
+    void warn_if_plurals_unruled(LocaleOutput& locale) const;
     bool writes(const LocaleOutput& locale) const { return only_.empty() || only_[locale.index_]; }
     bool lists(const LocaleOutput& locale) const {
         return writes(locale) || locale.is_source_ || listed_.empty() || listed_[locale.index_];

@@ -79,7 +79,9 @@
       "The program that reads this target cannot serve the language as it is written: Qt knows no locale of its tag, " \
       "so `QTranslator::load(QLocale)` finds no file (or the file keeps another name, as another locale of the "       \
       "project has Qt's name for it), or go-i18n has no plural rules for it or cannot read its tag and refuses the "   \
-      "file. The text says what that program will do; the file is written all the same.")                              \
+      "file, or ICU, whose rules the build counts by, has none for the language, so that its plurals have the one "    \
+      "form `other` where the format numbers its forms. The text says what that program will do; the file is "         \
+      "written all the same.")                                                                                         \
     X(FormulaCell, "W020", Warning, "A spreadsheet would run a cell as a formula",                                     \
       "A text or comment of a CSV or TSV target begins with `=`, `+`, `-`, `@`, a tab or a carriage return, which a "  \
       "spreadsheet that opens the file takes for a formula. The file keeps the text as it is, since the code that "    \

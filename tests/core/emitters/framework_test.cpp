@@ -17,6 +17,10 @@ namespace tarvelin::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using testing::SizeIs;
 
 std::vector<std::string> summaries(const SharedPieces<CompilerDiagnostic>& diagnostics) {
     std::vector<std::string> lines;
@@ -653,7 +657,8 @@ TEST(PluralBranches, EveryCategoryOfTheLanguageGetsTheTextItShows) {
         {TargetFormat::XliffV2, "pl.xlf", {"<unit id=\"m.few\" name=\"few\">", "<unit id=\"g._\" name=\"*\">"}},
         {TargetFormat::Csv,
          "strings.csv",
-         {"m[other],,other-lit,other-lit,other-lit", "m[many],,,star,star", "z[zero],,,,zero-cat", "g[*],,any"}},
+         {"m[other],,other-lit,other-lit,other-lit", "m[many],,,star,star", "z[zero],,zero-cat,zero-cat,zero-cat",
+          "g[*],,any"}},
         {TargetFormat::Fluent, "pl.ftl", {"[few] star", "*[other] other-lit", "[other] value-other", "*[default]"}},
         {TargetFormat::IcuV1, "pl.json", {"{n, plural, one {one-text} few {star} many {star} other {other-lit}}"}},
     };
@@ -667,6 +672,90 @@ TEST(PluralBranches, EveryCategoryOfTheLanguageGetsTheTextItShows) {
                 ElementsAre("exact numeric variant '[0]' in 'z' is unsupported in i18next JSON v4 plural keys"));
     EXPECT_THAT(compile(catalog, TargetFormat::IcuV1).text("ar.json"),
                 testing::HasSubstr("=0 {exact-0} zero {zero-cat}"));
+}
+
+// ICU 72 gives Sicilian "one" and "other"; newer rules give it the "many" of the millions, which the translator wrote.
+TEST(PluralBranches, ACategoryBeyondTheBuildsRulesIsWrittenWhereFormsAreNamedAndToldWhereTheyAreNumbered) {
+    const std::string message = "m = .input {$n :number} .match $n one {{uno}} many {{assai}} * {{àutri}}\n";
+    const ProjectCatalog catalog = catalog_of(SourceFormat::Mf2, {{"en", "m = x\n"}, {"scn", message}});
+    struct Case {
+        TargetFormat format;
+        const char* file;
+        /// Empty where the format cannot hold the variant and says so.
+        const char* snippet;
+    };
+    const Case cases[] = {
+        {TargetFormat::IcuV1, "scn.json", "many {assai}"},
+        {TargetFormat::AndroidXml, "values-scn/strings.xml", "many {assai}"},
+        {TargetFormat::AppleStrings, "scn.lproj/Localizable.stringsdict", "<key>many</key>"},
+        {TargetFormat::XliffV2, "scn.xlf", "name=\"many\""},
+        {TargetFormat::Fluent, "scn.ftl", "[many] assai"},
+        {TargetFormat::I18next, "scn/translation.json", R"("m_many": "assai")"},
+        {TargetFormat::RubyI18n, "scn.yml", "many: \"assai\""},
+        {TargetFormat::GettextPo, "scn.po", ""},
+        {TargetFormat::QtTsId, "scn.ts", ""},
+        {TargetFormat::LaravelJson, "scn.json", ""},
+        {TargetFormat::VueI18nJson, "scn.json", ""},
+        {TargetFormat::GoI18nJson, "active.scn.json", ""},
+    };
+    for (const auto& [format, file, snippet] : cases) {
+        const Compiled result = compile(catalog, format);
+        std::vector<std::string> told;
+        for (const CompilerDiagnostic& diagnostic : result.diagnostics) {
+            if (diagnostic.locale == "scn" && contains(diagnostic.message, "'[many]' in 'm'"))
+                told.push_back(diagnostic.message);
+        }
+        if (*snippet) {
+            EXPECT_THAT(result.text(file), HasSubstr(snippet)) << format_info(format).name;
+            EXPECT_THAT(told, IsEmpty()) << format_info(format).name;
+        } else {
+            EXPECT_THAT(result.text(file), Not(HasSubstr("assai"))) << format_info(format).name;
+            EXPECT_THAT(told, SizeIs(1)) << format_info(format).name;
+        }
+    }
+}
+
+// ICU has no rules for these languages, by which the build counts: every target whose reader shows plurals says once
+// what it makes of them, and none says it of a locale without plurals or twice of one.
+TEST(PluralForms, ALanguageWithoutRulesIsToldOnceByEveryTargetThatShowsPlurals) {
+    const std::string plural = "m = .input {$n :number} .match $n one {{1}} * {{n}}\nplain = text\n";
+    const ProjectCatalog catalog =
+        catalog_of(SourceFormat::Mf2, {{"en", plural}, {"tok", plural}, {"sgs", plural}, {"qaa", "plain = text\n"}});
+    struct Case {
+        TargetFormat format;
+        /// Empty where the target says nothing of the language's plurals.
+        const char* said;
+    };
+    const Case cases[] = {
+        {TargetFormat::GettextPo, "numbers one plural form, the text of 'other', which every count shows"},
+        {TargetFormat::LaravelJson, "numbers one plural form"},
+        {TargetFormat::VueI18nYaml, "numbers one plural form"},
+        {TargetFormat::IcuV1, "holds every plural form the source names, and an app shows each only where"},
+        {TargetFormat::AndroidXml, "holds every plural form the source names"},
+        {TargetFormat::I18next, "holds every plural form the source names"},
+        {TargetFormat::QtTsId, "lrelease gives its plurals one form"},
+        {TargetFormat::GoI18nJson, "go-i18n"},
+        {TargetFormat::DotnetResx, ""},
+    };
+    for (const auto& [format, said] : cases) {
+        const Compiled result = compile(catalog, format);
+        const std::string name(format_info(format).name);
+        for (const char* tag : {"tok", "sgs"}) {
+            const std::vector<std::string> told = result.warnings(WarningCode::UnservedLocale, tag);
+            if (*said) {
+                EXPECT_THAT(told, ElementsAre(HasSubstr(said))) << name << " " << tag;
+            } else {
+                EXPECT_THAT(told, IsEmpty()) << name;
+            }
+        }
+        EXPECT_THAT(result.warnings(WarningCode::UnservedLocale, "en"), IsEmpty()) << name;
+        if (format != TargetFormat::QtTsId && format != TargetFormat::GoI18nJson) {
+            EXPECT_THAT(result.warnings(WarningCode::UnservedLocale, "qaa"), IsEmpty()) << name;
+        }
+    }
+    EXPECT_THAT(compile(catalog, TargetFormat::GettextPo).warnings(WarningCode::UnservedLocale, "sgs"),
+                ElementsAre("ICU has no plural rules for 'sgs', so GNU gettext (.po) numbers one plural form, the text "
+                            "of 'other', which every count shows"));
 }
 
 TEST(PluralForms, ReadersGetTheLayoutThatFitsTheNumberOfForms) {

@@ -137,8 +137,9 @@ m: "a{{'|'}}b {{'{{'}}x{{'}}'}} a{{'@'}}b {{'@'}}:link {{'@'}}.lower:link"
 n: "none{{'|'}}zero | one | many"
 )",
                                                   kHeader));
-    // English has neither few nor many, so nothing that a count shows is lost.
-    EXPECT_THAT(result.warnings(WarningCode::UnsupportedExactNumericSelector), ElementsAre());
+    // English has no few by ICU's rules, and vue-i18n's three forms leave it out, which the build tells.
+    EXPECT_THAT(result.warnings(WarningCode::UnsupportedExactNumericSelector),
+                ElementsAre("plural variant '[few]' in 'n' cannot be represented in Vue I18n pipe-separated plurals"));
 }
 
 TEST(Yaml, QuotesKeysThatReadAsOtherTypesAndEscapesControls) {
@@ -186,6 +187,7 @@ en:
   files:
     zero: "none"
     one: "a file"
+    few: "%{{n}} files"
     other: "%{{n}} files!"
 )",
                                                                                    kHeader));

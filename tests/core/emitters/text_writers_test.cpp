@@ -62,8 +62,11 @@ msgid "one file"
 msgid_plural "{n} files"
 msgstr[0] "{n} ファイル"
 )"));
-    // No count shows the `two` in Polish, so nothing is lost.
-    EXPECT_THAT(result.warnings(WarningCode::UnsupportedSelector, "pl"), ElementsAre());
+    // No count shows the `two` in Polish by ICU's rules; an app's may be newer, which the build cannot tell, so it says
+    // what gettext leaves out.
+    EXPECT_THAT(result.warnings(WarningCode::UnsupportedSelector, "pl"),
+                ElementsAre("plural variant '[two]' in 'files' is not a form that GNU gettext (.po) shows in 'pl': no "
+                            "count shows it"));
     EXPECT_THAT(result.warnings(WarningCode::UnsupportedExactNumericSelector, "en"),
                 ElementsAre("exact numeric variant '[0]' in 'files' cannot be represented in gettext .po plural "
                             "slots"));
@@ -176,6 +179,7 @@ files[one],Count,one file,plik,
 files[other],Count,{{n}} files,{{n}} plików,
 lines,,"
 two",dwa,
+files[two],,,dwa,
 files[few],,,{{n}} plików,
 files[many],,,{{n}} plików,
 files,,,,{{n}} ファイル
