@@ -59,6 +59,28 @@ bool ends_lines_with_crlf(std::string_view text) {
     return feeds > 0;
 }
 
+/// What a text becomes in another: the characters of `from` it replaces, between those both share at either end, and
+/// the characters put there. A pair of surrogates is never split.
+struct Replaced {
+    int start = 0;
+    int removed = 0;
+    QString inserted;
+};
+Replaced replaced(const QString& from, const QString& to) {
+    const qsizetype shorter = std::min(from.size(), to.size());
+    qsizetype head = 0;
+    while (head < shorter && from[head] == to[head])
+        ++head;
+    if (head > 0 && from[head - 1].isHighSurrogate())
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && from[from.size() - 1 - tail] == to[to.size() - 1 - tail])
+        ++tail;
+    if (tail > 0 && from[from.size() - tail].isLowSurrogate())
+        --tail;
+    return {static_cast<int>(head), static_cast<int>(from.size() - head - tail), to.mid(head, to.size() - head - tail)};
+}
+
 } // namespace
 
 CodeEditor::CodeEditor(QWidget* parent, CodeEditorOptions options)
@@ -114,6 +136,7 @@ void CodeEditor::set_value(std::string_view value) {
     setUndoRedoEnabled(true);
     outside_steps_.clear();
     stepped_over_.clear();
+    history_characters_ = 0;
     // Valid UTF-8 reads back as it was given, its stand-ins put back: the lines need not be read again, a tenth of
     // showing a large file. Anything else reads back as the editor shows it.
     if (is_valid_utf8(value)) {
@@ -261,7 +284,11 @@ void CodeEditor::follow_value(std::string_view value) {
                                                     change->new_text.size() - change->same_head - change->same_tail));
         }
         edit.endEditBlock();
+        for (const Change& change : changes)
+            history_characters_ +=
+                static_cast<std::size_t>(change.new_text.size() - change.same_head - change.same_tail);
         mark_outside_step();
+        bound_history();
         assign_with_room(bytes_, value);
         follow_line_starts(mark + shared.head, mark + old_text.size() - shared.tail,
                            mark + new_text.size() - shared.tail);
@@ -310,6 +337,71 @@ void CodeEditor::mark_outside_step() {
     const int step = document()->availableUndoSteps();
     std::erase_if(outside_steps_, [&](int outside) { return outside >= step; });
     outside_steps_.push_back(step);
+}
+
+void CodeEditor::bound_history() {
+    QTextDocument* const text = document();
+    const int commands_at_most = std::max(kHistoryCommandsAtMost, 8 * blockCount());
+    const std::size_t characters_at_most =
+        4 * static_cast<std::size_t>(std::max(kHistoryCommandsAtMost, text->characterCount()));
+    if (text->availableUndoSteps() <= commands_at_most && history_characters_ <= characters_at_most)
+        return;
+    // The newest steps that fit in half the bounds, newest first: how each changed the text, and whether it came from
+    // elsewhere. Dropping only the oldest keeps the history from being dropped again at the next step.
+    struct Step {
+        Replaced change;
+        bool outside = false;
+    };
+    std::vector<Step> kept;
+    QString made = document_text();
+    int commands = 0;
+    std::size_t characters = 0;
+    while (text->isUndoAvailable()) {
+        const int top = text->availableUndoSteps();
+        text->undo();
+        QString before = document_text();
+        Replaced change = replaced(before, made);
+        commands += top - text->availableUndoSteps();
+        characters += static_cast<std::size_t>(change.inserted.size());
+        if (commands > commands_at_most / 2 || characters > characters_at_most / 2) {
+            text->redo();
+            break;
+        }
+        kept.push_back({std::move(change), std::ranges::find(outside_steps_, top) != outside_steps_.end()});
+        made = std::move(before);
+    }
+    // Loaded afresh without a history, the document lets go of the characters and commands only the history held:
+    // without undo alone it keeps every character it was ever given.
+    const auto forget = [&](const QString& shown) {
+        text->setUndoRedoEnabled(false);
+        clear();
+        QTextCursor start(text);
+        insert_exact(start, shown);
+        text->setUndoRedoEnabled(true);
+        outside_steps_.clear();
+        history_characters_ = 0;
+    };
+    forget(made);
+    for (auto step = kept.rbegin(); step != kept.rend(); ++step) {
+        QTextCursor edit(text);
+        edit.beginEditBlock();
+        edit.setPosition(step->change.start);
+        edit.setPosition(step->change.start + step->change.removed, QTextCursor::KeepAnchor);
+        insert_exact(edit, step->change.inserted);
+        edit.endEditBlock();
+        history_characters_ += static_cast<std::size_t>(step->change.inserted.size());
+        if (step->outside)
+            outside_steps_.push_back(text->availableUndoSteps());
+    }
+    // Made again, a step may take more commands than it took: the bound holds all the same.
+    if (text->availableUndoSteps() > commands_at_most)
+        forget(document_text());
+}
+
+QString CodeEditor::document_text() const {
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    return exact_selection(all, u"\n");
 }
 
 void CodeEditor::undo_own_edit() {
@@ -402,6 +494,9 @@ void CodeEditor::follow_edit(int position, int added) {
     // Loading a text reads it afresh, and colouring a line changes no text.
     if (changing_)
         return;
+    // Undo puts back characters the document kept.
+    if (!stepping_)
+        history_characters_ += static_cast<std::size_t>(added);
     // Qt may report more than changed, but never less: the lines from the first to the last it names are taken
     // anew, and the count of lines tells how many they replace.
     const QTextBlock first = document()->findBlock(position);

@@ -404,6 +404,43 @@ TEST_F(CodeEditorTest, ARandomRunOfKeysChangesFromElsewhereUndoAndRedoTakesBackO
     }
 }
 
+TEST_F(CodeEditorTest, ASyncToolRewritingTheFileForHoursKeepsTheHistoryBoundedAndTheLastKeysUndoable) {
+    // A tool that rewrites every line a few times a second, the user typing now and then: each change is a step of
+    // the history, which must drop its oldest rather than grow for as long as the tool runs.
+    const auto rewritten = [](int round, std::size_t typed) {
+        std::string text = fmt::format("typed = {}\n", std::string(typed, 'k'));
+        for (int line = 0; line < 100; ++line)
+            text += fmt::format("line{} = round {}\n", line, round);
+        return text;
+    };
+    editor->set_value(rewritten(0, 0));
+    std::size_t typed = 0;
+    int most = 0;
+    for (int round = 1; round <= 3000; ++round) {
+        if (round % 100 == 0) {
+            editor->go_to(0, 1000);
+            gui.type("k");
+            ++typed;
+        }
+        editor->follow_value(rewritten(round, typed));
+        most = std::max(most, editor->document()->availableUndoSteps());
+    }
+    EXPECT_LE(most, CodeEditor::kHistoryCommandsAtMost) << "the history grew with the run";
+    EXPECT_EQ(editor->value(), rewritten(3000, typed));
+    // The newest keys are taken back one by one, across the steps made again, and nothing of the tool's.
+    std::size_t taken_back = 0;
+    for (int undo = 0; undo < 40; ++undo) {
+        gui.press("Ctrl+Z");
+        if (taken_back < typed && editor->value() == rewritten(3000, typed - taken_back - 1))
+            ++taken_back;
+        ASSERT_EQ(editor->value(), rewritten(3000, typed - taken_back)) << undo;
+    }
+    EXPECT_GE(taken_back, 3U);
+    gui.type("x");
+    EXPECT_EQ(editor->value(), rewritten(3000, typed - taken_back).replace(8 + typed - taken_back, 0, "x"))
+        << "the cursor stays on the typed line";
+}
+
 TEST_F(CodeEditorTest, AKeyAtTheEndOfTheLastLineStaysThereWhenLinesAreAppended) {
     editor->set_value("a = 1\nb = 2");
     editor->go_to(1, 5);
