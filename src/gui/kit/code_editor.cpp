@@ -59,6 +59,25 @@ bool ends_lines_with_crlf(std::string_view text) {
     return feeds > 0;
 }
 
+/// `text`, of a text with or without a byte-order mark and carriage returns before its line feeds, in another such
+/// form.
+std::string reformed(std::string_view text, bool had_mark, bool had_crlf, bool mark, bool crlf) {
+    if (had_mark && text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    std::string result(mark ? kByteOrderMark : "");
+    if (had_crlf == crlf)
+        return result.append(text);
+    result.reserve(result.size() + text.size() + (crlf ? text.size() / 8 : 0));
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            continue;
+        if (text[at] == '\n' && crlf)
+            result += '\r';
+        result += text[at];
+    }
+    return result;
+}
+
 /// What a text becomes in another: the characters of `from` it replaces, between those both share at either end, and
 /// the characters put there. A pair of surrogates is never split.
 struct Replaced {
@@ -166,28 +185,22 @@ void CodeEditor::follow_line_starts(std::size_t from, std::size_t old_end, std::
 void CodeEditor::follow_value(std::string_view value) {
     if (value == this->value())
         return;
-    const bool byte_order_mark = value.starts_with(kByteOrderMark);
-    if (byte_order_mark != byte_order_mark_ || ends_lines_with_crlf(value) != crlf_) {
-        // Every line changed its end: the place is kept by line and column.
-        const QTextCursor before = textCursor();
-        const auto place = [&](int position) {
-            const QTextBlock block = document()->findBlock(position);
-            return std::pair(block.blockNumber(), position - block.position());
-        };
-        const auto [anchor_line, anchor_column] = place(before.anchor());
-        const auto [line, column] = place(before.position());
-        const int scrolled = verticalScrollBar()->value();
-        set_value(value);
-        const auto position_of = [&](int at_line, int at_column) {
-            const QTextBlock block = document()->findBlockByNumber(std::clamp(at_line, 0, blockCount() - 1));
-            return block.position() + std::clamp(at_column, 0, block.length() - 1);
-        };
-        QTextCursor after(document());
-        after.setPosition(position_of(anchor_line, anchor_column));
-        after.setPosition(position_of(line, column), QTextCursor::KeepAnchor);
-        setTextCursor(after);
-        verticalScrollBar()->setValue(scrolled);
-        return;
+    if (const bool byte_order_mark = value.starts_with(kByteOrderMark), crlf = ends_lines_with_crlf(value);
+        byte_order_mark != byte_order_mark_ || crlf != crlf_) {
+        // Every line changed its end, or the text its mark: the editor's text is read again in the new form and then
+        // compared as any other change, so that the history and the place stay. The edits taken back are put back in
+        // that form.
+        for (SteppedOver& step : stepped_over_) {
+            step.before = reformed(step.before, byte_order_mark_, crlf_, byte_order_mark, crlf);
+            step.after = reformed(step.after, byte_order_mark_, crlf_, byte_order_mark, crlf);
+        }
+        byte_order_mark_ = byte_order_mark;
+        crlf_ = crlf;
+        read_bytes();
+        tokens_.reset();
+        live_.reset();
+        if (value == this->value())
+            return viewport()->update();
     }
     // The lines that changed, compared as bytes: a text of megabytes is converted only where it changed. A line's
     // bytes hold its line end, so each change covers whole lines of the document, from the start of its first. The
@@ -275,6 +288,7 @@ void CodeEditor::follow_value(std::string_view value) {
     {
         const QScopedValueRollback guard(changing_, true);
         // One step of the history, from the last change, so that the places of those before stay.
+        const int steps_before = document()->availableUndoSteps();
         QTextCursor edit(document());
         edit.beginEditBlock();
         for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
@@ -287,7 +301,9 @@ void CodeEditor::follow_value(std::string_view value) {
         for (const Change& change : changes)
             history_characters_ +=
                 static_cast<std::size_t>(change.new_text.size() - change.same_head - change.same_tail);
-        mark_outside_step();
+        // A change of bytes the document shows alike, as of line ends alone, is no step.
+        if (document()->availableUndoSteps() != steps_before)
+            mark_outside_step();
         bound_history();
         assign_with_room(bytes_, value);
         follow_line_starts(mark + shared.head, mark + old_text.size() - shared.tail,

@@ -404,6 +404,48 @@ TEST_F(CodeEditorTest, ARandomRunOfKeysChangesFromElsewhereUndoAndRedoTakesBackO
     }
 }
 
+TEST_F(CodeEditorTest, ALineEndOrByteOrderMarkChangedElsewhereIsAStepLikeAnyOther) {
+    struct Form {
+        bool mark;
+        bool crlf;
+    };
+    const auto in_form = [](std::string_view lines, Form form) {
+        std::string text = form.mark ? "\uFEFF" : "";
+        for (const char character : lines)
+            text += character == '\n' && form.crlf ? std::string("\r\n") : std::string(1, character);
+        return text;
+    };
+    const std::pair<Form, Form> changes[] = {
+        {{false, false}, {false, true}},
+        {{false, true}, {false, false}},
+        {{false, false}, {true, false}},
+        {{true, true}, {false, false}},
+    };
+    for (const auto& [from, to] : changes) {
+        SCOPED_TRACE(in_form("\n", from) + " to " + in_form("\n", to));
+        editor->set_value(in_form("a = 1\nb = 2\nc = 3\n", from));
+        editor->go_to(0, 5);
+        gui.type("x");
+        editor->go_to(2, 5);
+        gui.type("y");
+        gui.press("Shift+Left");
+        // Elsewhere: every line's end or the mark changed, and a line between the two typed.
+        editor->follow_value(in_form("a = 1x\nb = two\nc = 3y\n", to));
+        EXPECT_EQ(editor->value(), in_form("a = 1x\nb = two\nc = 3y\n", to));
+        EXPECT_EQ(editor->textCursor().selectedText().toStdString(), "y") << "the selection is kept";
+        gui.press("Ctrl+Z");
+        EXPECT_EQ(editor->value(), in_form("a = 1x\nb = two\nc = 3\n", to));
+        // Changed back while a key is taken back: redo puts it back in the form the text has then.
+        editor->follow_value(in_form("a = 1x\nb = two\nc = 3\n", from));
+        gui.press("Ctrl+Z");
+        EXPECT_EQ(editor->value(), in_form("a = 1\nb = two\nc = 3\n", from));
+        gui.press("Ctrl+Z");
+        EXPECT_EQ(editor->value(), in_form("a = 1\nb = two\nc = 3\n", from)) << "their change is not the user's";
+        gui.press("Ctrl+Shift+Z, Ctrl+Shift+Z");
+        EXPECT_EQ(editor->value(), in_form("a = 1x\nb = two\nc = 3y\n", from));
+    }
+}
+
 TEST_F(CodeEditorTest, ASyncToolRewritingTheFileForHoursKeepsTheHistoryBoundedAndTheLastKeysUndoable) {
     // A tool that rewrites every line a few times a second, the user typing now and then: each change is a step of
     // the history, which must drop its oldest rather than grow for as long as the tool runs.
