@@ -22,10 +22,12 @@
 
 #include <cctype>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tarvelin {
 namespace {
@@ -892,6 +894,48 @@ TEST_F(StudioWindow, AFileReadWhileAnotherProgramWroteItIsNeverShownForKeysToLan
     ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == model.text(); }))
         << gui->text("editor.source");
     EXPECT_TRUE(recorded.notes.empty()) << recorded.notes.front();
+}
+
+TEST_F(StudioWindow, AWriterThatPausesLongAfterEmptyingTheFileHasItsTextKeptWithTheKeysTypedMeanwhile) {
+    // As `cmd > file` whose command takes longer than any settling: the file stays empty while keys are typed, the
+    // window writes the whole text over it, and the program then writes into the file it emptied, which no name leads
+    // to any more. Its text still comes to the editor and the file, and so do the keys.
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    ShownFileModel model;
+    for (int line = 0; line < 6; ++line)
+        model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
+    const Path file = dir.write("app/locales/de/main.ftl", model.text());
+    open_window({dir / "app"}, Settling{60, 240});
+    gui->click(row_of(file));
+    gui->click("editor.source");
+    kit::CodeEditor* editor = source_editor();
+    ASSERT_NE(editor, nullptr);
+    editor->go_to(2, 1000);
+    ShownFileModel theirs = model;
+    theirs.lines.push_back("o0 = Neu 0");
+    const int out = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(out, 0);
+    gui->type("abc");
+    model.lines[2] += "abc";
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/locales/de/main.ftl") == model.text(); }))
+        << "what was typed is written, whole, over the file that stayed emptied";
+    const std::string written = theirs.text();
+    ASSERT_EQ(::write(out, written.data(), written.size()), static_cast<ssize_t>(written.size()));
+    ::close(out);
+    model.lines.push_back("o0 = Neu 0");
+    EXPECT_TRUE(gui->wait_until(
+        [&] {
+            return gui->text("editor.source") == model.text() && dir.read("app/locales/de/main.ftl") == model.text();
+        },
+        std::chrono::seconds(5)))
+        << gui->text("editor.source");
+    EXPECT_EQ(std::ranges::count_if(recorded.notes,
+                                    [](const std::string& note) {
+                                        return note.find("wrote locales/de/main.ftl after emptying it") !=
+                                               std::string::npos;
+                                    }),
+              1)
+        << "told once that their text came late";
 }
 
 TEST_F(StudioWindow, KeysTypedWhileASaveTakesInAnotherProgramsChangeLandWhereTyped) {
