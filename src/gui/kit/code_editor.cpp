@@ -22,6 +22,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kGutterLeft = 12;
 constexpr int kGutterRight = 8;
 constexpr int kTabColumns = 4;
+/// The steps of the undo history kept when its oldest are dropped: each is walked to and read whole once more.
+constexpr std::size_t kStepsKeptAtMost = 100;
 
 /// `spans` over the bytes of `line` as formats over its UTF-16 code units.
 QList<QTextLayout::FormatRange> formats_for(std::string_view line, const std::vector<SyntaxSpan>& spans) {
@@ -363,7 +365,7 @@ void CodeEditor::bound_history() {
     if (text->availableUndoSteps() <= commands_at_most && history_characters_ <= characters_at_most)
         return;
     // The newest steps that fit in half the bounds, newest first: how each changed the text, and whether it came from
-    // elsewhere. Dropping only the oldest keeps the history from being dropped again at the next step.
+    // elsewhere. Dropping more than the oldest keeps the history from being made again at the next step.
     struct Step {
         Replaced change;
         bool outside = false;
@@ -372,7 +374,7 @@ void CodeEditor::bound_history() {
     QString made = document_text();
     int commands = 0;
     std::size_t characters = 0;
-    while (text->isUndoAvailable()) {
+    while (text->isUndoAvailable() && kept.size() < kStepsKeptAtMost) {
         const int top = text->availableUndoSteps();
         text->undo();
         QString before = document_text();

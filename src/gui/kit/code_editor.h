@@ -56,9 +56,10 @@ struct CodeEditorOptions {
 class CodeEditor : public QPlainTextEdit {
 public:
     /// The undo history holds at most so many of the document's commands, or eight a line of a longer text, and four
-    /// times as many characters put in, or four times the text: past either, its oldest steps are dropped. Another
-    /// program that rewrites the file every few hundred milliseconds makes a step of each change, and the document
-    /// keeps every character it was given, and the commands of every step, until it is loaded afresh.
+    /// times as many characters put in, or four times the text: past either, it keeps its newest hundred steps, or
+    /// fewer within half of both. Another program that rewrites the file every few hundred milliseconds makes a step
+    /// of each change, and the document keeps every character it was given, and the commands of every step, until it
+    /// is loaded afresh.
     static constexpr int kHistoryCommandsAtMost = 400'000;
 
     CodeEditor(QWidget* parent, CodeEditorOptions options);

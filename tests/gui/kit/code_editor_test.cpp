@@ -451,15 +451,16 @@ TEST_F(CodeEditorTest, ASyncToolRewritingTheFileForHoursKeepsTheHistoryBoundedAn
     // the history, which must drop its oldest rather than grow for as long as the tool runs.
     const auto rewritten = [](int round, std::size_t typed) {
         std::string text = fmt::format("typed = {}\n", std::string(typed, 'k'));
+        // Pairs of surrogates that differ in their second half, and a carriage return that stands in the text.
         for (int line = 0; line < 100; ++line)
-            text += fmt::format("line{} = round {}\n", line, round);
+            text += fmt::format("line{} = {} round {}\r.\n", line, round % 2 == 0 ? "🙂" : "🙃", round);
         return text;
     };
     editor->set_value(rewritten(0, 0));
     std::size_t typed = 0;
     int most = 0;
     for (int round = 1; round <= 3000; ++round) {
-        if (round % 100 == 0) {
+        if (round % 20 == 0) {
             editor->go_to(0, 1000);
             gui.type("k");
             ++typed;
@@ -469,6 +470,9 @@ TEST_F(CodeEditorTest, ASyncToolRewritingTheFileForHoursKeepsTheHistoryBoundedAn
     }
     EXPECT_LE(most, CodeEditor::kHistoryCommandsAtMost) << "the history grew with the run";
     EXPECT_EQ(editor->value(), rewritten(3000, typed));
+    QTextCursor all(editor->document());
+    all.select(QTextCursor::Document);
+    EXPECT_EQ(exact_selection(all, u"\n").toStdString(), editor->value()) << "the steps made again show the text";
     // The newest keys are taken back one by one, across the steps made again, and nothing of the tool's.
     std::size_t taken_back = 0;
     for (int undo = 0; undo < 40; ++undo) {
