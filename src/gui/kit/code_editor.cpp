@@ -22,6 +22,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kGutterLeft = 12;
 constexpr int kGutterRight = 8;
 constexpr int kTabColumns = 4;
+/// The steps of the undo history kept when its oldest are dropped: each is walked to and read whole once more.
+constexpr std::size_t kStepsKeptAtMost = 100;
 
 /// `spans` over the bytes of `line` as formats over its UTF-16 code units.
 QList<QTextLayout::FormatRange> formats_for(std::string_view line, const std::vector<SyntaxSpan>& spans) {
@@ -57,6 +59,47 @@ bool ends_lines_with_crlf(std::string_view text) {
         ++feeds;
     }
     return feeds > 0;
+}
+
+/// `text`, of a text with or without a byte-order mark and carriage returns before its line feeds, in another such
+/// form.
+std::string reformed(std::string_view text, bool had_mark, bool had_crlf, bool mark, bool crlf) {
+    if (had_mark && text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    std::string result(mark ? kByteOrderMark : "");
+    if (had_crlf == crlf)
+        return result.append(text);
+    result.reserve(result.size() + text.size() + (crlf ? text.size() / 8 : 0));
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            continue;
+        if (text[at] == '\n' && crlf)
+            result += '\r';
+        result += text[at];
+    }
+    return result;
+}
+
+/// What a text becomes in another: the characters of `from` it replaces, between those both share at either end, and
+/// the characters put there. A pair of surrogates is never split.
+struct Replaced {
+    int start = 0;
+    int removed = 0;
+    QString inserted;
+};
+Replaced replaced(const QString& from, const QString& to) {
+    const qsizetype shorter = std::min(from.size(), to.size());
+    qsizetype head = 0;
+    while (head < shorter && from[head] == to[head])
+        ++head;
+    if (head > 0 && from[head - 1].isHighSurrogate())
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && from[from.size() - 1 - tail] == to[to.size() - 1 - tail])
+        ++tail;
+    if (tail > 0 && from[from.size() - tail].isLowSurrogate())
+        --tail;
+    return {static_cast<int>(head), static_cast<int>(from.size() - head - tail), to.mid(head, to.size() - head - tail)};
 }
 
 } // namespace
@@ -114,6 +157,7 @@ void CodeEditor::set_value(std::string_view value) {
     setUndoRedoEnabled(true);
     outside_steps_.clear();
     stepped_over_.clear();
+    history_characters_ = 0;
     // Valid UTF-8 reads back as it was given, its stand-ins put back: the lines need not be read again, a tenth of
     // showing a large file. Anything else reads back as the editor shows it.
     if (is_valid_utf8(value)) {
@@ -143,28 +187,22 @@ void CodeEditor::follow_line_starts(std::size_t from, std::size_t old_end, std::
 void CodeEditor::follow_value(std::string_view value) {
     if (value == this->value())
         return;
-    const bool byte_order_mark = value.starts_with(kByteOrderMark);
-    if (byte_order_mark != byte_order_mark_ || ends_lines_with_crlf(value) != crlf_) {
-        // Every line changed its end: the place is kept by line and column.
-        const QTextCursor before = textCursor();
-        const auto place = [&](int position) {
-            const QTextBlock block = document()->findBlock(position);
-            return std::pair(block.blockNumber(), position - block.position());
-        };
-        const auto [anchor_line, anchor_column] = place(before.anchor());
-        const auto [line, column] = place(before.position());
-        const int scrolled = verticalScrollBar()->value();
-        set_value(value);
-        const auto position_of = [&](int at_line, int at_column) {
-            const QTextBlock block = document()->findBlockByNumber(std::clamp(at_line, 0, blockCount() - 1));
-            return block.position() + std::clamp(at_column, 0, block.length() - 1);
-        };
-        QTextCursor after(document());
-        after.setPosition(position_of(anchor_line, anchor_column));
-        after.setPosition(position_of(line, column), QTextCursor::KeepAnchor);
-        setTextCursor(after);
-        verticalScrollBar()->setValue(scrolled);
-        return;
+    if (const bool byte_order_mark = value.starts_with(kByteOrderMark), crlf = ends_lines_with_crlf(value);
+        byte_order_mark != byte_order_mark_ || crlf != crlf_) {
+        // Every line changed its end, or the text its mark: the editor's text is read again in the new form and then
+        // compared as any other change, so that the history and the place stay. The edits taken back are put back in
+        // that form.
+        for (SteppedOver& step : stepped_over_) {
+            step.before = reformed(step.before, byte_order_mark_, crlf_, byte_order_mark, crlf);
+            step.after = reformed(step.after, byte_order_mark_, crlf_, byte_order_mark, crlf);
+        }
+        byte_order_mark_ = byte_order_mark;
+        crlf_ = crlf;
+        read_bytes();
+        tokens_.reset();
+        live_.reset();
+        if (value == this->value())
+            return viewport()->update();
     }
     // The lines that changed, compared as bytes: a text of megabytes is converted only where it changed. A line's
     // bytes hold its line end, so each change covers whole lines of the document, from the start of its first. The
@@ -252,6 +290,7 @@ void CodeEditor::follow_value(std::string_view value) {
     {
         const QScopedValueRollback guard(changing_, true);
         // One step of the history, from the last change, so that the places of those before stay.
+        const int steps_before = document()->availableUndoSteps();
         QTextCursor edit(document());
         edit.beginEditBlock();
         for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
@@ -261,7 +300,13 @@ void CodeEditor::follow_value(std::string_view value) {
                                                     change->new_text.size() - change->same_head - change->same_tail));
         }
         edit.endEditBlock();
-        mark_outside_step();
+        for (const Change& change : changes)
+            history_characters_ +=
+                static_cast<std::size_t>(change.new_text.size() - change.same_head - change.same_tail);
+        // A change of bytes the document shows alike, as of line ends alone, is no step.
+        if (document()->availableUndoSteps() != steps_before)
+            mark_outside_step();
+        bound_history();
         assign_with_room(bytes_, value);
         follow_line_starts(mark + shared.head, mark + old_text.size() - shared.tail,
                            mark + new_text.size() - shared.tail);
@@ -310,6 +355,71 @@ void CodeEditor::mark_outside_step() {
     const int step = document()->availableUndoSteps();
     std::erase_if(outside_steps_, [&](int outside) { return outside >= step; });
     outside_steps_.push_back(step);
+}
+
+void CodeEditor::bound_history() {
+    QTextDocument* const text = document();
+    const int commands_at_most = std::max(kHistoryCommandsAtMost, 8 * blockCount());
+    const std::size_t characters_at_most =
+        4 * static_cast<std::size_t>(std::max(kHistoryCommandsAtMost, text->characterCount()));
+    if (text->availableUndoSteps() <= commands_at_most && history_characters_ <= characters_at_most)
+        return;
+    // The newest steps that fit in half the bounds, newest first: how each changed the text, and whether it came from
+    // elsewhere. Dropping more than the oldest keeps the history from being made again at the next step.
+    struct Step {
+        Replaced change;
+        bool outside = false;
+    };
+    std::vector<Step> kept;
+    QString made = document_text();
+    int commands = 0;
+    std::size_t characters = 0;
+    while (text->isUndoAvailable() && kept.size() < kStepsKeptAtMost) {
+        const int top = text->availableUndoSteps();
+        text->undo();
+        QString before = document_text();
+        Replaced change = replaced(before, made);
+        commands += top - text->availableUndoSteps();
+        characters += static_cast<std::size_t>(change.inserted.size());
+        if (commands > commands_at_most / 2 || characters > characters_at_most / 2) {
+            text->redo();
+            break;
+        }
+        kept.push_back({std::move(change), std::ranges::find(outside_steps_, top) != outside_steps_.end()});
+        made = std::move(before);
+    }
+    // Loaded afresh without a history, the document lets go of the characters and commands only the history held:
+    // without undo alone it keeps every character it was ever given.
+    const auto forget = [&](const QString& shown) {
+        text->setUndoRedoEnabled(false);
+        clear();
+        QTextCursor start(text);
+        insert_exact(start, shown);
+        text->setUndoRedoEnabled(true);
+        outside_steps_.clear();
+        history_characters_ = 0;
+    };
+    forget(made);
+    for (auto step = kept.rbegin(); step != kept.rend(); ++step) {
+        QTextCursor edit(text);
+        edit.beginEditBlock();
+        edit.setPosition(step->change.start);
+        edit.setPosition(step->change.start + step->change.removed, QTextCursor::KeepAnchor);
+        insert_exact(edit, step->change.inserted);
+        edit.endEditBlock();
+        history_characters_ += static_cast<std::size_t>(step->change.inserted.size());
+        if (step->outside)
+            outside_steps_.push_back(text->availableUndoSteps());
+    }
+    // Made again, a step may take more commands than it took: the bound holds all the same.
+    if (text->availableUndoSteps() > commands_at_most)
+        forget(document_text());
+}
+
+QString CodeEditor::document_text() const {
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    return exact_selection(all, u"\n");
 }
 
 void CodeEditor::undo_own_edit() {
@@ -402,6 +512,9 @@ void CodeEditor::follow_edit(int position, int added) {
     // Loading a text reads it afresh, and colouring a line changes no text.
     if (changing_)
         return;
+    // Undo puts back characters the document kept.
+    if (!stepping_)
+        history_characters_ += static_cast<std::size_t>(added);
     // Qt may report more than changed, but never less: the lines from the first to the last it names are taken
     // anew, and the count of lines tells how many they replace.
     const QTextBlock first = document()->findBlock(position);

@@ -55,6 +55,13 @@ struct CodeEditorOptions {
 /// byte-order mark, line ends, no-break spaces and all.
 class CodeEditor : public QPlainTextEdit {
 public:
+    /// The undo history holds at most so many of the document's commands, or eight a line of a longer text, and four
+    /// times as many characters put in, or four times the text: past either, it keeps its newest hundred steps, or
+    /// fewer within half of both. Another program that rewrites the file every few hundred milliseconds makes a step
+    /// of each change, and the document keeps every character it was given, and the commands of every step, until it
+    /// is loaded afresh.
+    static constexpr int kHistoryCommandsAtMost = 400'000;
+
     CodeEditor(QWidget* parent, CodeEditorOptions options);
 
     /// The exact text, kept up to date edit by edit: reading it costs nothing, however long the text.
@@ -134,6 +141,11 @@ private:
     bool crlf_ = false;
     /// Marks the top of the undo history as a change from elsewhere.
     void mark_outside_step();
+    /// Drops the oldest steps of the undo history while it holds more than its bounds allow, keeping the newest in
+    /// half of them, made again one by one. The text stays as it is; the caller places the cursor.
+    void bound_history();
+    /// The text as the document holds it, line feeds between its lines and each stand-in's character in place.
+    QString document_text() const;
     /// Tells of an edit of the user's, as after an undo.
     void tell_edit();
 
@@ -145,6 +157,8 @@ private:
         std::string after;
     };
     std::vector<SteppedOver> stepped_over_;
+    /// The characters put into the document since its history was last made anew: Qt keeps each of them for undo.
+    std::size_t history_characters_ = 0;
     bool changing_ = false; ///< the editor itself, not the user, is changing the document
     bool stepping_ = false; ///< the editor is walking the undo history for the user, who is told once at the end
     bool editing_ = false;  ///< within `on_edit`

@@ -36,6 +36,24 @@ EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigat
         if (std::optional<Path> path = std::exchange(read_once_settled_, std::nullopt))
             on_files_changed({{std::move(*path)}, false});
     });
+    emptied_timer_.setInterval(milliseconds(250));
+    connect(&emptied_timer_, &QTimer::timeout, this, [this] {
+        if (!document_.watching_emptied())
+            return emptied_timer_.stop();
+        if (!document_.take_emptied_writes())
+            return;
+        tell_conflicts();
+        state_.notify_active_document_changed();
+        // Written over what the file holds now, the editor's text that replaced theirs.
+        if (const LoadedProject* shown = state_.workspace.active_project();
+            shown && !holds_.is_active_project_held(state_.workspace) && document_.save_again())
+            saving_for_ = shown->key;
+    });
+}
+
+void EditFollower::watch_emptied() {
+    if (document_.watching_emptied() && !emptied_timer_.isActive())
+        emptied_timer_.start();
 }
 
 EditFollower::~EditFollower() {
@@ -83,6 +101,7 @@ void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
         return fail_with(saved.error());
     }
     tell_conflicts();
+    watch_emptied();
     // Someone else is writing the file: what was typed is written over what they wrote once they are done.
     if (document_.waiting_for_file())
         settle_timer_.start();
@@ -110,7 +129,8 @@ void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
 
 void EditFollower::tell_conflicts() {
     const LoadedProject* project = state_.workspace.active_project();
-    if ((document_.conflicts() == 0 && !document_.kept_over_emptied()) || !document_.editor_file() || !project)
+    if ((document_.conflicts() == 0 && !document_.kept_over_emptied() && !document_.took_emptied_writes()) ||
+        !document_.editor_file() || !project)
         return;
     const Path& path = document_.editor_file()->path;
     const std::optional<Path> below = path_below(path, project->root);
@@ -118,6 +138,9 @@ void EditFollower::tell_conflicts() {
     if (document_.kept_over_emptied())
         notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
                          tf("notification-outside-change-emptied", {{"path", shown}}));
+    if (document_.took_emptied_writes())
+        notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
+                         tf("notification-outside-change-after-emptying", {{"path", shown}}));
     if (document_.conflicts() > 0)
         notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
                          tf("notification-outside-change-kept-both",
@@ -288,6 +311,7 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead& read) {
         const bool was_gone = document_.editor_file() && document_.editor_file()->gone;
         if (navigator_.reload_editor_if_showing(path, std::move(pre_read))) {
             tell_conflicts();
+            watch_emptied();
             // Someone is still writing it: looked at again once they may be done.
             if (document_.read_deferred()) {
                 read_once_settled_ = document_.editor_file()->path;
@@ -307,6 +331,7 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead& read) {
 void EditFollower::cancel_background_work() {
     deferred_timer_.stop();
     settle_timer_.stop();
+    emptied_timer_.stop();
     batch_task_.cancel();
 }
 

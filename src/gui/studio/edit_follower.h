@@ -80,6 +80,8 @@ private:
     void after_saved(const Path& path, const Result<bool>& saved);
     /// Says where a save or a reload kept both the typed text and another program's.
     void tell_conflicts();
+    /// Starts looking at a file someone emptied, if the document watches one.
+    void watch_emptied();
 
     StudioState& state_;
     SourceDocument& document_;
@@ -100,6 +102,9 @@ private:
     /// Looks again at the editor's file that someone was writing: saves what was typed meanwhile, or reads it.
     QTimer settle_timer_;
     std::optional<Path> read_once_settled_;
+    /// Looks, while the document watches one, at the file someone emptied, which no name leads to: no watcher reports
+    /// what they write into it.
+    QTimer emptied_timer_;
     /// The project whose file the editor's saves write.
     ProjectKey saving_for_{};
     /// When the last key was typed, which the compile after its save waits from.

@@ -11,6 +11,9 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -58,6 +61,18 @@ MadeOver made_over(std::string_view base, std::string_view ours, std::string_vie
     return {merge_lines(base, ours, theirs), false};
 }
 
+/// The file at `path` that someone emptied, as `look` saw it, kept open: written over by a rename, it stays where their
+/// program may still write. None when another file is there by now.
+std::optional<EmptiedFile> keep_emptied(const Path& path, std::string before, const std::optional<TakenStatus>& look) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat status {};
+    if (!file || !look || ::fstat(file.get(), &status) != 0 ||
+        static_cast<std::uint64_t>(status.st_dev) != look->status.device ||
+        static_cast<std::uint64_t>(status.st_ino) != look->status.inode)
+        return std::nullopt;
+    return EmptiedFile{std::make_shared<const FileDescriptor>(std::move(file)), std::move(before), look};
+}
+
 /// Whether there is nothing at `path`, rather than a file that cannot be read.
 bool nothing_at(const Path& path) {
     return !look_at_file(path) && errno == ENOENT;
@@ -87,8 +102,14 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
     ++revision_;
     conflicts_ = 0;
     kept_over_emptied_ = false;
+    took_emptied_writes_ = false;
     read_deferred_ = false;
     const bool held = editor_file_ && editor_file_->readable && same_path(editor_file_->path, path);
+    // What they wrote into the file they emptied comes before what the file holds now, which replaced it.
+    if (held)
+        (void)take_emptied_writes();
+    else
+        emptied_.reset();
     // A file deleted or moved leaves the editor as it was, its text and place, until it comes back or the user makes
     // it again.
     if (held && !seen && nothing_at(path)) {
@@ -110,8 +131,16 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
         MadeOver over = made_over(editor_file_->text, *editor_text_, seen->bytes);
         conflicts_ = over.merge.conflicts;
         kept_over_emptied_ = over.kept_over_emptied;
-        editor_file_->text = std::move(seen->bytes);
-        editor_file_->look = seen->look;
+        if (over.kept_over_emptied) {
+            // The text before stays what the save compares with, and is read against: should the writer fill the
+            // file before the save, theirs is then made over what was typed as any change, rather than both over
+            // nothing, which would hold every line twice.
+            emptied_ = keep_emptied(path, editor_file_->text, seen->look);
+            editor_file_->look.reset();
+        } else {
+            editor_file_->text = std::move(seen->bytes);
+            editor_file_->look = seen->look;
+        }
         editor_file_->gone = false;
         behind_base_.reset();
         show(std::move(over.merge.text));
@@ -253,6 +282,7 @@ Result<bool> SourceDocument::save(std::string_view text) {
     finish_saving();
     conflicts_ = 0;
     kept_over_emptied_ = false;
+    took_emptied_writes_ = false;
     take_typed(text);
     std::optional<SaveWork> work = work_to_save(true);
     if (!work)
@@ -277,6 +307,7 @@ Result<bool> SourceDocument::recreate() {
     finish_saving();
     conflicts_ = 0;
     kept_over_emptied_ = false;
+    took_emptied_writes_ = false;
     // Written even as loaded: the file is what is missing.
     SaveWork work{editor_file_->path, boundary_, editor_file_->text, std::nullopt, editor_text_, settling_, true};
     remember_own_write({work.path, work.text, clock_()});
@@ -296,6 +327,8 @@ void SourceDocument::start_saving() {
     std::optional<SaveWork> work = work_to_save(false);
     if (!work)
         return;
+    // Told already, before the save of what it took.
+    took_emptied_writes_ = false;
     // A change the watcher reports meanwhile is this write's while the file holds what it writes.
     remember_own_write({work->path, work->text, clock_()});
     // A read of the file before the write is done may be older than what the write finds.
@@ -339,6 +372,7 @@ void SourceDocument::take_saving() {
         on_saved_(path, result);
     conflicts_ = 0;
     kept_over_emptied_ = false;
+    took_emptied_writes_ = false;
     // What was typed while it wrote, or what it found made over what was typed. A file someone is writing is looked
     // at again when the window asks, once they may be done; one that is gone waits for the user.
     if (result && !waiting_for_file_ && !editor_file_->gone)
@@ -365,6 +399,8 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     ++revision_;
     conflicts_ += done->conflicts;
     kept_over_emptied_ = kept_over_emptied_ || done->kept_over_emptied;
+    if (done->emptied)
+        emptied_ = std::move(done->emptied);
     waiting_for_file_ = done->unsettled;
     editor_file_->gone = done->gone;
     editor_file_->look = done->look;
@@ -513,6 +549,8 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
         MadeOver over = made_over(work.seen, *done.text, since->now.bytes);
         done.conflicts = over.merge.conflicts;
         done.kept_over_emptied = over.kept_over_emptied;
+        if (over.kept_over_emptied)
+            done.emptied = keep_emptied(path, work.seen, since->now.look);
         if (over.merge.text == since->now.bytes) {
             // The file holds it already: as when the editor had nothing to add to someone else's change.
             done.merged = since->now.bytes != *done.text;
@@ -539,6 +577,33 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
     done.file = std::move(work.seen);
     assign_in_place(done.file, written);
     return done;
+}
+
+bool SourceDocument::take_emptied_writes() {
+    if (!emptied_ || !editor_file_)
+        return false;
+    // While it is still the file at its name, the watcher tells of what they write, and a load takes it.
+    if (const std::optional<TakenStatus> named = look_at_file(editor_file_->path);
+        named && named->status.device == emptied_->look->status.device &&
+        named->status.inode == emptied_->look->status.inode)
+        return false;
+    Result<FileSince> since = open_file_since_seen(*emptied_->file, editor_file_->path, "", emptied_->look, settling_);
+    if (!since || since->kind != FileSince::Kind::Changed)
+        return false;
+    MadeOver over = made_over(emptied_->before, *editor_text_, since->now.bytes);
+    emptied_->before = std::move(since->now.bytes);
+    emptied_->look = since->now.look;
+    if (over.merge.text == *editor_text_)
+        return false;
+    conflicts_ += over.merge.conflicts;
+    log_info("took what another program wrote into the file it emptied file={} conflicts={}",
+             display_path(editor_file_->path), over.merge.conflicts);
+    // What the editor shows, which its edits until it takes the new text are measured against.
+    if (!behind_base_)
+        behind_base_ = *editor_text_;
+    show(std::move(over.merge.text));
+    took_emptied_writes_ = true;
+    return true;
 }
 
 bool SourceDocument::unsaved(const std::optional<Path>& root) const {
@@ -595,6 +660,7 @@ void SourceDocument::clear() {
     behind_base_.reset();
     save_error_.reset();
     waiting_for_file_ = false;
+    emptied_.reset();
 }
 
 } // namespace tarvelin

@@ -29,6 +29,15 @@ struct EditorFile {
     bool gone = false;
 };
 
+/// A file someone else emptied while the editor held typed text, which the editor's text then replaced: their program
+/// may still write into the file it emptied, which no name leads to any more, however long it paused first.
+struct EmptiedFile {
+    std::shared_ptr<const FileDescriptor> file;
+    /// What it held before they emptied it, or what was last taken of what they wrote into it since.
+    std::string before;
+    std::optional<TakenStatus> look;
+};
+
 /// The last file this window wrote, with what it wrote and when.
 struct OwnWrite {
     Path path;
@@ -106,6 +115,13 @@ public:
     /// Whether the last save or load found the file emptied by someone else while the editor held typed text, which
     /// it then kept whole rather than take out every line but those typed.
     bool kept_over_emptied() const { return kept_over_emptied_; }
+    /// Whether the last load, or `take_emptied_writes`, took what someone wrote into the file they emptied.
+    bool took_emptied_writes() const { return took_emptied_writes_; }
+    /// Whether a file that someone else emptied is watched for what they write into it yet (`take_emptied_writes`).
+    bool watching_emptied() const { return emptied_.has_value(); }
+    /// Makes what someone wrote into the file they emptied, since the editor's text replaced it, over the editor's
+    /// text, once they left it alone: true when the editor has to take `editor_text`, which is then to be saved.
+    bool take_emptied_writes();
     /// Why the last save of the editor's file failed, while it is unsaved.
     const std::optional<std::string>& save_error() const { return save_error_; }
     /// Whether the editor holds typed text that is in no file, below `root` when given, or a file that is gone:
@@ -157,6 +173,8 @@ public:
         bool unsettled = false;
         bool gone = false;
         bool kept_over_emptied = false;
+        /// The file someone emptied that this save replaced, kept open for what they may still write into it.
+        std::optional<EmptiedFile> emptied;
         /// Someone else's change made over the editor's text that the file does not hold yet, as when a write after
         /// the first failed or someone wrote before every attempt: the editor takes it, and its next save writes it.
         std::optional<std::string> unwritten;
@@ -211,9 +229,11 @@ private:
     std::optional<std::string> behind_base_;
     std::size_t conflicts_ = 0;
     bool kept_over_emptied_ = false;
+    bool took_emptied_writes_ = false;
     bool waiting_for_file_ = false;
     bool read_deferred_ = false;
     std::optional<OwnWrite> last_own_write_;
+    std::optional<EmptiedFile> emptied_;
     std::optional<std::string> save_error_;
     std::uint64_t loads_ = 0;
     std::uint64_t revision_ = 0;

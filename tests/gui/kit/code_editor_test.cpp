@@ -404,6 +404,89 @@ TEST_F(CodeEditorTest, ARandomRunOfKeysChangesFromElsewhereUndoAndRedoTakesBackO
     }
 }
 
+TEST_F(CodeEditorTest, ALineEndOrByteOrderMarkChangedElsewhereIsAStepLikeAnyOther) {
+    struct Form {
+        bool mark;
+        bool crlf;
+    };
+    const auto in_form = [](std::string_view lines, Form form) {
+        std::string text = form.mark ? "\uFEFF" : "";
+        for (const char character : lines)
+            text += character == '\n' && form.crlf ? std::string("\r\n") : std::string(1, character);
+        return text;
+    };
+    const std::pair<Form, Form> changes[] = {
+        {{false, false}, {false, true}},
+        {{false, true}, {false, false}},
+        {{false, false}, {true, false}},
+        {{true, true}, {false, false}},
+    };
+    for (const auto& [from, to] : changes) {
+        SCOPED_TRACE(in_form("\n", from) + " to " + in_form("\n", to));
+        editor->set_value(in_form("a = 1\nb = 2\nc = 3\n", from));
+        editor->go_to(0, 5);
+        gui.type("x");
+        editor->go_to(2, 5);
+        gui.type("y");
+        gui.press("Shift+Left");
+        // Elsewhere: every line's end or the mark changed, and a line between the two typed.
+        editor->follow_value(in_form("a = 1x\nb = two\nc = 3y\n", to));
+        EXPECT_EQ(editor->value(), in_form("a = 1x\nb = two\nc = 3y\n", to));
+        EXPECT_EQ(editor->textCursor().selectedText().toStdString(), "y") << "the selection is kept";
+        gui.press("Ctrl+Z");
+        EXPECT_EQ(editor->value(), in_form("a = 1x\nb = two\nc = 3\n", to));
+        // Changed back while a key is taken back: redo puts it back in the form the text has then.
+        editor->follow_value(in_form("a = 1x\nb = two\nc = 3\n", from));
+        gui.press("Ctrl+Z");
+        EXPECT_EQ(editor->value(), in_form("a = 1\nb = two\nc = 3\n", from));
+        gui.press("Ctrl+Z");
+        EXPECT_EQ(editor->value(), in_form("a = 1\nb = two\nc = 3\n", from)) << "their change is not the user's";
+        gui.press("Ctrl+Shift+Z, Ctrl+Shift+Z");
+        EXPECT_EQ(editor->value(), in_form("a = 1x\nb = two\nc = 3y\n", from));
+    }
+}
+
+TEST_F(CodeEditorTest, ASyncToolRewritingTheFileForHoursKeepsTheHistoryBoundedAndTheLastKeysUndoable) {
+    // A tool that rewrites every line a few times a second, the user typing now and then: each change is a step of
+    // the history, which must drop its oldest rather than grow for as long as the tool runs.
+    const auto rewritten = [](int round, std::size_t typed) {
+        std::string text = fmt::format("typed = {}\n", std::string(typed, 'k'));
+        // Pairs of surrogates that differ in their second half, and a carriage return that stands in the text.
+        for (int line = 0; line < 100; ++line)
+            text += fmt::format("line{} = {} round {}\r.\n", line, round % 2 == 0 ? "🙂" : "🙃", round);
+        return text;
+    };
+    editor->set_value(rewritten(0, 0));
+    std::size_t typed = 0;
+    int most = 0;
+    for (int round = 1; round <= 3000; ++round) {
+        if (round % 20 == 0) {
+            editor->go_to(0, 1000);
+            gui.type("k");
+            ++typed;
+        }
+        editor->follow_value(rewritten(round, typed));
+        most = std::max(most, editor->document()->availableUndoSteps());
+    }
+    EXPECT_LE(most, CodeEditor::kHistoryCommandsAtMost) << "the history grew with the run";
+    EXPECT_EQ(editor->value(), rewritten(3000, typed));
+    QTextCursor all(editor->document());
+    all.select(QTextCursor::Document);
+    EXPECT_EQ(exact_selection(all, u"\n").toStdString(), editor->value()) << "the steps made again show the text";
+    // The newest keys are taken back one by one, across the steps made again, and nothing of the tool's.
+    std::size_t taken_back = 0;
+    for (int undo = 0; undo < 40; ++undo) {
+        gui.press("Ctrl+Z");
+        if (taken_back < typed && editor->value() == rewritten(3000, typed - taken_back - 1))
+            ++taken_back;
+        ASSERT_EQ(editor->value(), rewritten(3000, typed - taken_back)) << undo;
+    }
+    EXPECT_GE(taken_back, 3U);
+    gui.type("x");
+    EXPECT_EQ(editor->value(), rewritten(3000, typed - taken_back).replace(8 + typed - taken_back, 0, "x"))
+        << "the cursor stays on the typed line";
+}
+
 TEST_F(CodeEditorTest, AKeyAtTheEndOfTheLastLineStaysThereWhenLinesAreAppended) {
     editor->set_value("a = 1\nb = 2");
     editor->go_to(1, 5);

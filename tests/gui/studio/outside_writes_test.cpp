@@ -123,7 +123,20 @@ TEST_F(OutsideWrites, NoKeyAndNoOutsideChangeIsLostDoubledOrMovedHoweverTheFileI
                     EXPECT_TRUE(document.waiting_for_file());
                     EXPECT_TRUE(same_file(out, file)) << "the writer's file is not replaced";
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
+                if (const unsigned pause = random() % 4; pause < 2) {
+                    // A writer that pauses longer than any settling: the window looks again meanwhile, and saves
+                    // what was typed over the emptied file, which the writer goes on writing all the same; or the
+                    // writer is done before that save.
+                    if (pause == 0) {
+                        settle();
+                    } else {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(kSettling.emptied_ms + 30));
+                        document.load(file);
+                        take();
+                    }
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
+                }
                 write_whole(out, theirs.text().substr(0, theirs.text().size() / 2));
                 document.load(file);
                 take();

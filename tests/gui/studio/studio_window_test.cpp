@@ -22,10 +22,12 @@
 
 #include <cctype>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tarvelin {
 namespace {
@@ -894,6 +896,48 @@ TEST_F(StudioWindow, AFileReadWhileAnotherProgramWroteItIsNeverShownForKeysToLan
     EXPECT_TRUE(recorded.notes.empty()) << recorded.notes.front();
 }
 
+TEST_F(StudioWindow, AWriterThatPausesLongAfterEmptyingTheFileHasItsTextKeptWithTheKeysTypedMeanwhile) {
+    // As `cmd > file` whose command takes longer than any settling: the file stays empty while keys are typed, the
+    // window writes the whole text over it, and the program then writes into the file it emptied, which no name leads
+    // to any more. Its text still comes to the editor and the file, and so do the keys.
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    ShownFileModel model;
+    for (int line = 0; line < 6; ++line)
+        model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
+    const Path file = dir.write("app/locales/de/main.ftl", model.text());
+    open_window({dir / "app"}, Settling{60, 240});
+    gui->click(row_of(file));
+    gui->click("editor.source");
+    kit::CodeEditor* editor = source_editor();
+    ASSERT_NE(editor, nullptr);
+    editor->go_to(2, 1000);
+    ShownFileModel theirs = model;
+    theirs.lines.push_back("o0 = Neu 0");
+    const int out = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(out, 0);
+    gui->type("abc");
+    model.lines[2] += "abc";
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/locales/de/main.ftl") == model.text(); }))
+        << "what was typed is written, whole, over the file that stayed emptied";
+    const std::string written = theirs.text();
+    ASSERT_EQ(::write(out, written.data(), written.size()), static_cast<ssize_t>(written.size()));
+    ::close(out);
+    model.lines.push_back("o0 = Neu 0");
+    EXPECT_TRUE(gui->wait_until(
+        [&] {
+            return gui->text("editor.source") == model.text() && dir.read("app/locales/de/main.ftl") == model.text();
+        },
+        std::chrono::seconds(5)))
+        << gui->text("editor.source");
+    EXPECT_EQ(std::ranges::count_if(recorded.notes,
+                                    [](const std::string& note) {
+                                        return note.find("wrote locales/de/main.ftl after emptying it") !=
+                                               std::string::npos;
+                                    }),
+              1)
+        << "told once that their text came late";
+}
+
 TEST_F(StudioWindow, KeysTypedWhileASaveTakesInAnotherProgramsChangeLandWhereTyped) {
     // The save of the first key finds a line another program appended; the keys after it come before the window
     // takes what that save wrote, and are made over it.
@@ -1000,6 +1044,117 @@ TEST_F(StudioWindow, KeysAndOutsideWritesInAnyOrderLoseNothingAndLandWhereTyped)
         QTest::qWait(300);
         EXPECT_EQ(dir.read("app/locales/de/main.ftl"), model.text());
         EXPECT_EQ(gui->text("editor.source"), model.text());
+        gui.reset();
+        window.reset();
+        std::filesystem::remove_all(dir / "app");
+    }
+}
+
+TEST_F(StudioWindow, UndoAndRedoAmongKeysAndOutsideWritesTakeBackAndPutBackOnlyTheUsersKeys) {
+    // The user types at the ends of lines "u…", other programs rewrite lines "o…" or append more, in place or through a
+    // rename, and Ctrl+Z and Ctrl+Shift+Z come between. Qt makes one undo step of the keys typed one after another at
+    // one place, however long the pause and wherever the cursor went between, until some other change comes: the
+    // model keeps its steps so. After every action the editor and the file hold every key not taken back and every
+    // outside change; an undo takes back the newest step of keys, a redo puts back the newest taken back.
+    for (const unsigned seed : {7911U, 7912U}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        write_project("app", target_toml("web", "icu_v1", "out"));
+        const Path shown = dir / "app/locales/de/main.ftl";
+        ShownFileModel model;
+        for (int line = 0; line < 4; ++line) {
+            model.lines.push_back(fmt::format("u{} = Wert {}", line, line));
+            model.lines.push_back(fmt::format("o{} = Wert {}", line, line));
+        }
+        dir.write("app/locales/de/main.ftl", model.text());
+        open_window({dir / "app"}, Settling{60, 240});
+        gui->click(row_of(shown));
+        kit::CodeEditor* editor = source_editor();
+        ASSERT_NE(editor, nullptr);
+
+        struct Keys {
+            std::size_t line;
+            std::string keys;
+        };
+        std::vector<Keys> done;
+        std::vector<Keys> undone;
+        bool joins = false; // whether keys typed next at the end of the newest step's line join that step
+        int outside = 0;
+        const auto everywhere = [&] {
+            return gui->wait_until(
+                [&] {
+                    return gui->text("editor.source") == model.text() &&
+                           dir.read("app/locales/de/main.ftl") == model.text();
+                },
+                std::chrono::seconds(5));
+        };
+        std::size_t line_typed = 0;
+        for (int step = 0; step < 50; ++step) {
+            SCOPED_TRACE(step);
+            switch (random() % 8) {
+            case 0:
+            case 1:
+            case 2: {
+                // As often at the line typed last as elsewhere.
+                const std::size_t line = random() % 2 == 0 ? line_typed : 2 * (random() % 4);
+                line_typed = line;
+                gui->click("editor.source");
+                editor->go_to(static_cast<int>(line), 1000);
+                const std::string keys(1 + random() % 3, static_cast<char>('a' + random() % 6));
+                gui->type(keys);
+                model.lines[line] += keys;
+                if (joins && !done.empty() && done.back().line == line)
+                    done.back().keys += keys;
+                else
+                    done.push_back({line, keys});
+                undone.clear();
+                joins = true;
+                break;
+            }
+            case 3: {
+                // Another program reads the file and writes it back changed; the editor takes it before the next key,
+                // as a person sees it come.
+                if (random() % 3 == 0)
+                    model.lines.push_back(fmt::format("o = Neu {}", outside++));
+                else
+                    model.lines[1 + 2 * (random() % 4)] = fmt::format("o = Anders {}", outside++);
+                if (random() % 2 == 0) {
+                    dir.write("app/locales/de/main.ftl", model.text());
+                } else {
+                    dir.write("app/locales/de/.main.ftl.part", model.text());
+                    std::filesystem::rename(dir / "app/locales/de/.main.ftl.part", shown);
+                }
+                ASSERT_TRUE(everywhere()) << gui->text("editor.source");
+                joins = false;
+                break;
+            }
+            case 4: QTest::qWait(static_cast<int>(random() % 600)); break;
+            case 5:
+            case 6:
+                gui->press("Ctrl+Z");
+                if (!done.empty()) {
+                    std::string& line = model.lines[done.back().line];
+                    line.resize(line.size() - done.back().keys.size());
+                    undone.push_back(done.back());
+                    done.pop_back();
+                }
+                joins = false;
+                break;
+            default:
+                gui->press("Ctrl+Shift+Z");
+                if (!undone.empty()) {
+                    model.lines[undone.back().line] += undone.back().keys;
+                    done.push_back(undone.back());
+                    undone.pop_back();
+                    joins = true;
+                }
+                break;
+            }
+            ASSERT_TRUE(everywhere()) << "the editor holds:\n"
+                                      << gui->text("editor.source") << "the file:\n"
+                                      << dir.read("app/locales/de/main.ftl") << "the model:\n"
+                                      << model.text();
+        }
         gui.reset();
         window.reset();
         std::filesystem::remove_all(dir / "app");
