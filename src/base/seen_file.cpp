@@ -58,6 +58,14 @@ bool still_as_read(const Path& path, const SeenFile& seen) {
     return now && seen.look && now->status == seen.look->status;
 }
 
+std::optional<FileDescriptor> open_seen(const Path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return file;
+}
+
 SeenFile seen_written(const Path& path, std::string bytes) {
     return {std::move(bytes), look_at_file(path)};
 }

@@ -57,6 +57,9 @@ Result<SeenFile> read_seen(const Path& path);
 /// overtaken, or torn, by someone's write, and may hold what the file never held whole: a program that writes a file
 /// in place empties it first.
 bool still_as_read(const Path& path, const SeenFile& seen);
+/// The regular file at `path`, not a link, opened to be compared later with `open_file_since_seen`, as one someone is
+/// still writing into; none where it cannot be.
+std::optional<FileDescriptor> open_seen(const Path& path);
 /// What is seen of a file just written with `bytes`.
 SeenFile seen_written(const Path& path, std::string bytes);
 

@@ -276,6 +276,26 @@ Result<std::string> ProjectBoundary::read(const Path& path, Access access) const
     return read_file_at(opened.get(), below.filename(), path, program_identities_);
 }
 
+std::optional<FileDescriptor> ProjectBoundary::open(const Path& path) const {
+    const Landing landing = land(path, Access::Read);
+    if (!landing.allowed())
+        return std::nullopt;
+    const auto [base, below] = holder(landing.path, Access::Read);
+    const Result<FileDescriptor> folder = open_below(*base, below.parent_path(), false, path);
+    if (!folder)
+        return std::nullopt;
+    // Not a link, nor anything whose opening could wait.
+    FileDescriptor file(
+        ::openat(folder->get(), below.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        std::ranges::find(program_identities_, FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                                            static_cast<std::uint64_t>(status.st_ino)}) !=
+            program_identities_.end())
+        return std::nullopt;
+    return file;
+}
+
 std::optional<TakenStatus> ProjectBoundary::look(const Path& path) const {
     const Landing landing = land(path, Access::Read);
     if (!landing.allowed())

@@ -162,6 +162,9 @@ public:
     /// since, or on anything but a regular file. With `Access::Write`, a file where the project writes, as an output
     /// read back.
     Result<std::string> read(const Path& path, Access access = Access::Read) const;
+    /// The regular file that `read` would read, opened to be read later, as a file someone is still writing into;
+    /// none where `read` would fail.
+    std::optional<FileDescriptor> open(const Path& path) const;
     /// The status of the regular file that `read` would read; none where it would fail.
     std::optional<TakenStatus> look(const Path& path) const;
     /// `look` of each path, judging the folder of paths that follow each other in the same folder once.

@@ -63,14 +63,15 @@ MadeOver made_over(std::string_view base, std::string_view ours, std::string_vie
 
 /// The file at `path` that someone emptied, as `look` saw it, kept open: written over by a rename, it stays where their
 /// program may still write. None when another file is there by now.
-std::optional<EmptiedFile> keep_emptied(const Path& path, std::string before, const std::optional<TakenStatus>& look) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+std::optional<EmptiedFile> keep_emptied(const Path& path, const std::optional<ProjectBoundary>& boundary,
+                                        std::string before, const std::optional<TakenStatus>& look) {
+    std::optional<FileDescriptor> file = boundary ? boundary->open(path) : open_seen(path);
     struct stat status {};
-    if (!file || !look || ::fstat(file.get(), &status) != 0 ||
+    if (!file || !look || ::fstat(file->get(), &status) != 0 ||
         static_cast<std::uint64_t>(status.st_dev) != look->status.device ||
         static_cast<std::uint64_t>(status.st_ino) != look->status.inode)
         return std::nullopt;
-    return EmptiedFile{std::make_shared<const FileDescriptor>(std::move(file)), std::move(before), look};
+    return EmptiedFile{std::make_shared<const FileDescriptor>(std::move(*file)), std::move(before), look};
 }
 
 /// Whether there is nothing at `path`, rather than a file that cannot be read.
@@ -135,7 +136,7 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
             // The text before stays what the save compares with, and is read against: should the writer fill the
             // file before the save, theirs is then made over what was typed as any change, rather than both over
             // nothing, which would hold every line twice.
-            emptied_ = keep_emptied(path, editor_file_->text, seen->look);
+            emptied_ = keep_emptied(path, boundary, editor_file_->text, seen->look);
             editor_file_->look.reset();
         } else {
             editor_file_->text = std::move(seen->bytes);
@@ -550,7 +551,7 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
         done.conflicts = over.merge.conflicts;
         done.kept_over_emptied = over.kept_over_emptied;
         if (over.kept_over_emptied)
-            done.emptied = keep_emptied(path, work.seen, since->now.look);
+            done.emptied = keep_emptied(path, work.boundary, work.seen, since->now.look);
         if (over.merge.text == since->now.bytes) {
             // The file holds it already: as when the editor had nothing to add to someone else's change.
             done.merged = since->now.bytes != *done.text;
