@@ -435,6 +435,14 @@ for _keys in (10_000, 40_000):
     EXTRA_ROWS.append(("store", f"first_edit_of_another_locale/keys:{_keys}", "its first edit against its later ones",
                        counter_against("first_ms", "later_median_ms", 1.5, "the first sync of its edit, once idle")))
 
+# Search bounded by its answer: a user's queries over 100,000 keys in 20 locales, one thread.
+EXTRA_ROWS += [
+    ("store", "search_percentiles/keys:100000", "95th percentile of the queries",
+     counter_at_most("p95_ms", 50, "ms", "one thread")),
+    ("store", "search_percentiles/keys:100000", "slowest of the queries",
+     counter_at_most("max_ms", 150, "ms", "one thread")),
+]
+
 # The build of the first edit after opening, readied for the window's locale once the first sync is done, against that
 # of a later edit; and not readied, as before.
 for _keys in (10_000, 40_000):

@@ -227,6 +227,44 @@ void search(benchmark::State& state, const char* text) {
     }
 }
 
+/// Queries as a user types them over the whole project, from a syllable that most messages hold to one key: the
+/// median, the 95th percentile and the slowest of them, one thread.
+void search_percentiles(benchmark::State& state) {
+    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
+    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
+    Result<SyncReport> report = store.and_then([&](TranslationStore& opened) {
+        return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
+    });
+    if (!report) {
+        state.SkipWithError(report.error().text().c_str());
+        return;
+    }
+    const std::vector<std::string> queries{
+        "con",         "gra",    "ré",       "ho",      "de in",           "fi el",
+        "語",          "ça ba",  "item",     "-item-1", "billing-item-42", LargeProject::key(fixture.project.keys / 2),
+        "files-item-", "editor", "{$count}", "zzz",     "conde",           "gral",
+        "ño",          "ent"};
+    std::vector<double> times_ms;
+    for (auto _ : state) {
+        for (const std::string& text : queries) {
+            const auto began = std::chrono::steady_clock::now();
+            const SearchQuery query{text, {}, {}, 40};
+            if (auto hits = search_project(*store, report->project_id, query); !hits)
+                state.SkipWithError(hits.error().text().c_str());
+            times_ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        }
+    }
+    std::ranges::sort(times_ms);
+    const auto at = [&](double share) {
+        return times_ms[std::min(times_ms.size() - 1,
+                                 static_cast<std::size_t>(share * static_cast<double>(times_ms.size())))];
+    };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = times_ms.back();
+}
+
 /// A query pasted whole, from a few words to a long page, over 40,000 messages: 2,000 keys in 20 locales. It repeats
 /// one of the project's commonest syllables, so that every part of it is in most messages: the worst case of a long
 /// phrase.
@@ -332,6 +370,8 @@ BENCHMARK_CAPTURE(search, trigram, "ent")->Apply(sizes);
 // A piece of every key: every row of the project is a hit, through the index of keys.
 BENCHMARK_CAPTURE(search, every_key, "-item-")->Apply(sizes);
 BENCHMARK_CAPTURE(search, short, "ou")->Apply(sizes);
+// Search is bounded by its answer: at 100,000 keys as at 10,000.
+BENCHMARK(search_percentiles)->Apply(sizes)->Arg(100'000)->Iterations(5);
 BENCHMARK(long_query)
     ->ArgNames({"chars"})
     ->Arg(10)
