@@ -209,20 +209,30 @@ void first_edit_of_another_locale(benchmark::State& state) {
     }
 }
 
+/// The fixture's store after a first sync, for the searches.
+struct SyncedProject {
+    explicit SyncedProject(std::size_t keys)
+        : fixture(keys),
+          store(fixture.outcome.and_then([&] { return fixture.open(); })),
+          report(store.and_then([&](TranslationStore& opened) {
+              return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
+          })) {}
+
+    StoreFixture fixture;
+    Result<TranslationStore> store;
+    Result<SyncReport> report;
+};
+
 /// A query of three characters or more goes through the trigram index; a shorter one reads every document.
 void search(benchmark::State& state, const char* text) {
-    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
-    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
-    Result<SyncReport> report = store.and_then([&](TranslationStore& opened) {
-        return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
-    });
-    if (!report) {
-        state.SkipWithError(report.error().text().c_str());
+    SyncedProject synced(static_cast<std::size_t>(state.range(0)));
+    if (!synced.report) {
+        state.SkipWithError(synced.report.error().text().c_str());
         return;
     }
     for (auto _ : state) {
         const SearchQuery query{text, {}, {}, 40};
-        if (auto hits = search_project(*store, report->project_id, query); !hits)
+        if (auto hits = search_project(*synced.store, synced.report->project_id, query); !hits)
             state.SkipWithError(hits.error().text().c_str());
     }
 }
@@ -230,26 +240,37 @@ void search(benchmark::State& state, const char* text) {
 /// Queries as a user types them over the whole project, from a syllable that most messages hold to one key: the
 /// median, the 95th percentile and the slowest of them, one thread.
 void search_percentiles(benchmark::State& state) {
-    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
-    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
-    Result<SyncReport> report = store.and_then([&](TranslationStore& opened) {
-        return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
-    });
-    if (!report) {
-        state.SkipWithError(report.error().text().c_str());
+    SyncedProject synced(static_cast<std::size_t>(state.range(0)));
+    if (!synced.report) {
+        state.SkipWithError(synced.report.error().text().c_str());
         return;
     }
-    const std::vector<std::string> queries{
-        "con",         "gra",    "ré",       "ho",      "de in",           "fi el",
-        "語",          "ça ba",  "item",     "-item-1", "billing-item-42", LargeProject::key(fixture.project.keys / 2),
-        "files-item-", "editor", "{$count}", "zzz",     "conde",           "gral",
-        "ño",          "ent"};
+    const std::vector<std::string> queries{"con",
+                                           "gra",
+                                           "ré",
+                                           "ho",
+                                           "de in",
+                                           "fi el",
+                                           "語",
+                                           "ça ba",
+                                           "item",
+                                           "-item-1",
+                                           "billing-item-42",
+                                           LargeProject::key(synced.fixture.project.keys / 2),
+                                           "files-item-",
+                                           "editor",
+                                           "{$count}",
+                                           "zzz",
+                                           "conde",
+                                           "gral",
+                                           "ño",
+                                           "ent"};
     std::vector<double> times_ms;
     for (auto _ : state) {
         for (const std::string& text : queries) {
             const auto began = std::chrono::steady_clock::now();
             const SearchQuery query{text, {}, {}, 40};
-            if (auto hits = search_project(*store, report->project_id, query); !hits)
+            if (auto hits = search_project(*synced.store, synced.report->project_id, query); !hits)
                 state.SkipWithError(hits.error().text().c_str());
             times_ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
@@ -269,13 +290,9 @@ void search_percentiles(benchmark::State& state) {
 /// one of the project's commonest syllables, so that every part of it is in most messages: the worst case of a long
 /// phrase.
 void long_query(benchmark::State& state) {
-    StoreFixture fixture(2'000);
-    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
-    Result<SyncReport> report = store.and_then([&](TranslationStore& opened) {
-        return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
-    });
-    if (!report) {
-        state.SkipWithError(report.error().text().c_str());
+    SyncedProject synced(2'000);
+    if (!synced.report) {
+        state.SkipWithError(synced.report.error().text().c_str());
         return;
     }
     std::string text;
@@ -284,7 +301,7 @@ void long_query(benchmark::State& state) {
     text.resize(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         const SearchQuery query{text, {}, {}, 40};
-        if (auto hits = search_project(*store, report->project_id, query); !hits)
+        if (auto hits = search_project(*synced.store, synced.report->project_id, query); !hits)
             state.SkipWithError(hits.error().text().c_str());
     }
 }
