@@ -11,20 +11,19 @@
 namespace tarvelin {
 
 /// At most `limit` values by key, the most recently kept last, for any thread. A value is taken out whole: whoever
-/// takes it has it alone until they keep it again, and a lookup that finds nothing costs the caller a fresh one. Each
-/// value may be kept with a weight, such as the memory it holds, by which `keep_within` lets values go.
+/// takes it has it alone until they keep it again, and a lookup that finds nothing costs the caller a fresh one.
 template <class Value>
 class LruCache {
 public:
     explicit LruCache(std::size_t limit) : limit_(limit) {}
 
     /// Keeps `value` under `key`, in place of what was kept there, letting the least recent go when full.
-    void keep(std::string key, Value value, std::size_t weight = 1) {
+    void keep(std::string key, Value value) {
         const std::lock_guard lock(mutex_);
         std::erase_if(kept_, [&](const Kept& kept) { return kept.key == key; });
         if (kept_.size() >= limit_)
             kept_.erase(kept_.begin());
-        kept_.push_back({std::move(key), std::move(value), weight});
+        kept_.push_back({std::move(key), std::move(value)});
     }
 
     /// Makes the value under `key`, if there is one, the most recently kept.
@@ -56,23 +55,6 @@ public:
         kept_.erase(kept_.begin(), end);
     }
 
-    /// Lets go of the least recently kept values until the weights of the rest come to `total` at most, but for the
-    /// `at_least` most recent, which stay whatever they weigh; gives how many stay.
-    std::size_t keep_within(std::size_t total, std::size_t at_least = 0) {
-        std::vector<Kept> gone;
-        const std::lock_guard lock(mutex_);
-        std::size_t weight = 0;
-        auto first_kept = kept_.end();
-        while (first_kept != kept_.begin() && (kept_.end() - first_kept < static_cast<std::ptrdiff_t>(at_least) ||
-                                               weight + std::prev(first_kept)->weight <= total)) {
-            --first_kept;
-            weight += first_kept->weight;
-        }
-        gone.assign(std::make_move_iterator(kept_.begin()), std::make_move_iterator(first_kept));
-        kept_.erase(kept_.begin(), first_kept);
-        return kept_.size();
-    }
-
     std::optional<Value> take(const std::string& key) {
         const std::lock_guard lock(mutex_);
         const auto found = std::ranges::find(kept_, key, &Kept::key);
@@ -87,7 +69,6 @@ private:
     struct Kept {
         std::string key;
         Value value;
-        std::size_t weight;
     };
 
     std::size_t limit_;

@@ -85,12 +85,13 @@ void trim_when_quiet() {
         // thread holds it. After an edit's compile, save and sync they held some 15 MB until the pool let them go,
         // 30 s later. The last builds' parsed catalogs go first, some hundreds of megabytes in a large project, which
         // its next build parses again in a few milliseconds a locale. The store's kept documents follow, but those of
-        // the last edits and as many more as their memory budget holds.
+        // the last edits.
         trim_pool().start([] {
             return_free_memory([] {
                 background::pool().waitForDone();
                 keep_last_builds_compact();
-                keep_recent_doc_digests(keep_recent_stored_docs());
+                keep_recent_stored_docs();
+                keep_recent_doc_digests();
             });
         });
     });

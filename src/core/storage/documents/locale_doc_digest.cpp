@@ -105,8 +105,8 @@ void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest 
     kept_digests().keep(heads_key(heads), std::move(digest));
 }
 
-void keep_recent_doc_digests(std::size_t count) {
-    kept_digests().keep_newest(count);
+void keep_recent_doc_digests() {
+    kept_digests().keep_newest(kDocsKeptWhenQuiet);
 }
 
 Result<> keep_locale_doc_longest(sql::Database& database, std::int64_t project_id, std::string_view locale) {

@@ -71,9 +71,9 @@ std::uint64_t layout_digest(bool is_flat_file, std::span<const std::string> reso
 
 /// Keeps the digest of the documents at `heads`, for the last few documents of the process.
 void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest);
-/// Lets go of the digests but the `count` most recent, as many as `keep_recent_stored_docs` keeps documents. Made
-/// beside their documents, entry by entry, a digest left alone keeps the pages of its let-go document from the system.
-void keep_recent_doc_digests(std::size_t count);
+/// Lets go of the digests but those of the documents that `keep_recent_stored_docs` keeps, the most recent. Made beside
+/// their documents, entry by entry, a digest left alone keeps the pages of its let-go document from the system.
+void keep_recent_doc_digests();
 /// Makes the kept document of the project's locale and its digest, where they are kept, the most recent, so that they
 /// stay when the others go: the locale that the window shows is the one its next edit most likely goes to, and
 /// loading its document and digest again would cost that edit more than the rest of it in a large project.

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,9 +21,6 @@ constexpr std::int64_t kSnapshotEvery = 64;
 /// again until the 64th change.
 constexpr std::size_t kSnapshotChangeBytes = 64 * 1024;
 constexpr std::size_t kCompressedChangeBody = 4 * 1024;
-/// What an operation of a loaded document holds in memory, about: 7 MB for the 490,000 of a locale of 10,000 keys.
-constexpr std::size_t kKeptBytesPerOp = 16;
-constexpr std::size_t kDocsAlwaysKept = 2;
 
 template <class Kind>
 bool holds_object(const std::optional<lattiq::TaggedValue>& value, Kind kind) {
@@ -414,26 +410,14 @@ void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int6
         [](sql::Row& row) { return row.integer(); });
     if (place.empty() || !snapshot_size || !*snapshot_size)
         return;
-    const std::size_t weight = doc.handle.document().ops().len() * kKeptBytesPerOp;
     const auto kept = std::make_shared<LoadedDoc>(std::move(doc));
-    database.after_commit([place = std::move(place), kept, size = **snapshot_size, weight] {
-        kept_docs().keep(place, {std::move(*kept), size}, weight);
+    database.after_commit([place = std::move(place), kept, size = **snapshot_size] {
+        kept_docs().keep(place, {std::move(*kept), size});
     });
 }
 
-std::size_t kept_docs_budget() {
-    static const std::size_t budget = [] {
-        const long pages = ::sysconf(_SC_PHYS_PAGES);
-        const long page_size = ::sysconf(_SC_PAGESIZE);
-        constexpr std::size_t kWithoutAnAnswer = std::size_t{512} << 20;
-        return pages > 0 && page_size > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size) / 8
-                                          : kWithoutAnAnswer;
-    }();
-    return budget;
-}
-
-std::size_t keep_recent_stored_docs(std::size_t budget) {
-    return kept_docs().keep_within(budget, kDocsAlwaysKept);
+void keep_recent_stored_docs() {
+    kept_docs().keep_newest(kDocsKeptWhenQuiet);
 }
 
 void keep_stored_doc_longest(const sql::Database& database, const DocTables& tables, std::int64_t key) {

@@ -139,14 +139,13 @@ Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const 
 /// which stores what the document holds, is committed. Loading a large document costs far more than finding that it
 /// is still the stored one.
 void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int64_t key, LoadedDoc doc);
-/// The kept documents that stay once the program has had nothing to do for a while, by the memory they hold: an eighth
-/// of the machine's. Counted by documents, the first edit of any locale but the last two loaded its document again,
-/// which costs a hundred times a later edit; the large project's twenty locales hold some 160 MB.
-std::size_t kept_docs_budget();
-/// Lets go of the least recently stored kept documents until the rest hold `budget` at most, but for the two most
-/// recent, so that editing two locales in turn, such as the source and one translation, reloads neither. Any other
-/// is loaded from the store again when next needed. Gives how many stay.
-std::size_t keep_recent_stored_docs(std::size_t budget = kept_docs_budget());
+/// How many kept documents stay once the program has had nothing to do for a while. Two, so that editing two locales in
+/// turn, such as the source and one translation, reloads neither.
+inline constexpr std::size_t kDocsKeptWhenQuiet = 2;
+/// Lets go of the kept documents but the `kDocsKeptWhenQuiet` most recently stored: a large project's locales keep
+/// megabytes each, and its next edit most likely goes to a locale edited last. Any other is loaded
+/// from the store again when next needed.
+void keep_recent_stored_docs();
 /// Makes the kept document of that row, if one is kept, the most recently stored.
 void keep_stored_doc_longest(const sql::Database& database, const DocTables& tables, std::int64_t key);
 /// Inserts the first snapshot of the document whose row has `key`.

@@ -190,33 +190,27 @@ TEST_F(LocaleDocuments, TakeBackAKeptDocumentWithWhatOthersLoggedSinceButNotWhat
     EXPECT_THAT(must(fresh.doc.read_entry_map(EntryCollection::Messages)), ElementsAre(Key("base"), Key("two")));
 }
 
-TEST_F(LocaleDocuments, KeepOnceQuietWhatTheBudgetHoldsOrTheLastTwoStoredOrShownAndLoadTheOthersAgainAsTheyWere) {
+TEST_F(LocaleDocuments, KeepOnceQuietTheLastTwoStoredOrShownAndLoadTheOthersAgainAsTheyWere) {
     const auto load_locale = [&](const char* locale) {
         return must(load_or_create_locale_doc(store.database(), project.id, locale, SourceFormat::Fluent));
     };
-    // (budget, the locale loaded again): none within the machine's budget; with none to spare, all but the one shown
-    // and the one stored last.
-    for (const auto& [budget, reloaded] : {std::pair{kept_docs_budget(), ""}, std::pair{std::size_t{0}, "de"}}) {
-        std::map<std::string, std::string> actors;
-        for (const char* locale : {"fr", "de", "es"}) {
-            LoadedLocaleDoc loaded = load_locale(locale);
-            must(loaded.doc.upsert_entry(EntryCollection::Messages, "hello",
-                                         {"a.ftl", fmt::format("{} {}", locale, budget), {}, {"note"}}));
-            actors[locale] = loaded.doc.handle().actor().to_hex_string();
-            must(persist_locale_doc_commit(store.database(), loaded, store.author(), "hello"));
-        }
-        // The window shows French.
-        must(keep_locale_doc_longest(store.database(), project.id, "fr"));
-        keep_recent_stored_docs(budget);
-        // A document taken back keeps its actor; one loaded anew gets another.
-        for (const char* locale : {"fr", "de", "es"}) {
-            LoadedLocaleDoc loaded = load_locale(locale);
-            EXPECT_EQ(loaded.doc.handle().actor().to_hex_string() == actors[locale],
-                      std::string_view(locale) != reloaded)
-                << locale << " within " << budget;
-            EXPECT_EQ(must(loaded.doc.read_entry_map(EntryCollection::Messages)).at("hello"),
-                      (EntryDocValue{"a.ftl", fmt::format("{} {}", locale, budget), {}, {"note"}}));
-        }
+    std::map<std::string, std::string> actors;
+    for (const char* locale : {"fr", "de", "es"}) {
+        LoadedLocaleDoc loaded = load_locale(locale);
+        must(loaded.doc.upsert_entry(EntryCollection::Messages, "hello", {"a.ftl", locale, {}, {"note"}}));
+        actors[locale] = loaded.doc.handle().actor().to_hex_string();
+        must(persist_locale_doc_commit(store.database(), loaded, store.author(), "hello"));
+    }
+    // The window shows French.
+    must(keep_locale_doc_longest(store.database(), project.id, "fr"));
+    keep_recent_stored_docs();
+    // A document taken back keeps its actor; one loaded anew gets another.
+    for (const char* locale : {"fr", "de", "es"}) {
+        LoadedLocaleDoc loaded = load_locale(locale);
+        EXPECT_EQ(loaded.doc.handle().actor().to_hex_string() == actors[locale], std::string_view(locale) != "de")
+            << locale;
+        EXPECT_EQ(must(loaded.doc.read_entry_map(EntryCollection::Messages)).at("hello"),
+                  (EntryDocValue{"a.ftl", locale, {}, {"note"}}));
     }
 }
 
