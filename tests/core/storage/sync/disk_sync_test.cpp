@@ -136,7 +136,7 @@ TEST_F(DiskSync, RefusesASourceFileBeyondTheLargestItServesAndStoresTheLocaleOnc
     EXPECT_THAT(rows("fr"), IsEmpty());
     EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE locale = 'fr'"), 0);
 
-    // Split, the locale is read again.
+    // Made smaller, the locale is read again.
     write("fr/app.ftl", large.substr(0, large.find('\n') + 1));
     EXPECT_EQ(sync(config).files_parsed, 1u);
     EXPECT_THAT(rows("fr"), ElementsAre(Pair("message-0", Pair("app.ftl", "Un message de six mots ici"))));
