@@ -9,7 +9,9 @@ Measures, from the process's own /proc entries and its store, in one run:
                of a few edits; first_edit the first of them after opening, later_edit the median of the others,
                with the most that the process's memory grew above what it held before an edit while it lasted.
 With targets, also the time from the keystroke until every output of the edited locale is written again
-(one_edit_to_outputs), the same from another program's edit of the file on disk (disk_edit_to_outputs), and for the
+(one_edit_to_outputs), the same from another program's edit of the file on disk (disk_edit_to_outputs), the first and
+the later such edits of a locale that nothing touched before, once the window is idle (other_locale_first_disk_edit,
+other_locale_later_disk_edit), and for the
 first sync the CPU time of the process, the sizes of the store and of its write-ahead log once synced, the size of a
 bare trigram index of the same texts made in the same run, and how long another writer, taking the write lock every
 200 ms beside the sync, waited for it at most and how often it failed.
@@ -380,6 +382,13 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
             # Left alone as long as after the first sync, so that both read what an idle window keeps.
             time.sleep(IDLE_SECONDS)
             idle_after_edits = memory_kb(process.pid, "VmRSS") * 1024
+            # Then another program edits a locale that neither the window nor the edits above touched, once the window
+            # has let go of what it keeps when idle: its first edit against its later ones.
+            other_delays = []
+            if has_outputs:
+                other = next(folder for folder in sorted((project / "locales").iterdir(), reverse=True)
+                             if folder.name != locale and (folder / pathlib.Path(edited).name).exists())
+                other_delays = edits_on_disk(other / pathlib.Path(edited).name, awaited_outputs, process)
         finally:
             writer.stop.set()
             writer.close()
@@ -407,6 +416,9 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
         # The first of them comes after the window's edits, so all are later edits.
         runs.append(run_entry(f"disk_edit_to_outputs/{label}", statistics.median(disk_delays),
                               longest_ms=max(disk_delays)))
+    if other_delays:
+        runs.append(run_entry(f"other_locale_first_disk_edit/{label}", other_delays[0]))
+        runs.append(run_entry(f"other_locale_later_disk_edit/{label}", statistics.median(other_delays[1:])))
     if output_delays:
         runs.append(run_entry(f"one_edit_to_outputs/{label}", statistics.median(output_delays)))
         runs.append(run_entry(f"first_edit_to_outputs/{label}", output_delays[0]))

@@ -425,6 +425,23 @@ for _prefix in ("", "targets/", "targets/files/"):
             EXTRA_ROWS.append(("program", f"{_prefix}first_edit_to_outputs/keys:{_keys}", "against a later edit",
                                time_against_run(f"{_prefix}later_edit_to_outputs/keys:{_keys}", 1.5,
                                                 "the first after opening")))
+            EXTRA_ROWS.append(("program", f"{_prefix}other_locale_first_disk_edit/keys:{_keys}",
+                               "against its later edits",
+                               time_against_run(f"{_prefix}other_locale_later_disk_edit/keys:{_keys}", 1.5,
+                                                "the first disk edit of a locale nothing touched, once idle")))
+
+# The same in the store alone: the first sync of an edit of a locale other than the one shown, once idle.
+for _keys in (10_000, 40_000):
+    EXTRA_ROWS.append(("store", f"first_edit_of_another_locale/keys:{_keys}", "its first edit against its later ones",
+                       counter_against("first_ms", "later_median_ms", 1.5, "the first sync of its edit, once idle")))
+
+# Search bounded by its answer: a user's queries over 100,000 keys in 20 locales, one thread.
+EXTRA_ROWS += [
+    ("store", "search_percentiles/keys:100000", "95th percentile of the queries",
+     counter_at_most("p95_ms", 50, "ms", "one thread")),
+    ("store", "search_percentiles/keys:100000", "slowest of the queries",
+     counter_at_most("max_ms", 150, "ms", "one thread")),
+]
 
 # The build of the first edit after opening, readied for the window's locale once the first sync is done, against that
 # of a later edit; and not readied, as before.

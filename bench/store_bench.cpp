@@ -1,4 +1,5 @@
 #include "base/files.h"
+#include "core/storage/documents/locale_doc_digest.h"
 #include "core/storage/documents/locale_document.h"
 #include "core/storage/projects/projects.h"
 #include "core/storage/search/search.h"
@@ -33,10 +34,10 @@ struct StoreFixture {
 
     /// Edits one message of a target locale, or adds a blank line above every message of the source, and makes sure
     /// that the file's time moves. Gives the file's path.
-    Result<Path> edit(std::size_t round, bool line_above) {
+    Result<Path> edit(std::size_t round, bool line_above, std::size_t locale = 1) {
         const std::size_t index = 1 + round % (project.keys - 1);
         const std::size_t file = line_above || project.messages_per_file == 0 ? 0 : index / project.messages_per_file;
-        const Path path = root / project.source_path(line_above ? 0 : 1, file);
+        const Path path = root / project.source_path(line_above ? 0 : locale, file);
         TRY_ASSIGN(std::string text, read_file(path));
         if (line_above) {
             text.insert(0, "\n");
@@ -169,35 +170,130 @@ void later_syncs(benchmark::State& state, Edit change, ChangeCheck check = Chang
     }
 }
 
+/// The first edit of a locale other than the one the window shows, once the program has had nothing to do for a
+/// while and let go of what it keeps, against later edits of that locale. Each round is a sync after a one-key edit.
+void first_edit_of_another_locale(benchmark::State& state) {
+    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
+    Result<TranslationStore> store = synced_store(fixture);
+    if (!store) {
+        state.SkipWithError(store.error().text().c_str());
+        return;
+    }
+    const auto project = get_project_by_root(*store, fixture.root);
+    if (project && *project)
+        (void)keep_locale_for_edit(store->database(), **project, ProjectBoundary::of_project(fixture.root, {}),
+                                   LargeProject::locale_tag(1));
+    // What the window lets go of once it has been idle.
+    keep_recent_stored_docs();
+    keep_recent_doc_digests();
+    constexpr std::size_t kEdited = 7;
+    std::size_t round = 0;
+    std::vector<double> syncs_ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Result<Path> edited = fixture.edit(round++, false, kEdited);
+        state.ResumeTiming();
+        if (!edited)
+            state.SkipWithError(edited.error().text().c_str());
+        const auto began = std::chrono::steady_clock::now();
+        if (auto report = sync_project_from_disk(*store, ProjectBoundary::of_project(fixture.root, {}), *fixture.config,
+                                                 ChangeCheck::Contents);
+            !report)
+            state.SkipWithError(report.error().text().c_str());
+        syncs_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+    }
+    if (syncs_ms.size() > 1) {
+        state.counters["first_ms"] = syncs_ms.front();
+        std::vector<double> later(syncs_ms.begin() + 1, syncs_ms.end());
+        std::ranges::nth_element(later, later.begin() + static_cast<std::ptrdiff_t>(later.size() / 2));
+        state.counters["later_median_ms"] = later[later.size() / 2];
+    }
+}
+
+/// The fixture's store after a first sync, for the searches.
+struct SyncedProject {
+    explicit SyncedProject(std::size_t keys)
+        : fixture(keys),
+          store(fixture.outcome.and_then([&] { return fixture.open(); })),
+          report(store.and_then([&](TranslationStore& opened) {
+              return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
+          })) {}
+
+    StoreFixture fixture;
+    Result<TranslationStore> store;
+    Result<SyncReport> report;
+};
+
 /// A query of three characters or more goes through the trigram index; a shorter one reads every document.
 void search(benchmark::State& state, const char* text) {
-    StoreFixture fixture(static_cast<std::size_t>(state.range(0)));
-    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
-    Result<SyncReport> report = store.and_then([&](TranslationStore& opened) {
-        return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
-    });
-    if (!report) {
-        state.SkipWithError(report.error().text().c_str());
+    SyncedProject synced(static_cast<std::size_t>(state.range(0)));
+    if (!synced.report) {
+        state.SkipWithError(synced.report.error().text().c_str());
         return;
     }
     for (auto _ : state) {
         const SearchQuery query{text, {}, {}, 40};
-        if (auto hits = search_project(*store, report->project_id, query); !hits)
+        if (auto hits = search_project(*synced.store, synced.report->project_id, query); !hits)
             state.SkipWithError(hits.error().text().c_str());
     }
+}
+
+/// Queries as a user types them over the whole project, from a syllable that most messages hold to one key: the
+/// median, the 95th percentile and the slowest of them, one thread.
+void search_percentiles(benchmark::State& state) {
+    SyncedProject synced(static_cast<std::size_t>(state.range(0)));
+    if (!synced.report) {
+        state.SkipWithError(synced.report.error().text().c_str());
+        return;
+    }
+    const std::vector<std::string> queries{"con",
+                                           "gra",
+                                           "ré",
+                                           "ho",
+                                           "de in",
+                                           "fi el",
+                                           "語",
+                                           "ça ba",
+                                           "item",
+                                           "-item-1",
+                                           "billing-item-42",
+                                           LargeProject::key(synced.fixture.project.keys / 2),
+                                           "files-item-",
+                                           "editor",
+                                           "{$count}",
+                                           "zzz",
+                                           "conde",
+                                           "gral",
+                                           "ño",
+                                           "ent"};
+    std::vector<double> times_ms;
+    for (auto _ : state) {
+        for (const std::string& text : queries) {
+            const auto began = std::chrono::steady_clock::now();
+            const SearchQuery query{text, {}, {}, 40};
+            if (auto hits = search_project(*synced.store, synced.report->project_id, query); !hits)
+                state.SkipWithError(hits.error().text().c_str());
+            times_ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        }
+    }
+    std::ranges::sort(times_ms);
+    const auto at = [&](double share) {
+        return times_ms[std::min(times_ms.size() - 1,
+                                 static_cast<std::size_t>(share * static_cast<double>(times_ms.size())))];
+    };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = times_ms.back();
 }
 
 /// A query pasted whole, from a few words to a long page, over 40,000 messages: 2,000 keys in 20 locales. It repeats
 /// one of the project's commonest syllables, so that every part of it is in most messages: the worst case of a long
 /// phrase.
 void long_query(benchmark::State& state) {
-    StoreFixture fixture(2'000);
-    Result<TranslationStore> store = fixture.outcome.and_then([&] { return fixture.open(); });
-    Result<SyncReport> report = store.and_then([&](TranslationStore& opened) {
-        return sync_project_from_disk(opened, ProjectBoundary::of_project(fixture.root, {}), *fixture.config);
-    });
-    if (!report) {
-        state.SkipWithError(report.error().text().c_str());
+    SyncedProject synced(2'000);
+    if (!synced.report) {
+        state.SkipWithError(synced.report.error().text().c_str());
         return;
     }
     std::string text;
@@ -206,7 +302,7 @@ void long_query(benchmark::State& state) {
     text.resize(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         const SearchQuery query{text, {}, {}, 40};
-        if (auto hits = search_project(*store, report->project_id, query); !hits)
+        if (auto hits = search_project(*synced.store, synced.report->project_id, query); !hits)
             state.SkipWithError(hits.error().text().c_str());
     }
 }
@@ -286,10 +382,14 @@ BENCHMARK_CAPTURE(later_syncs, one_key_edit_in_files_of_100_written, Edit::OneKe
     ->Apply(sizes)
     ->Arg(40'000)
     ->Iterations(50);
+// The first edit of any locale costs what later ones cost, whichever locale the window last showed.
+BENCHMARK(first_edit_of_another_locale)->Apply(sizes)->Arg(40'000)->Iterations(11);
 BENCHMARK_CAPTURE(search, trigram, "ent")->Apply(sizes);
 // A piece of every key: every row of the project is a hit, through the index of keys.
 BENCHMARK_CAPTURE(search, every_key, "-item-")->Apply(sizes);
 BENCHMARK_CAPTURE(search, short, "ou")->Apply(sizes);
+// Search is bounded by its answer: at 100,000 keys as at 10,000.
+BENCHMARK(search_percentiles)->Apply(sizes)->Arg(100'000)->Iterations(5);
 BENCHMARK(long_query)
     ->ArgNames({"chars"})
     ->Arg(10)

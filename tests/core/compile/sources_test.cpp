@@ -224,10 +224,18 @@ TEST_F(Sources, WhatLeadsOutOfTheProjectIsRefusedAndNamed) {
     EXPECT_EQ(catalog.source_resource()->messages.size(), 1U);
 }
 
-TEST_F(Sources, AFileThatIsNotTextFailsTheLoad) {
-    const Path file = root.write("locales/en.mf2", "a = \xFF");
-    EXPECT_THAT(error_text(load_catalog(ProjectBoundary::of_project(root.path(), {}), config)),
-                StartsWith("I/O error at " + file.string()));
+TEST_F(Sources, AFileThatIsNotTextOrLargerThanAnyServedFailsTheLoad) {
+    std::string large;
+    while (large.size() <= (std::size_t{32} << 20))
+        large += fmt::format("m{} = Un message de six mots ici\n", large.size());
+    // (text, what the failure says of the file).
+    for (const auto& [text, told] :
+         {std::pair<std::string, std::string>{"a = \xFF", "stream did not contain valid UTF-8"},
+          {large, "holds 32.0 MB, more than the 32 MB a source file may hold"}}) {
+        const Path file = root.write("locales/en.mf2", text);
+        EXPECT_THAT(error_text(load_catalog(ProjectBoundary::of_project(root.path(), {}), config)),
+                    StartsWith(fmt::format("I/O error at {}: {}", file.string(), told)));
+    }
 }
 
 TEST_F(Sources, ALocaleOfManyFilesIsReadInItsOrderAndTheFirstFileThatIsNotTextIsTheOneTold) {

@@ -108,6 +108,26 @@ void settle_index_merges(sql::Database& database) {
     });
 }
 
+/// A store made before new ones kept track of their free pages is made to once, at an open while it is small: the
+/// change is a rewrite of the whole file under the write lock, some 170 ms for these 16 MB. A larger store keeps
+/// growing instead: its rewrite would hold the lock for seconds, as long as another program waits for it, and is not
+/// done in parts. One that is busy now is made to at a later open.
+void keep_track_of_free_pages(sql::Database& database) {
+    constexpr std::int64_t kRewrittenAtOpen = std::int64_t{16} << 20;
+    const auto pragma = [&](const char* statement) {
+        return database.query_one(statement, {}, [](sql::Row& row) { return row.integer(); });
+    };
+    // 0: none.
+    const Result<std::int64_t> mode = pragma("PRAGMA auto_vacuum");
+    if (!mode || *mode != 0)
+        return;
+    const Result<std::int64_t> pages = pragma("PRAGMA page_count");
+    const Result<std::int64_t> page_size = pragma("PRAGMA page_size");
+    if (!pages || !page_size || *pages * *page_size > kRewrittenAtOpen)
+        return;
+    (void)database.execute_script("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
+}
+
 /// The steps after `version`, each with its work.
 Result<> take_steps_after(sql::Database& database, std::int64_t version) {
     for (const SchemaStep& step : schema_steps()) {
@@ -234,6 +254,7 @@ Result<TranslationStore> TranslationStore::open_at(const Path& path, IfMissing i
         keep_private_file(Path(path.native() + name));
     TRY(migrate(database));
     settle_index_merges(database);
+    keep_track_of_free_pages(database);
     TRY_ASSIGN(PersonRecord person, ensure_local_person(database));
     return TranslationStore(std::move(database), path, std::move(person));
 }

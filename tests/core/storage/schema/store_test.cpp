@@ -131,6 +131,30 @@ TEST(StoreOpening, LeavesIndexMergesToFullLevelsAlsoInAStoreMadeBefore) {
     EXPECT_EQ(setting(again), "0,0");
 }
 
+TEST(StoreOpening, AStoreMadeBeforeKeepsTrackOfItsFreePagesFromAnOpenWhileItIsSmall) {
+    const TempDir dir;
+    const auto pragma = [](TranslationStore& store, const char* statement) {
+        return must(store.database().query_one(statement, {}, [](sql::Row& row) { return row.integer(); }));
+    };
+    // (bytes held, whether an open makes it keep track): one larger than 16 MB is left as it is.
+    for (const auto& [held, tracked] : {std::pair{1 << 20, true}, std::pair{17 << 20, false}}) {
+        const Path path = dir / fmt::format("store-{}.db", held);
+        {
+            TranslationStore store = must(TranslationStore::open_at(path));
+            EXPECT_EQ(pragma(store, "PRAGMA auto_vacuum"), 2);
+            // As a store made before: no track of free pages, and rows of its own.
+            must(store.database().execute_script("PRAGMA auto_vacuum = NONE; VACUUM;"));
+            must(store.database().execute("CREATE TABLE held (bytes BLOB)"));
+            must(store.database().execute("INSERT INTO held VALUES (randomblob(?1))", {held}));
+            ASSERT_EQ(pragma(store, "PRAGMA auto_vacuum"), 0);
+        }
+        TranslationStore again = must(TranslationStore::open_at(path));
+        EXPECT_EQ(pragma(again, "PRAGMA auto_vacuum"), tracked ? 2 : 0) << held;
+        EXPECT_EQ(pragma(again, "SELECT length(bytes) FROM held"), held);
+        EXPECT_EQ(pragma(again, "SELECT count(*) FROM people WHERE is_local = 1"), 1);
+    }
+}
+
 TEST(StoreOpening, RefusesWhatItCannotOpen) {
     const TempDir dir;
     const Path file = dir.write("plain", "x");

@@ -122,6 +122,26 @@ TEST_F(DiskSync, MirrorsFilesAndSkipsWhatDidNotChange) {
     EXPECT_EQ(sync(config).files_parsed, 0u);
 }
 
+TEST_F(DiskSync, RefusesASourceFileBeyondTheLargestItServesAndStoresTheLocaleOnceItIsSmaller) {
+    write("en/app.ftl", "hello = Hello\n");
+    std::string large;
+    for (std::size_t i = 0; large.size() <= (std::size_t{32} << 20); ++i)
+        large += fmt::format("message-{} = Un message de six mots ici\n", i);
+    write("fr/app.ftl", large);
+    const TarvelinConfig config = load();
+    const Result<SyncReport> refused = sync_project_from_disk(store, boundary(), config, ChangeCheck::Contents);
+    EXPECT_THAT(error_text(refused), testing::EndsWith("fr/app.ftl: holds 32.0 MB, more than the 32 MB a source file "
+                                                       "may hold; split its messages into several smaller files in "
+                                                       "its locale's folder"));
+    EXPECT_THAT(rows("fr"), IsEmpty());
+    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE locale = 'fr'"), 0);
+
+    // Made smaller, the locale is read again.
+    write("fr/app.ftl", large.substr(0, large.find('\n') + 1));
+    EXPECT_EQ(sync(config).files_parsed, 1u);
+    EXPECT_THAT(rows("fr"), ElementsAre(Pair("message-0", Pair("app.ftl", "Un message de six mots ici"))));
+}
+
 // A store of the release before kept :integer as :number. Opened by this program, it has the next sync read again
 // the files whose messages call a function by another name than the model's, which keep it then; the others stay.
 TEST_F(DiskSync, AStoreOfTheReleaseBeforeLearnsTheNamesFunctionsWereWrittenWith) {
