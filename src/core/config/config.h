@@ -38,8 +38,15 @@ struct TargetConfig {
     AndroidPluralStyle plural_style = AndroidPluralStyle::Icu;
     bool include_comments = true;
     /// By message key, the key the app asks for the message by in this target's files, where a project's keys could
-    /// not be those: an imported gettext entry's `msgid`, after its `msgctxt` and U+0004 when it has one.
+    /// not be those: an imported key as its files spelled it, or an imported gettext entry's `msgid`, after its
+    /// `msgctxt` and U+0004 when it has one.
     std::map<std::string, std::string> keys{};
+
+    /// The key the app asks for the message `key` by in this target's files: the one `keys` maps it to, else its own.
+    const std::string& file_key(const std::string& key) const {
+        const auto found = keys.find(key);
+        return found == keys.end() ? key : found->second;
+    }
     bool operator==(const TargetConfig&) const = default;
 };
 

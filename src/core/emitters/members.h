@@ -30,7 +30,7 @@ public:
             place.value().value = std::move(value);
             return;
         }
-        const bool earlier_owns = earlier.key() == place->first && entry.key() != place->first;
+        const bool earlier_owns = earlier.file_key() == place->first && entry.file_key() != place->first;
         if (!earlier_owns)
             place.value() = Member{std::move(value), entry};
         const EntryContext& dropped = earlier_owns ? entry : earlier;

@@ -120,7 +120,7 @@ TargetCompileResult emit_laravel_json(const ProjectCatalog& catalog, const Targe
         EntryMembers<std::string> values;
         for (const EntryContext& entry : locale.entries()) {
             warn_comment_omitted(entry);
-            values.insert(entry.key(), render_laravel_value(entry), entry);
+            values.insert(entry.file_key(), render_laravel_value(entry), entry);
         }
         JsonObject root = start_json_file(output);
         for (const auto& [key, member] : values)

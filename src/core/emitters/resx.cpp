@@ -23,7 +23,7 @@ std::string escape_resx_text(std::string_view text, const EntryContext& entry) {
 
 void write_data(XmlWriter& xml, const EntryContext& entry) {
     const std::string value = render_named_pattern(reduce_first_select(entry, kSelectorUnsupported), entry);
-    xml.start("data", {{"name", entry.key()}, {"xml:space", "preserve"}});
+    xml.start("data", {{"name", entry.file_key()}, {"xml:space", "preserve"}});
     xml.raw_element("value", escape_resx_text(value, entry));
     if (const std::string_view comment = entry.trimmed_comment(); !comment.empty())
         xml.raw_element("comment", escape_resx_text(comment, entry));

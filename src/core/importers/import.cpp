@@ -290,25 +290,33 @@ StringMap<std::string> assign_mf2_keys(LoadedStems& loaded, std::vector<Compiler
     return names;
 }
 
-/// By format, the keys that the files' programs ask for the messages by, under the names the messages were given.
-/// gettext's templates and catalogues ask alike.
+/// By format, the keys that the files' programs ask for the messages by, under the names the messages were given: a
+/// key the project had to name otherwise is asked for as the files spelled it, in every format imported, and an entry
+/// by what its reader recorded where the key was made from more (gettext's context and `msgid`, which its templates
+/// and catalogues ask alike).
 std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(const LoadedStems& loaded,
                                                                                const StringMap<std::string>& names) {
+    const auto is_gettext = [](TargetFormat format) {
+        return format == TargetFormat::GettextPo || format == TargetFormat::GettextPot;
+    };
     std::map<TargetFormat, std::map<std::string, std::string>> by_format;
     for (const auto& [stem, locales] : loaded.resources)
         for (const auto& [format, keys] : locales.file_keys())
             for (const auto& [key, file_key] : keys) {
                 const std::string* name = find_value(names, key);
-                const std::string& given = name ? *name : key;
-                const bool gettext = format == TargetFormat::GettextPo || format == TargetFormat::GettextPot;
-                // Elsewhere a key the project names alike needs no word; gettext's always does, as it tells the
-                // `msgid` and whether there is a context.
-                if (!gettext && given == file_key)
-                    continue;
-                for (const TargetFormat read_as :
-                     gettext ? std::vector{TargetFormat::GettextPo, TargetFormat::GettextPot} : std::vector{format})
-                    by_format[read_as].try_emplace(given, file_key);
+                for (const TargetFormat read_as : is_gettext(format)
+                                                      ? std::vector{TargetFormat::GettextPo, TargetFormat::GettextPot}
+                                                      : std::vector{format})
+                    by_format[read_as].try_emplace(name ? *name : key, file_key);
             }
+    for (const TargetFormat format : loaded.formats) {
+        if (is_gettext(format))
+            continue;
+        std::map<std::string, std::string>& keys = by_format[format];
+        for (const auto& [key, name] : names)
+            if (name != key)
+                keys.try_emplace(name, key);
+    }
     return by_format;
 }
 

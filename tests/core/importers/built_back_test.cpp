@@ -263,5 +263,30 @@ TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
                         "properties-jadx", properties_key);
 }
 
+// Apple.
+
+// The keys of a `.strings` file are the app's English texts, which the project names otherwise: the build is asked
+// by the original keys all the same.
+TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
+    REQUIRE_TOOL("python3");
+    REQUIRE_TEST_DATA("corpus/apple-vienna");
+    const Path folder = test_data("corpus/apple-vienna");
+    const auto built = build_back(folder, "en");
+    const Json compared =
+        compare({"apple", (folder / "Resources").string(), (built->project / "build/apple_strings").string()});
+    EXPECT_GT(compared.get_object().at("compared").as_int64(), 500);
+    // Not mended yet: an integer argument is written "%lld" whatever width the app passes ("%d", "%u").
+    std::vector<std::string> widened;
+    for (const Json& difference : compared.get_object().at("changed").get_array()) {
+        EXPECT_FALSE(difference.get_array()[3].is_null()) << "lost: " << to_compact_json(difference);
+        if (difference.get_array().size() > 4)
+            widened.emplace_back(difference.get_array()[0].get_string());
+    }
+    const std::vector<std::string_view> known(widened.begin(), widened.end());
+    expect_same_lookups(
+        *built, compared, "apple-vienna",
+        [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); }, known);
+}
+
 } // namespace
 } // namespace tarvelin::test
