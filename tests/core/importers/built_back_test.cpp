@@ -4,9 +4,11 @@
 #include "core/compile/compiler.h"
 #include "core/compile/outputs.h"
 #include "core/importers/import.h"
+#include "core/importers/reader.h"
 #include "core/importers/scan.h"
 #include "support/environment.h"
 #include "support/process.h"
+#include "support/projects/catalogs.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <span>
 
 // An imported project, built back with the import's own targets, is what its app loads: the app's own loader finds
@@ -286,6 +289,76 @@ TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
     expect_same_lookups(
         *built, compared, "apple-vienna",
         [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); }, known);
+}
+
+// Every format.
+
+std::string listed(const std::set<std::string>& keys) {
+    std::string out;
+    for (const std::string& key : keys)
+        out += (out.empty() ? "" : " ") + key;
+    return out;
+}
+
+/// The keys an import's files ask by: each message's own, or the one its target maps it to.
+std::set<std::string> asked_keys(const ImportResult& imported) {
+    std::set<std::string> keys;
+    const LocaleResource* source = imported.catalog.find_locale(imported.catalog.source_locale);
+    if (!source || imported.config.targets.empty())
+        return keys;
+    const auto& mapped = imported.config.targets.front().keys;
+    for (const auto& [id, message] : source->messages)
+        keys.insert(mapped.contains(id) ? mapped.at(id) : id);
+    return keys;
+}
+
+ImportResult import_as(const Path& folder, TargetFormat format) {
+    const ScanResult scan = must(scan_directory_for_imports(folder));
+    ImportOptions options{.source_locale = "en"};
+    for (const DiscoveredImportFile& file : scan.files) {
+        options.selections.push_back(ImportSelection::from(file));
+        options.selections.back().format = format;
+    }
+    return must(import_sources(options));
+}
+
+// Files whose keys no project key can be (a text with a curly apostrophe and a space, a number), imported and built
+// with the import's own target, are read back under those keys.
+TEST(BuiltBack, EveryFormatIsBuiltUnderTheKeysItsFilesHad) {
+    const ProjectCatalog catalog =
+        catalog_of(SourceFormat::Mf2, {{"en", "greeting = Don\u2019t save\nclose = Close\nplain = Plain\n"},
+                                       {"de", "greeting = Nicht speichern\nclose = Schließen\nplain = Schlicht\n"}});
+    constexpr std::string_view kNumber = "4829385921837289450";
+    // Formats whose writers make names of their own of any key (Dart or C identifiers, Fluent ids), so that the files
+    // made here do not hold the number as it stands.
+    const std::set<TargetFormat> own_names = {
+        TargetFormat::Fluent,     TargetFormat::IcuV1,   TargetFormat::Mf2,        TargetFormat::I18next,
+        TargetFormat::FlutterArb, TargetFormat::WixWxl,  TargetFormat::MozillaDtd, TargetFormat::ComposeResources,
+        TargetFormat::WindowsRc,  TargetFormat::PhpArray};
+    // Not mended yet: an RC script's names gain a second "IDS_", and a Laravel file's keys its name again
+    // (`messages.php` holding `messages.plain`), whatever the keys.
+    const std::set<TargetFormat> renamed_again = {TargetFormat::WindowsRc, TargetFormat::PhpArray};
+    for (std::size_t index = 0; index < kTargetFormatCount; ++index) {
+        const auto format = static_cast<TargetFormat>(index);
+        // gettext's entries are asked for by their source texts, and so are Qt's in contexts.
+        if (!import_reader(format).read || format == TargetFormat::GettextPo || format == TargetFormat::GettextPot ||
+            format == TargetFormat::QtTsContext)
+            continue;
+        SCOPED_TRACE(format_info(format).name);
+        TargetConfig foreign = target_of(format);
+        foreign.keys = {{"greeting", "Don\u2019t save"}, {"close", std::string(kNumber)}};
+        const TempDir original;
+        compile(catalog, foreign).write_to(original);
+        const ImportResult first = import_as(original.path(), format);
+        ASSERT_EQ(first.config.targets.size(), 1U);
+        const std::set<std::string> asked = asked_keys(first);
+        EXPECT_EQ(asked.contains(std::string(kNumber)), !own_names.contains(format)) << listed(asked);
+        const TempDir built;
+        compile(first.catalog, first.config.targets.front()).write_to(built);
+        if (!renamed_again.contains(format)) {
+            EXPECT_EQ(asked_keys(import_as(built.path(), format)), asked);
+        }
+    }
 }
 
 } // namespace
