@@ -46,6 +46,19 @@ std::string properties_message(const EntryContext& entry) {
     return format_icu_v1_pattern(entry, numbered);
 }
 
+/// A locale's file of the bundle. An output that names a file names the source locale's, "Messages.properties" or
+/// "Messages_en_US.properties", whose base name the others take; a folder holds "messages_<locale>.properties".
+std::string bundle_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source) {
+    if (!output_names_file(target.format, target.output))
+        return "messages_" + locale.underscored_tag() + ".properties";
+    if (locale.is_source())
+        return target.output.filename().string();
+    std::string base = target.output.stem().string();
+    if (const std::string suffix = "_" + replace_all(source.tag(), "-", "_"); base.ends_with(suffix))
+        base.resize(base.size() - suffix.size());
+    return base + "_" + locale.underscored_tag() + ".properties";
+}
+
 } // namespace
 
 TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const TargetConfig& target) {
@@ -57,7 +70,7 @@ TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const Ta
             text += escape_properties_key(entry.file_key()) + " = " +
                     escape_properties_value(properties_message(entry)) + "\n";
         }
-        locale.add_file("messages_" + locale.underscored_tag() + ".properties", std::move(text));
+        locale.add_file(bundle_file_name(target, locale, catalog.source_locale), std::move(text));
     });
 }
 

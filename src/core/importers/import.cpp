@@ -328,8 +328,38 @@ std::string file_stem(std::string_view stem) {
     return name;
 }
 
+/// Where a format whose files the app asks for by name is built, its files named as the import found them: a Java
+/// bundle's source file, "Messages.properties" or "Messages_en_US.properties", which names the others. Formats absent
+/// are built in their default output.
+std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>& selections,
+                                              const std::string& source_tag, const LanguageId& source_locale) {
+    std::map<TargetFormat, Path> outputs;
+    std::optional<Path> source_file;
+    std::optional<std::string> stem;
+    for (const ImportSelection& selection : selections) {
+        if (selection.format != TargetFormat::JavaProperties)
+            continue;
+        if (!stem)
+            stem = selection_stem(selection);
+        // A file that names no locale is the source's, as it is the bundle's last resort.
+        const SelectionLocale chosen = selection_locale(selection, source_tag);
+        const Result<LanguageId> locale = parse_langid(chosen.locale.value_or(source_tag));
+        if (chosen.fallback || (locale && *locale == source_locale)) {
+            source_file = selection.path.filename();
+            break;
+        }
+    }
+    if (stem) {
+        const FormatInfo& info = format_info(TargetFormat::JavaProperties);
+        outputs.emplace(TargetFormat::JavaProperties,
+                        Path(std::string(info.default_output)) / source_file.value_or(Path(*stem + ".properties")));
+    }
+    return outputs;
+}
+
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
-                                      std::map<TargetFormat, std::map<std::string, std::string>> file_keys) {
+                                      std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
+                                      const std::map<TargetFormat, Path>& outputs) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -337,14 +367,15 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
         std::string id =
             unique_target_id(info.default_id, [&](std::string_view candidate) { return taken.contains(candidate); });
         taken.insert(id);
-        targets.push_back({.id = std::move(id),
-                           .format = format,
-                           .output = Path(std::string(info.default_output)),
-                           // The project's own ways: `getQuantityString` asks for its `<plurals>`.
-                           .plural_style = format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml
-                                                                              : AndroidPluralStyle::Icu,
-                           .include_comments = include_comments,
-                           .keys = std::move(file_keys[format])});
+        targets.push_back(
+            {.id = std::move(id),
+             .format = format,
+             .output = outputs.contains(format) ? outputs.at(format) : Path(std::string(info.default_output)),
+             // The project's own ways: `getQuantityString` asks for its `<plurals>`.
+             .plural_style =
+                 format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml : AndroidPluralStyle::Icu,
+             .include_comments = include_comments,
+             .keys = std::move(file_keys[format])});
     }
     return targets;
 }
@@ -479,7 +510,8 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .include = {},
                                           .strict = false};
     if (options.add_targets)
-        result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys);
+        result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys,
+                                            outputs_as_found(options.selections, source_tag, source_locale));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

@@ -128,6 +128,8 @@ struct OutputShape {
     bool may_be_file = false;
     /// The extension, dot included, that makes `output` the file; any extension does when empty.
     std::string_view file_extension{};
+    /// The file is the source locale's, and the other locales' files lie beside it, named after it.
+    bool others_beside = false;
 };
 
 struct FormatInfo {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -254,6 +255,27 @@ turn = {0} ist dran
     const auto built = build_back(original.path(), "en-US");
     const Json compared = compare_properties(original / "i18n", built->project / "build/properties");
     EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+}
+
+// `ResourceBundle.getBundle("Messages", locale)` reads `Messages_de.properties`, and `Messages.properties` when no
+// file of the locale has the key: the build keeps the bundle's base name and its file without a locale.
+TEST(BuiltBack, PropertiesKeepTheBundlesBaseNameAndItsFileWithoutALocale) {
+    REQUIRE_TOOL("java");
+    REQUIRE_AVAILABLE(path_exists("/usr/share/java/icu4j.jar"), "ICU4J");
+    TempDir original;
+    original.write("src/main/resources/Messages.properties", "greeting = Hello {0}\nquit = Quit\n");
+    original.write("src/main/resources/Messages_de.properties", "greeting = Hallo {0}\n");
+    original.write("src/main/resources/Messages_pt_BR.properties", "quit = Sair\n");
+    const auto built = build_back(original.path(), "en");
+    const Path folder = built->project / "build/properties";
+    const Json compared = compare_properties(original / "src/main/resources", folder);
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 6);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"Messages.properties", "Messages_de.properties", "Messages_pt_BR.properties"}));
 }
 
 TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
