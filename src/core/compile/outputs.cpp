@@ -235,7 +235,7 @@ Path resolve_output_file_path(const Path& root, const TargetConfig& target, cons
     const Path base = root / target.output;
     if (!output_is_file(target))
         return base / file.path;
-    return format_info(target.format).output.others_beside ? base.parent_path() / file.path : base;
+    return format_info(target.format).output.names_files_in_folder ? base.parent_path() / file.path : base;
 }
 
 bool status_as_stamped(const OutputStamp& stamp) {

@@ -83,6 +83,11 @@ void add_plural(PlistWriter& stringsdict, const SplitPattern& plural, const Entr
     stringsdict.end_dict();
 }
 
+/// The table the app asks in: the one the output names ("build/InfoPlist.strings"), else "Localizable".
+std::string table_name(const TargetConfig& target) {
+    return output_names_file(target.format, target.output) ? target.output.stem().string() : "Localizable";
+}
+
 } // namespace
 
 TargetCompileResult emit_apple_strings(const ProjectCatalog& catalog, const TargetConfig& target) {
@@ -96,9 +101,10 @@ TargetCompileResult emit_apple_strings(const ProjectCatalog& catalog, const Targ
             else
                 append_string(strings, entry);
         }
-        locale.add_file(locale.tag() + ".lproj/Localizable.strings", std::move(strings));
+        const std::string table = locale.tag() + ".lproj/" + table_name(target);
+        locale.add_file(table + ".strings", std::move(strings));
         if (!stringsdict.is_empty())
-            locale.add_file(locale.tag() + ".lproj/Localizable.stringsdict", std::move(stringsdict).finish());
+            locale.add_file(table + ".stringsdict", std::move(stringsdict).finish());
     });
 }
 

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 
 namespace tarvelin {
@@ -329,31 +330,45 @@ std::string file_stem(std::string_view stem) {
 }
 
 /// Where a format whose files the app asks for by name is built, its files named as the import found them: a Java
-/// bundle's source file, "Messages.properties" or "Messages_en_US.properties", which names the others. Formats absent
-/// are built in their default output.
+/// bundle's source file, "Messages.properties" or "Messages_en_US.properties", which names the others; an Apple
+/// table other than "Localizable" ("InfoPlist.strings", "Settings.xcstrings"), whose name the app passes. Formats
+/// absent are built in their default output.
 std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>& selections,
                                               const std::string& source_tag, const LanguageId& source_locale) {
     std::map<TargetFormat, Path> outputs;
-    std::optional<Path> source_file;
-    std::optional<std::string> stem;
+    const auto default_output = [](TargetFormat format) {
+        return Path(std::string(format_info(format).default_output));
+    };
+    std::optional<std::string> bundle;
+    std::optional<Path> bundle_source;
+    std::map<TargetFormat, std::set<std::string>> tables;
     for (const ImportSelection& selection : selections) {
-        if (selection.format != TargetFormat::JavaProperties)
+        const std::string name = selection.path.stem().string();
+        if (selection.format == TargetFormat::AppleStrings || selection.format == TargetFormat::AppleXcstrings)
+            tables[selection.format].insert(name);
+        if (selection.format != TargetFormat::JavaProperties || bundle_source)
             continue;
-        if (!stem)
-            stem = selection_stem(selection);
-        // A file that names no locale is the source's, as it is the bundle's last resort.
         const SelectionLocale chosen = selection_locale(selection, source_tag);
-        const Result<LanguageId> locale = parse_langid(chosen.locale.value_or(source_tag));
-        if (chosen.fallback || (locale && *locale == source_locale)) {
-            source_file = selection.path.filename();
-            break;
+        if (!bundle) {
+            const std::string suffix = "_" + replace_all(chosen.locale.value_or(""), "-", "_");
+            bundle = !chosen.fallback && name.size() > suffix.size() && ascii_lower(name).ends_with(ascii_lower(suffix))
+                         ? name.substr(0, name.size() - suffix.size())
+                         : name;
         }
+        // A file that names no locale is the source's, as it is the bundle's last resort.
+        const Result<LanguageId> locale = parse_langid(chosen.locale.value_or(source_tag));
+        if (chosen.fallback || (locale && *locale == source_locale))
+            bundle_source = selection.path.filename();
     }
-    if (stem) {
-        const FormatInfo& info = format_info(TargetFormat::JavaProperties);
-        outputs.emplace(TargetFormat::JavaProperties,
-                        Path(std::string(info.default_output)) / source_file.value_or(Path(*stem + ".properties")));
-    }
+    if (bundle)
+        outputs.emplace(TargetFormat::JavaProperties, default_output(TargetFormat::JavaProperties) /
+                                                          bundle_source.value_or(Path(*bundle + ".properties")));
+    // One target writes one table: of several, the default stays.
+    for (const auto& [format, names] : tables)
+        if (names.size() == 1 && *names.begin() != "Localizable")
+            outputs.emplace(format, format == TargetFormat::AppleXcstrings
+                                        ? default_output(format).parent_path() / (*names.begin() + ".xcstrings")
+                                        : default_output(format) / (*names.begin() + ".strings"));
     return outputs;
 }
 

@@ -128,8 +128,9 @@ struct OutputShape {
     bool may_be_file = false;
     /// The extension, dot included, that makes `output` the file; any extension does when empty.
     std::string_view file_extension{};
-    /// The file is the source locale's, and the other locales' files lie beside it, named after it.
-    bool others_beside = false;
+    /// The file is not the only one but names those the writer puts in its folder: a Java bundle's source file, whose
+    /// base name the other locales' take, or an Apple table in each locale's `.lproj`.
+    bool names_files_in_folder = false;
 };
 
 struct FormatInfo {

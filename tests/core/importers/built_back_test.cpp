@@ -313,6 +313,27 @@ TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
         [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); }, known);
 }
 
+// `NSLocalizedString(key, tableName: "InfoPlist", …)` reads `InfoPlist.strings`, and a String Catalog is a table by
+// its file's name: the build keeps a table's name.
+TEST(BuiltBack, AppleTablesKeepTheNamesTheAppAsksThemBy) {
+    REQUIRE_TOOL("python3");
+    TempDir strings;
+    strings.write("en.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Scan a code\";\n");
+    strings.write("de.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Einen Code scannen\";\n");
+    const auto built = build_back(strings.path(), "en");
+    const Json compared =
+        compare({"apple", strings.path().string(), (built->project / "build/apple_strings").string()});
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 2);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+
+    TempDir catalog;
+    catalog.write("Settings.xcstrings", R"({"sourceLanguage": "en", "version": "1.0", "strings": {"Theme": {
+        "localizations": {"de": {"stringUnit": {"state": "translated", "value": "Design"}}}}}})");
+    const auto built_catalog = build_back(catalog.path(), "en");
+    const std::string text = must(read_file(built_catalog->project / "build/apple/Settings.xcstrings"));
+    EXPECT_NE(text.find("\"Design\""), std::string::npos) << text;
+}
+
 // Every format.
 
 std::string listed(const std::set<std::string>& keys) {
