@@ -143,6 +143,23 @@ TEST(BuiltBack, AndroidCorpusProjectIsFoundAsTheOriginalIs) {
                         android_key);
 }
 
+// Compose Multiplatform's resources are read by its own generator, which takes apostrophes as they stand; aapt2 reads
+// the modules that have none as Android does, and finds the build of each under the names the module's class gives
+// them, as it finds the original.
+TEST(BuiltBack, ComposeCorpusModulesAreFoundAsAapt2FindsTheOriginals) {
+    REQUIRE_TOOL("aapt2");
+    REQUIRE_TOOL("python3");
+    REQUIRE_TEST_DATA("corpus/compose-droidkaigi");
+    // aapt2 takes a double quote for a quote, Compose for text, which the build escapes so that Compose shows it.
+    constexpr std::string_view kQuoted[] = {"empty_search_result"};
+    for (const std::string_view module : {"about", "sessions"}) {
+        const Path folder = test_data("corpus/compose-droidkaigi") / module / "src/commonMain/composeResources";
+        const auto built = build_back(folder, "en");
+        expect_same_lookups(*built, compare_android(folder, built->project / "build/composeResources"),
+                            fmt::format("compose-droidkaigi {}", module), android_key, kQuoted);
+    }
+}
+
 // gettext.
 
 /// The key of a difference, "context | msgid", as the import forms it.
