@@ -46,17 +46,12 @@ std::string properties_message(const EntryContext& entry) {
     return format_icu_v1_pattern(entry, numbered);
 }
 
-/// A locale's file of the bundle. An output that names a file names the source locale's, "Messages.properties" or
-/// "Messages_en_US.properties", whose base name the others take; a folder holds "messages_<locale>.properties".
+/// A locale's file of the bundle: named after the source locale's file where the output names one
+/// ("Messages.properties", "Messages_en_US.properties"), which `ResourceBundle` finds by the app's base name.
 std::string bundle_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source) {
     if (!output_names_file(target.format, target.output))
         return "messages_" + locale.underscored_tag() + ".properties";
-    if (locale.is_source())
-        return target.output.filename().string();
-    std::string base = target.output.stem().string();
-    if (const std::string suffix = "_" + replace_all(source.tag(), "-", "_"); base.ends_with(suffix))
-        base.resize(base.size() - suffix.size());
-    return base + "_" + locale.underscored_tag() + ".properties";
+    return file_named_after_source(target, locale, source, '_', true);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/emitters/names.h"
 #include "core/emitters/source_file.h"
 #include "core/importers/loading.h"
+#include "core/importers/locale_inference.h"
 #include "core/model/bcp47.h"
 #include "core/status/fingerprint.h"
 
@@ -329,40 +330,73 @@ std::string file_stem(std::string_view stem) {
     return name;
 }
 
+/// How a format's files name their locale after a base name the app asks by: "Messages_de_DE.properties",
+/// "messages.de.xlf".
+struct NamedByLocale {
+    TargetFormat format;
+    char separator;
+    std::string_view extension;
+};
+constexpr NamedByLocale kNamedByLocale[] = {
+    {TargetFormat::JavaProperties, '_', ".properties"},
+    {TargetFormat::XliffV1, '.', ".xlf"},
+    {TargetFormat::XliffV2, '.', ".xlf"},
+    {TargetFormat::XliffV21, '.', ".xlf"},
+    {TargetFormat::XliffV22, '.', ".xlf"},
+};
+
+/// The source locale's file of a format whose files are named by locale, when every file of the format is named so
+/// after one base name: the file without a locale, else the source locale's, else the base name alone.
+std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& selections, const NamedByLocale& naming,
+                                         const LanguageId& source_locale) {
+    std::optional<std::string> base;
+    std::optional<Path> source;
+    for (const ImportSelection& selection : selections) {
+        if (selection.format != naming.format)
+            continue;
+        if (selection.path.extension() != naming.extension)
+            return std::nullopt;
+        const std::string stem = selection.path.stem().string();
+        std::string own = stem;
+        const std::optional<std::string> locale =
+            selection.locale ? selection.locale : infer_locale_from_path(selection.path, selection.relative_path);
+        if (locale) {
+            // The locale is named by the file's name, or by a folder, which these names do not follow.
+            const std::string suffix = naming.separator + *locale;
+            const auto spelt = [](std::string text) { return ascii_lower(replace_all(text, "_", "-")); };
+            if (stem.size() <= suffix.size() || spelt(stem.substr(stem.size() - suffix.size())) != spelt(suffix))
+                return std::nullopt;
+            own.resize(stem.size() - suffix.size());
+        }
+        if (base && own != *base)
+            return std::nullopt;
+        base = own;
+        const Result<LanguageId> parsed = parse_langid(locale.value_or(""));
+        if (!locale || (!source && parsed && *parsed == source_locale))
+            source = selection.path.filename();
+    }
+    if (!base)
+        return std::nullopt;
+    return source.value_or(Path(*base + std::string(naming.extension)));
+}
+
 /// Where a format whose files the app asks for by name is built, its files named as the import found them: a Java
-/// bundle's source file, "Messages.properties" or "Messages_en_US.properties", which names the others; an Apple
-/// table other than "Localizable" ("InfoPlist.strings", "Settings.xcstrings"), whose name the app passes. Formats
-/// absent are built in their default output.
+/// bundle's or an XLIFF domain's source file ("Messages.properties", "Messages_en_US.properties", "messages.xlf"),
+/// which names the others; an Apple table other than "Localizable" ("InfoPlist.strings", "Settings.xcstrings"),
+/// whose name the app passes. Formats absent are built in their default output.
 std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>& selections,
-                                              const std::string& source_tag, const LanguageId& source_locale) {
+                                              const LanguageId& source_locale) {
     std::map<TargetFormat, Path> outputs;
     const auto default_output = [](TargetFormat format) {
         return Path(std::string(format_info(format).default_output));
     };
-    std::optional<std::string> bundle;
-    std::optional<Path> bundle_source;
+    for (const NamedByLocale& naming : kNamedByLocale)
+        if (const std::optional<Path> source = source_file_as_named(selections, naming, source_locale))
+            outputs.emplace(naming.format, default_output(naming.format) / *source);
     std::map<TargetFormat, std::set<std::string>> tables;
-    for (const ImportSelection& selection : selections) {
-        const std::string name = selection.path.stem().string();
+    for (const ImportSelection& selection : selections)
         if (selection.format == TargetFormat::AppleStrings || selection.format == TargetFormat::AppleXcstrings)
-            tables[selection.format].insert(name);
-        if (selection.format != TargetFormat::JavaProperties || bundle_source)
-            continue;
-        const SelectionLocale chosen = selection_locale(selection, source_tag);
-        if (!bundle) {
-            const std::string suffix = "_" + replace_all(chosen.locale.value_or(""), "-", "_");
-            bundle = !chosen.fallback && name.size() > suffix.size() && ascii_lower(name).ends_with(ascii_lower(suffix))
-                         ? name.substr(0, name.size() - suffix.size())
-                         : name;
-        }
-        // A file that names no locale is the source's, as it is the bundle's last resort.
-        const Result<LanguageId> locale = parse_langid(chosen.locale.value_or(source_tag));
-        if (chosen.fallback || (locale && *locale == source_locale))
-            bundle_source = selection.path.filename();
-    }
-    if (bundle)
-        outputs.emplace(TargetFormat::JavaProperties, default_output(TargetFormat::JavaProperties) /
-                                                          bundle_source.value_or(Path(*bundle + ".properties")));
+            tables[selection.format].insert(selection.path.stem().string());
     // One target writes one table: of several, the default stays.
     for (const auto& [format, names] : tables)
         if (names.size() == 1 && *names.begin() != "Localizable")
@@ -526,7 +560,7 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .strict = false};
     if (options.add_targets)
         result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys,
-                                            outputs_as_found(options.selections, source_tag, source_locale));
+                                            outputs_as_found(options.selections, source_locale));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

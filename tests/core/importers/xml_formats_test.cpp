@@ -340,7 +340,7 @@ TEST(XliffReader, EachDomainOfSeveralIsANamespace) {
 
 // Angular looks each translation up by the id it extracted (most often a number, which no project key can be), its
 // placeholders by the ids of their `<x/>`: the build of an imported "messages.xlf" beside "messages.fr.xlf" holds the
-// same.
+// same, in files of the same names.
 TEST(XliffReader, AngularFindsTheTranslationsOfTheBuildUnderItsIds) {
     REQUIRE_TOOL("python3");
     constexpr std::string_view kFile = R"(<?xml version="1.0" encoding="UTF-8" ?>
@@ -381,7 +381,9 @@ TEST(XliffReader, AngularFindsTheTranslationsOfTheBuildUnderItsIds) {
     const std::string original = read(folder.path() / "src/locale/messages.fr.xlf");
     EXPECT_EQ(original, "{\"4829385921837289450\": \"Fermer\", \"greeting\": \"Bonjour {INTERPOLATION} !\", "
                         "\"introText\": \"Lisez {START_TAG_SPAN}ceci{CLOSE_TAG_SPAN} d'abord\"}\n");
-    EXPECT_EQ(read(built.path() / "fr.xlf"), original);
+    // Angular's configuration names each locale's file, which the build names as the project did.
+    EXPECT_EQ(read(built.path() / "messages.fr.xlf"), original);
+    EXPECT_TRUE(path_exists(built.path() / "messages.xlf"));
 }
 
 TEST(XliffReader, GroupsOfPluralFormsAreOneMessage) {
