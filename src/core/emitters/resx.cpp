@@ -30,6 +30,13 @@ void write_data(XmlWriter& xml, const EntryContext& entry) {
     xml.end();
 }
 
+/// "Strings.<locale>.resx", or named after the source locale's file where the output names one ("Strings.resx").
+std::string resx_file_name(const TargetConfig& target, const LocaleOutput& locale, const ProjectCatalog& catalog) {
+    if (!output_names_file(target.format, target.output))
+        return "Strings." + locale.tag() + ".resx";
+    return file_named_after_source(target, locale, catalog.source_locale, '.', false);
+}
+
 } // namespace
 
 TargetCompileResult emit_resx_common(const ProjectCatalog& catalog, const TargetConfig& target) {
@@ -45,7 +52,7 @@ TargetCompileResult emit_resx_common(const ProjectCatalog& catalog, const Target
         }
         for (const EntryContext& entry : locale.entries())
             write_data(xml, entry);
-        locale.add_file(resw ? "Strings/" + locale.tag() + "/Resources.resw" : "Strings." + locale.tag() + ".resx",
+        locale.add_file(resw ? "Strings/" + locale.tag() + "/Resources.resw" : resx_file_name(target, locale, catalog),
                         std::move(xml).finish());
     });
 }

@@ -331,7 +331,7 @@ std::string file_stem(std::string_view stem) {
 }
 
 /// How a format's files name their locale after a base name the app asks by: "Messages_de_DE.properties",
-/// "messages.de.xlf".
+/// "messages.de.xlf", "Strings.de.resx".
 struct NamedByLocale {
     TargetFormat format;
     char separator;
@@ -343,6 +343,7 @@ constexpr NamedByLocale kNamedByLocale[] = {
     {TargetFormat::XliffV2, '.', ".xlf"},
     {TargetFormat::XliffV21, '.', ".xlf"},
     {TargetFormat::XliffV22, '.', ".xlf"},
+    {TargetFormat::DotnetResx, '.', ".resx"},
 };
 
 /// The source locale's file of a format whose files are named by locale, when every file of the format is named so

@@ -295,6 +295,26 @@ TEST(BuiltBack, PropertiesKeepTheBundlesBaseNameAndItsFileWithoutALocale) {
               (std::set<std::string>{"Messages.properties", "Messages_de.properties", "Messages_pt_BR.properties"}));
 }
 
+// .NET's `ResourceManager` takes the neutral texts from `Localisable.resx` and a culture's from
+// `Localisable.de.resx`, by the base name the app gives it.
+TEST(BuiltBack, ResxKeepTheBaseNameAndTheNeutralFile) {
+    TempDir original;
+    const auto resx = [](std::string_view value) {
+        return fmt::format(R"(<?xml version="1.0" encoding="utf-8"?>
+<root><data name="Quit" xml:space="preserve"><value>{}</value></data></root>
+)",
+                           value);
+    };
+    original.write("Properties/Localisable.resx", resx("Quit"));
+    original.write("Properties/Localisable.de.resx", resx("Beenden"));
+    const auto built = build_back(original.path(), "en");
+    const Path folder = built->project / "build/resx";
+    for (const auto& [name, value] :
+         {std::pair{"Localisable.resx", "Quit"}, std::pair{"Localisable.de.resx", "Beenden"}})
+        EXPECT_NE(must(read_file(folder / name)).find(fmt::format("<value>{}</value>", value)), std::string::npos)
+            << name;
+}
+
 TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
     REQUIRE_TOOL("java");
     REQUIRE_AVAILABLE(path_exists("/usr/share/java/icu4j.jar"), "ICU4J");
