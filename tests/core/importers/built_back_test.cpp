@@ -412,12 +412,11 @@ TEST(BuiltBack, EveryFormatIsBuiltUnderTheKeysItsFilesHad) {
     // Formats whose writers make names of their own of any key (Dart or C identifiers, Fluent ids), so that the files
     // made here do not hold the number as it stands.
     const std::set<TargetFormat> own_names = {
-        TargetFormat::Fluent,     TargetFormat::IcuV1,   TargetFormat::Mf2,        TargetFormat::I18next,
-        TargetFormat::FlutterArb, TargetFormat::WixWxl,  TargetFormat::MozillaDtd, TargetFormat::ComposeResources,
-        TargetFormat::WindowsRc,  TargetFormat::PhpArray};
-    // Not mended yet: an RC script's names gain a second "IDS_", and a Laravel file's keys its name again
-    // (`messages.php` holding `messages.plain`), whatever the keys.
-    const std::set<TargetFormat> renamed_again = {TargetFormat::WindowsRc, TargetFormat::PhpArray};
+        TargetFormat::Fluent,     TargetFormat::IcuV1,  TargetFormat::Mf2,        TargetFormat::I18next,
+        TargetFormat::FlutterArb, TargetFormat::WixWxl, TargetFormat::MozillaDtd, TargetFormat::ComposeResources,
+        TargetFormat::WindowsRc};
+    // Not mended yet: an RC script's names gain a second "IDS_", whatever the keys.
+    const std::set<TargetFormat> renamed_again = {TargetFormat::WindowsRc};
     for (std::size_t index = 0; index < kTargetFormatCount; ++index) {
         const auto format = static_cast<TargetFormat>(index);
         // gettext's entries are asked for by their source texts, and so are Qt's in contexts.
