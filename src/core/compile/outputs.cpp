@@ -234,7 +234,9 @@ bool output_is_file(const TargetConfig& target) {
 
 Path resolve_output_file_path(const Path& root, const TargetConfig& target, const CompiledFile& file) {
     const Path base = root / target.output;
-    return output_is_file(target) ? base : base / file.path;
+    if (!output_is_file(target))
+        return base / file.path;
+    return format_info(target.format).output.names_files_in_folder ? base.parent_path() / file.path : base;
 }
 
 bool status_as_stamped(const OutputStamp& stamp) {

@@ -38,12 +38,19 @@ struct TargetConfig {
     AndroidPluralStyle plural_style = AndroidPluralStyle::Icu;
     bool include_comments = true;
     /// By message key, the key the app asks for the message by in this target's files, where a project's keys could
-    /// not be those: an imported gettext entry's `msgid`, after its `msgctxt` and U+0004 when it has one.
+    /// not be those: an imported key as its files spelled it, or an imported gettext entry's `msgid`, after its
+    /// `msgctxt` and U+0004 when it has one.
     std::map<std::string, std::string> keys{};
     /// For i18next: whether each source file is a namespace of its own, written as `<locale>/<its path below the
     /// locale's folder>.json`, as an app that loads `locales/{{lng}}/{{ns}}.json` asks for it, rather than one
     /// `<locale>/translation.json`.
     bool namespaces = false;
+
+    /// The key the app asks for the message `key` by in this target's files: the one `keys` maps it to, else its own.
+    const std::string& file_key(const std::string& key) const {
+        const auto found = keys.find(key);
+        return found == keys.end() ? key : found->second;
+    }
     bool operator==(const TargetConfig&) const = default;
 };
 

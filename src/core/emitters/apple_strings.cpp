@@ -66,12 +66,12 @@ void append_string(std::string& strings, const EntryContext& entry) {
     const std::string text = AppleRenderer(entry, Plurals::Kept).format_apple_flat_pattern(entry.pattern());
     if (const auto comment = entry.comment())
         strings += fmt::format("/* {} */\n", replace_all(*comment, "*/", "* /"));
-    strings += fmt::format("\"{}\" = \"{}\";\n\n", escape_strings(entry.key()), escape_strings(text));
+    strings += fmt::format("\"{}\" = \"{}\";\n\n", escape_strings(entry.file_key()), escape_strings(text));
 }
 
 void add_plural(PlistWriter& stringsdict, const SplitPattern& plural, const EntryContext& entry) {
     const AppleRenderer renderer(entry, Plurals::Kept);
-    stringsdict.start_dict(entry.key());
+    stringsdict.start_dict(entry.file_key());
     stringsdict.add_string("NSStringLocalizedFormatKey",
                            renderer.specifier(plural.select.selector.primary_var_name(), "#@value@"));
     stringsdict.start_dict("value");
@@ -81,6 +81,11 @@ void add_plural(PlistWriter& stringsdict, const SplitPattern& plural, const Entr
         stringsdict.add_string(category, xml_safe(text, entry));
     stringsdict.end_dict();
     stringsdict.end_dict();
+}
+
+/// The table the app asks in: the one the output names ("build/InfoPlist.strings"), else "Localizable".
+std::string table_name(const TargetConfig& target) {
+    return output_names_file(target.format, target.output) ? target.output.stem().string() : "Localizable";
 }
 
 } // namespace
@@ -96,9 +101,10 @@ TargetCompileResult emit_apple_strings(const ProjectCatalog& catalog, const Targ
             else
                 append_string(strings, entry);
         }
-        locale.add_file(locale.tag() + ".lproj/Localizable.strings", std::move(strings));
+        const std::string table = locale.tag() + ".lproj/" + table_name(target);
+        locale.add_file(table + ".strings", std::move(strings));
         if (!stringsdict.is_empty())
-            locale.add_file(locale.tag() + ".lproj/Localizable.stringsdict", std::move(stringsdict).finish());
+            locale.add_file(table + ".stringsdict", std::move(stringsdict).finish());
     });
 }
 
@@ -112,7 +118,7 @@ TargetCompileResult emit_apple_plist(const ProjectCatalog& catalog, const Target
                            "translator comment on '{key}' cannot be preserved in {label}");
             const PatternView pattern = reduce_first_select_or_numbers(entry);
             plist.add_string(
-                entry.key(),
+                entry.file_key(),
                 xml_safe(AppleRenderer(entry, Plurals::Reduced).format_apple_flat_pattern(pattern), entry));
         }
         locale.add_file(locale.tag() + ".lproj/Localizable.plist", std::move(plist).finish());

@@ -44,7 +44,7 @@ std::string xliff_document(const TargetOutput& output, LocaleOutput& locale, con
         const EntryPair pair = pairs[i];
         const auto [source, translation] = pair;
         const FlattenedEntry& entry = pair.entry();
-        xml.start("trans-unit", {{"id", entry.key()}, {"xml:space", "preserve"}});
+        xml.start("trans-unit", {{"id", output.target().file_key(entry.key())}, {"xml:space", "preserve"}});
         xml.text_element("source", source ? values[output.source()->index()][entry.key_index] : std::string_view());
         if (translation)
             xml.text_element("target", values[locale.index()][entry.key_index]);

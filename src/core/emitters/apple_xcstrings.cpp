@@ -130,7 +130,7 @@ GatheredLayout lay_out_by_key(const TargetOutput& output) {
             if (position == kNone) {
                 position = static_cast<std::uint32_t>(records.size());
                 records.emplace_back();
-                layout.keys.push_back(entry.key());
+                layout.keys.push_back(entry.file_key());
             }
             records[position].push_back({static_cast<std::uint32_t>(locale.index()), index++});
         }

@@ -156,10 +156,7 @@ public:
     const std::string& key() const { return entry_->key(); }
     /// The key the app asks for the entry by in the target's files: the one the target's `keys` maps it to, as an
     /// import keeps a key that the project had to name otherwise, else its own.
-    const std::string& file_key() const {
-        const auto found = target_->keys.find(key());
-        return found == target_->keys.end() ? key() : found->second;
-    }
+    const std::string& file_key() const { return target_->file_key(key()); }
     const Pattern& pattern() const { return entry_->pattern(); }
     const TargetConfig& target() const { return *target_; }
     /// The locale the entry is written for, whose plural rules its plurals follow.

@@ -142,7 +142,7 @@ TargetCompileResult emit_go_i18n(const ProjectCatalog& catalog, const TargetConf
     return output.write_locales([&](LocaleOutput& locale) {
         EntryMembers<GoI18nMessage> messages;
         for (const EntryContext& entry : locale.entries())
-            messages.insert(entry.key(), build_go_i18n_message(entry), entry);
+            messages.insert(entry.file_key(), build_go_i18n_message(entry), entry);
         const std::string file = "active." + locale.tag() + (as_toml ? ".toml" : ".json");
         warn_unserved_locale(locale, file);
         if (as_toml) {

@@ -46,6 +46,14 @@ std::string properties_message(const EntryContext& entry) {
     return format_icu_v1_pattern(entry, numbered);
 }
 
+/// A locale's file of the bundle: named after the source locale's file where the output names one
+/// ("Messages.properties", "Messages_en_US.properties"), which `ResourceBundle` finds by the app's base name.
+std::string bundle_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source) {
+    if (!output_names_file(target.format, target.output))
+        return "messages_" + locale.underscored_tag() + ".properties";
+    return file_named_after_source(target, locale, source, '_', true);
+}
+
 } // namespace
 
 TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const TargetConfig& target) {
@@ -57,7 +65,7 @@ TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const Ta
             text += escape_properties_key(entry.file_key()) + " = " +
                     escape_properties_value(properties_message(entry)) + "\n";
         }
-        locale.add_file("messages_" + locale.underscored_tag() + ".properties", std::move(text));
+        locale.add_file(bundle_file_name(target, locale, catalog.source_locale), std::move(text));
     });
 }
 

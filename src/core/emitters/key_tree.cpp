@@ -22,13 +22,13 @@ public:
             return;
         keys_.reserve(locale.entries().size());
         for (const EntryContext& entry : locale.entries())
-            keys_.insert(entry.key());
+            keys_.insert(entry.file_key());
     }
 
     void insert(const EntryContext& entry) {
-        const std::vector<std::string_view> segments = split(entry.key());
+        const std::vector<std::string_view> segments = split(entry.file_key());
         if (nesting_ != KeyNesting::NextIntl && (segments.size() < 2 || has_message_prefix(segments)))
-            place(root_, {}, entry.key(), entry);
+            place(root_, {}, entry.file_key(), entry);
         else if (!segments.empty())
             insert_nested(segments, entry);
     }
@@ -74,7 +74,7 @@ private:
         if (nesting_ == KeyNesting::NextIntl) {
             name = name_for_next_intl(*group, std::move(name), rest, entry);
         } else if (holds_group(*group, name)) {
-            place(root_, {}, entry.key(), entry);
+            place(root_, {}, entry.file_key(), entry);
             return;
         }
         place(*group, segments.first(depth), name, entry);
@@ -102,7 +102,7 @@ private:
         if (!dropped)
             return;
         const std::string place_name = path.empty() ? name : join(path, ".") + "." + name;
-        if (dropped->key() == place_name)
+        if (dropped->file_key() == place_name)
             std::swap(node.entry, dropped);
         warn_key_collision(*dropped, node.entry->key(), dropped->key(), place_name);
     }

@@ -30,7 +30,11 @@ public:
             place.value().value = std::move(value);
             return;
         }
-        const bool earlier_owns = earlier.key() == place->first && entry.key() != place->first;
+        // An entry owns the place named after it, by its own key or the one the app asks by.
+        const auto owns = [&](const EntryContext& at) {
+            return at.key() == place->first || at.file_key() == place->first;
+        };
+        const bool earlier_owns = owns(earlier) && !owns(entry);
         if (!earlier_owns)
             place.value() = Member{std::move(value), entry};
         const EntryContext& dropped = earlier_owns ? entry : earlier;

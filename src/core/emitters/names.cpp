@@ -57,7 +57,7 @@ NameTable::NameTable(const TargetOutput& output, const NamingRules& rules) : nou
     UsedIdentifiers used(rules.comparison);
     names_.reserve(output.keys().size());
     for (const EntryContext& first : output.keys()) {
-        std::string wanted = rules.normalize(first.key());
+        std::string wanted = rules.normalize(first.file_key());
         const bool reserved = rules.is_reserved && rules.is_reserved(wanted);
         std::string given = used.deduplicate_identifier(reserved ? wanted + "_" : wanted);
         names_.push_back({std::move(wanted), std::move(given)});

@@ -1,3 +1,4 @@
+#include "core/model/formats/php.h"
 #include "base/text.h"
 #include "core/emitters/comments.h"
 #include "core/emitters/flat.h"
@@ -111,7 +112,7 @@ TargetCompileResult emit_php_array(const ProjectCatalog& catalog, const TargetCo
         const EntryValues<std::string> values(locale, render_laravel_value);
         std::string text = "<?php\n\n// " + output.header() + "\n\nreturn [\n";
         write_php_array(text, build_key_tree(locale, KeyNesting::KeepEmptySegments), 1, values);
-        locale.add_file(laravel_locale(locale.locale()) + "/messages.php", text + "];\n");
+        locale.add_file(fmt::format("{}/{}.php", laravel_locale(locale.locale()), kLaravelGroup), text + "];\n");
     });
 }
 
@@ -121,7 +122,7 @@ TargetCompileResult emit_laravel_json(const ProjectCatalog& catalog, const Targe
         EntryMembers<std::string> values;
         for (const EntryContext& entry : locale.entries()) {
             warn_comment_omitted(entry);
-            values.insert(entry.key(), render_laravel_value(entry), entry);
+            values.insert(entry.file_key(), render_laravel_value(entry), entry);
         }
         JsonObject root = start_json_file(output);
         for (const auto& [key, member] : values)

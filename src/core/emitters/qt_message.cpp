@@ -126,7 +126,7 @@ PreparedMessage prepare_message(const FlattenedEntry& source, const FlattenedEnt
     const EntryContext shown = translation ? run.context_for(*translation) : original;
     const QtRenderer renderer(shown.entry());
 
-    PreparedMessage message{.id = source.key(),
+    PreparedMessage message{.id = original.file_key(),
                             .is_numerus = split_at_plural(source.pattern()) || split_at_plural(shown.pattern()),
                             .is_finished = translation != nullptr};
     const EntryContext& commented = shown.comment() ? shown : original;

@@ -10,10 +10,10 @@ TargetCompileResult emit_windows_resjson(const ProjectCatalog& catalog, const Ta
     return output.write_locales([&](LocaleOutput& locale) {
         EntryMembers<std::string> members;
         for (const EntryContext& entry : locale.entries()) {
-            members.insert(entry.key(), render_named_pattern(reduce_first_select_or_numbers(entry), entry), entry);
+            members.insert(entry.file_key(), render_named_pattern(reduce_first_select_or_numbers(entry), entry), entry);
             // Windows reads a resource's comment from a member named after it.
             if (const std::string_view comment = entry.trimmed_comment(); !comment.empty())
-                members.insert("_" + entry.key() + ".comment", std::string(comment), entry);
+                members.insert("_" + entry.file_key() + ".comment", std::string(comment), entry);
         }
         JsonObject root{{"_tarvelin.comment", output.header()}};
         for (const auto& [name, member] : members)

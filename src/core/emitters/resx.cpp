@@ -23,11 +23,18 @@ std::string escape_resx_text(std::string_view text, const EntryContext& entry) {
 
 void write_data(XmlWriter& xml, const EntryContext& entry) {
     const std::string value = render_named_pattern(reduce_first_select(entry, kSelectorUnsupported), entry);
-    xml.start("data", {{"name", entry.key()}, {"xml:space", "preserve"}});
+    xml.start("data", {{"name", entry.file_key()}, {"xml:space", "preserve"}});
     xml.raw_element("value", escape_resx_text(value, entry));
     if (const std::string_view comment = entry.trimmed_comment(); !comment.empty())
         xml.raw_element("comment", escape_resx_text(comment, entry));
     xml.end();
+}
+
+/// "Strings.<locale>.resx", or named after the source locale's file where the output names one ("Strings.resx").
+std::string resx_file_name(const TargetConfig& target, const LocaleOutput& locale, const ProjectCatalog& catalog) {
+    if (!output_names_file(target.format, target.output))
+        return "Strings." + locale.tag() + ".resx";
+    return file_named_after_source(target, locale, catalog.source_locale, '.', false);
 }
 
 } // namespace
@@ -45,7 +52,7 @@ TargetCompileResult emit_resx_common(const ProjectCatalog& catalog, const Target
         }
         for (const EntryContext& entry : locale.entries())
             write_data(xml, entry);
-        locale.add_file(resw ? "Strings/" + locale.tag() + "/Resources.resw" : "Strings." + locale.tag() + ".resx",
+        locale.add_file(resw ? "Strings/" + locale.tag() + "/Resources.resw" : resx_file_name(target, locale, catalog),
                         std::move(xml).finish());
     });
 }

@@ -63,14 +63,14 @@ std::vector<std::string> entry_cells(const EntryContext& entry) {
     const std::string_view comment = entry.comment().value_or("");
     const auto split = split_at_first_select(entry.pattern());
     if (!split) {
-        add(entry.key(), comment, render_named_pattern(entry.pattern(), entry));
+        add(entry.file_key(), comment, render_named_pattern(entry.pattern(), entry));
         warn_formula_cells(entry, cells);
         return cells;
     }
     entry.warn(WarningCode::UnsupportedSelector, "select expression in '{key}' cannot be represented structurally "
                                                  "in {label}; expanding variants into separate rows");
     for (const Branch& branch : entry_branches(split->select, entry.locale())) {
-        add(fmt::format("{}[{}]", entry.key(), branch.key), comment,
+        add(fmt::format("{}[{}]", entry.file_key(), branch.key), comment,
             render_named_pattern(split->with(branch.variant), branch.repeated ? entry.muted() : entry));
     }
     warn_formula_cells(entry, cells);

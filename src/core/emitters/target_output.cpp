@@ -812,4 +812,15 @@ TargetCompileResult TargetOutput::write_locales(const std::function<void(LocaleO
     return finish();
 }
 
+std::string file_named_after_source(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
+                                    char separator, bool underscored) {
+    if (locale.is_source())
+        return target.output.filename().string();
+    const auto spelt = [&](const LanguageId& id) { return underscored ? replace_all(id.tag(), "-", "_") : id.tag(); };
+    std::string base = target.output.stem().string();
+    if (const std::string own = separator + spelt(source); base.ends_with(own))
+        base.resize(base.size() - own.size());
+    return base + separator + spelt(locale.locale()) + target.output.extension().string();
+}
+
 } // namespace tarvelin

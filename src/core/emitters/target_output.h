@@ -421,4 +421,10 @@ private:
     std::vector<std::vector<CompilerDiagnostic>> missing_warnings_;
 };
 
+/// A locale's file where the target's output names the source locale's ("build/Messages_en_US.properties",
+/// "build/messages.xlf"): that file for the source; for another, the source's base name (its name without the
+/// source's tag), `separator` and the locale's tag, with "_" between its subtags when `underscored`.
+std::string file_named_after_source(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
+                                    char separator, bool underscored);
+
 } // namespace tarvelin

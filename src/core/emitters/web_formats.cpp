@@ -19,7 +19,7 @@ TargetCompileResult emit_react_intl_json(const ProjectCatalog& catalog, const Ta
             JsonObject descriptor{{"defaultMessage", format_icu_v1_pattern(entry, {.reads_tags = true})}};
             if (const std::string_view comment = entry.trimmed_comment(); !comment.empty())
                 descriptor["description"] = comment;
-            descriptors.insert(entry.key(), std::move(descriptor), entry);
+            descriptors.insert(entry.file_key(), std::move(descriptor), entry);
         }
         JsonObject root = start_json_file(output);
         for (const auto& [key, member] : descriptors)
@@ -48,7 +48,7 @@ TargetCompileResult emit_toml(const ProjectCatalog& catalog, const TargetConfig&
         std::string text = "# " + output.header() + "\n\n";
         for (const EntryContext& entry : locale.entries()) {
             append_line_comment(text, "#", without_control_chars(entry.trimmed_comment()));
-            text += toml_key(entry.key()) + " = " + toml_basic_string(format_icu_v1_pattern(entry)) + "\n";
+            text += toml_key(entry.file_key()) + " = " + toml_basic_string(format_icu_v1_pattern(entry)) + "\n";
         }
         locale.add_file(locale.tag() + ".toml", std::move(text));
     });

@@ -36,7 +36,7 @@ TargetCompileResult emit_wpf_xaml(const ProjectCatalog& catalog, const TargetCon
         for (const EntryContext& entry : locale.entries()) {
             const std::string value = render_xaml_value(entry);
             write_escaped_comment(xml, entry);
-            xml.text_element("sys:String", value, with_space_preserve({{"x:Key", entry.key()}}, value));
+            xml.text_element("sys:String", value, with_space_preserve({{"x:Key", entry.file_key()}}, value));
         }
         locale.add_file("Strings." + locale.tag() + ".xaml", std::move(xml).finish());
     });

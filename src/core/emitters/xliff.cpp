@@ -523,7 +523,7 @@ public:
         if (!split) {
             if (translation) {
                 if (const SharedSources::Source* shared =
-                        sources_.find_or_keep(index, shaping.key(), source.pattern(), shaping.muted())) {
+                        sources_.find_or_keep(index, shaping.file_key(), source.pattern(), shaping.muted())) {
                     const std::string_view id = ask_id(shared->id);
                     InlineUnit& content = scratch_.unit;
                     content.start_as(shared->unit);
@@ -534,14 +534,14 @@ public:
                     return finish(shared->markup_block);
                 }
             }
-            write_unit(depth, nmtoken(shaping.key()), std::nullopt, note, shaping, shaping.pattern(),
+            write_unit(depth, nmtoken(shaping.file_key()), std::nullopt, note, shaping, shaping.pattern(),
                        translation ? std::optional<PatternView>(sourceless ? kNoSource : source.pattern())
                                    : std::nullopt);
             return finish();
         }
 
-        markup_.open(depth, "group").attribute("id", nmtoken(shaping.key()));
-        markup_.attribute(layout_.name_attribute, shaping.key());
+        markup_.open(depth, "group").attribute("id", nmtoken(shaping.file_key()));
+        markup_.attribute(layout_.name_attribute, shaping.file_key());
         if (const auto selector = split->select.selector.primary_var_name(); selector && !is_plural(split->select))
             markup_.attribute(layout_.select_attribute, layout_.select_prefix, *selector);
         markup_.close();
@@ -549,7 +549,7 @@ public:
             layout_.write_note(markup_, depth + 1, *note);
         for (const Branch& branch : entry_branches(split->select, shaping.locale())) {
             const std::string_view name = xml_safe_view(branch.key, shaping, scratch_.name);
-            write_unit(depth + 1, nmtoken(shaping.key() + "." + std::string(name)), name, std::nullopt,
+            write_unit(depth + 1, nmtoken(shaping.file_key() + "." + std::string(name)), name, std::nullopt,
                        branch.repeated ? shaping.muted() : shaping, split->with(branch.variant),
                        translation ? std::optional(sourceless ? PatternView(kNoSource)
                                                               : matching_source(source.pattern(), branch))
@@ -748,7 +748,12 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
     XmlWriter xml = start_xml_file(output);
     layout.start_document(xml, output, locale);
     std::string head = xml.take_written();
-    locale.add_file(locale.tag() + ".xlf", std::move(head), distinct ? *distinct : asked, std::move(xml).finish(),
+    // Angular and Symfony find "messages.fr.xlf" by the name of the source's file.
+    const std::string name =
+        output_names_file(output.target().format, output.target().output)
+            ? file_named_after_source(output.target(), locale, output.catalog().source_locale, '.', false)
+            : locale.tag() + ".xlf";
+    locale.add_file(name, std::move(head), distinct ? *distinct : asked, std::move(xml).finish(),
                     [](const PrintedEntry& entry) { return entry.markup(); });
 }
 

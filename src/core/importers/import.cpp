@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 
 namespace tarvelin {
@@ -291,25 +292,33 @@ StringMap<std::string> assign_mf2_keys(LoadedStems& loaded, std::vector<Compiler
     return names;
 }
 
-/// By format, the keys that the files' programs ask for the messages by, under the names the messages were given.
-/// gettext's templates and catalogues ask alike.
+/// By format, the keys that the files' programs ask for the messages by, under the names the messages were given: a
+/// key the project had to name otherwise is asked for as the files spelled it, in every format imported, and an entry
+/// by what its reader recorded where the key was made from more (gettext's context and `msgid`, which its templates
+/// and catalogues ask alike).
 std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(const LoadedStems& loaded,
                                                                                const StringMap<std::string>& names) {
+    const auto is_gettext = [](TargetFormat format) {
+        return format == TargetFormat::GettextPo || format == TargetFormat::GettextPot;
+    };
     std::map<TargetFormat, std::map<std::string, std::string>> by_format;
     for (const auto& [stem, locales] : loaded.resources)
         for (const auto& [format, keys] : locales.file_keys())
             for (const auto& [key, file_key] : keys) {
                 const std::string* name = find_value(names, key);
-                const std::string& given = name ? *name : key;
-                const bool gettext = format == TargetFormat::GettextPo || format == TargetFormat::GettextPot;
-                // Elsewhere a key the project names alike needs no word; gettext's always does, as it tells the
-                // `msgid` and whether there is a context.
-                if (!gettext && given == file_key)
-                    continue;
-                for (const TargetFormat read_as :
-                     gettext ? std::vector{TargetFormat::GettextPo, TargetFormat::GettextPot} : std::vector{format})
-                    by_format[read_as].try_emplace(given, file_key);
+                for (const TargetFormat read_as : is_gettext(format)
+                                                      ? std::vector{TargetFormat::GettextPo, TargetFormat::GettextPot}
+                                                      : std::vector{format})
+                    by_format[read_as].try_emplace(name ? *name : key, file_key);
             }
+    for (const TargetFormat format : loaded.formats) {
+        if (is_gettext(format))
+            continue;
+        std::map<std::string, std::string>& keys = by_format[format];
+        for (const auto& [key, name] : names)
+            if (name != key)
+                keys.try_emplace(name, key);
+    }
     return by_format;
 }
 
@@ -340,9 +349,86 @@ bool reads_i18next_namespaces(const LoadedStems& loaded) {
     });
 }
 
+/// How a format's files name their locale after a base name the app asks by: "Messages_de_DE.properties",
+/// "messages.de.xlf", "Strings.de.resx".
+struct NamedByLocale {
+    TargetFormat format;
+    char separator;
+    std::string_view extension;
+};
+constexpr NamedByLocale kNamedByLocale[] = {
+    {TargetFormat::JavaProperties, '_', ".properties"},
+    {TargetFormat::XliffV1, '.', ".xlf"},
+    {TargetFormat::XliffV2, '.', ".xlf"},
+    {TargetFormat::XliffV21, '.', ".xlf"},
+    {TargetFormat::XliffV22, '.', ".xlf"},
+    {TargetFormat::DotnetResx, '.', ".resx"},
+};
+
+/// The source locale's file of a format whose files are named by locale, when every file of the format is named so
+/// after one base name: the file without a locale, else the source locale's, else the base name alone.
+std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& selections, const NamedByLocale& naming,
+                                         const LanguageId& source_locale) {
+    std::optional<std::string> base;
+    std::optional<Path> source;
+    for (const ImportSelection& selection : selections) {
+        if (selection.format != naming.format)
+            continue;
+        if (selection.path.extension() != naming.extension)
+            return std::nullopt;
+        const std::string stem = selection.path.stem().string();
+        std::string own = stem;
+        const std::optional<std::string> locale =
+            selection.locale ? selection.locale : infer_locale_from_path(selection.path, selection.relative_path);
+        if (locale) {
+            // The locale is named by the file's name, or by a folder, which these names do not follow.
+            const std::string suffix = naming.separator + *locale;
+            const auto spelt = [](std::string text) { return ascii_lower(replace_all(text, "_", "-")); };
+            if (stem.size() <= suffix.size() || spelt(stem.substr(stem.size() - suffix.size())) != spelt(suffix))
+                return std::nullopt;
+            own.resize(stem.size() - suffix.size());
+        }
+        if (base && own != *base)
+            return std::nullopt;
+        base = own;
+        const Result<LanguageId> parsed = parse_langid(locale.value_or(""));
+        if (!locale || (!source && parsed && *parsed == source_locale))
+            source = selection.path.filename();
+    }
+    if (!base)
+        return std::nullopt;
+    return source.value_or(Path(*base + std::string(naming.extension)));
+}
+
+/// Where a format whose files the app asks for by name is built, its files named as the import found them: a Java
+/// bundle's or an XLIFF domain's source file ("Messages.properties", "Messages_en_US.properties", "messages.xlf"),
+/// which names the others; an Apple table other than "Localizable" ("InfoPlist.strings", "Settings.xcstrings"),
+/// whose name the app passes. Formats absent are built in their default output.
+std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>& selections,
+                                              const LanguageId& source_locale) {
+    std::map<TargetFormat, Path> outputs;
+    const auto default_output = [](TargetFormat format) {
+        return Path(std::string(format_info(format).default_output));
+    };
+    for (const NamedByLocale& naming : kNamedByLocale)
+        if (const std::optional<Path> source = source_file_as_named(selections, naming, source_locale))
+            outputs.emplace(naming.format, default_output(naming.format) / *source);
+    std::map<TargetFormat, std::set<std::string>> tables;
+    for (const ImportSelection& selection : selections)
+        if (selection.format == TargetFormat::AppleStrings || selection.format == TargetFormat::AppleXcstrings)
+            tables[selection.format].insert(selection.path.stem().string());
+    // One target writes one table: of several, the default stays.
+    for (const auto& [format, names] : tables)
+        if (names.size() == 1 && *names.begin() != "Localizable")
+            outputs.emplace(format, format == TargetFormat::AppleXcstrings
+                                        ? default_output(format).parent_path() / (*names.begin() + ".xcstrings")
+                                        : default_output(format) / (*names.begin() + ".strings"));
+    return outputs;
+}
+
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
                                       std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
-                                      bool i18next_namespaces) {
+                                      const std::map<TargetFormat, Path>& outputs, bool i18next_namespaces) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -350,15 +436,16 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
         std::string id =
             unique_target_id(info.default_id, [&](std::string_view candidate) { return taken.contains(candidate); });
         taken.insert(id);
-        targets.push_back({.id = std::move(id),
-                           .format = format,
-                           .output = Path(std::string(info.default_output)),
-                           // The project's own ways: `getQuantityString` asks for its `<plurals>`.
-                           .plural_style = format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml
-                                                                              : AndroidPluralStyle::Icu,
-                           .include_comments = include_comments,
-                           .keys = std::move(file_keys[format]),
-                           .namespaces = format == TargetFormat::I18next && i18next_namespaces});
+        targets.push_back(
+            {.id = std::move(id),
+             .format = format,
+             .output = outputs.contains(format) ? outputs.at(format) : Path(std::string(info.default_output)),
+             // The project's own ways: `getQuantityString` asks for its `<plurals>`.
+             .plural_style =
+                 format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml : AndroidPluralStyle::Icu,
+             .include_comments = include_comments,
+             .keys = std::move(file_keys[format]),
+             .namespaces = format == TargetFormat::I18next && i18next_namespaces});
     }
     return targets;
 }
@@ -495,7 +582,8 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .strict = false};
     if (options.add_targets)
         result.config.targets =
-            targets_for(result.formats, options.preserve_comments, file_keys, reads_i18next_namespaces(loaded));
+            targets_for(result.formats, options.preserve_comments, file_keys,
+                        outputs_as_found(options.selections, source_locale), reads_i18next_namespaces(loaded));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

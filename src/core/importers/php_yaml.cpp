@@ -9,6 +9,7 @@
 #include "core/importers/marked_placeholders.h"
 #include "core/importers/placeholders.h"
 #include "core/importers/yaml_subset.h"
+#include "core/model/formats/php.h"
 
 #include <fmt/format.h>
 
@@ -695,6 +696,9 @@ Result<ReaderOutcome> import_php_array(ReaderContext& context) {
             context.warn_skipped(entry.key, entry.skipped);
             continue;
         }
+        // The build writes one group, in which a key is asked for under its group as here.
+        if (prefix == fmt::format("{}.", kLaravelGroup))
+            context.set_file_key(prefix + entry.key, entry.key);
         entry.key.insert(0, prefix);
         // Constants and variables joined into the string (`'Hi ' . APP`) were marked as placeholders.
         Pattern pattern = parse_laravel_text(context, resource->locale, entry.key, entry.value);

@@ -267,8 +267,6 @@ Result<ReaderOutcome> import_java_properties(ReaderContext& context) {
             value = Pattern{};
             append_text(value, text);
         }
-        // The project may have to name the key otherwise; the build writes it back as the app asks for it.
-        context.set_file_key(key, key);
         context.insert_imported_message(*resource, std::move(key), std::move(value), std::move(comment));
     }
     return ReaderOutcome{};

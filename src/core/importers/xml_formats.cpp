@@ -500,9 +500,16 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
     TRY_ASSIGN(const pugi::xml_document document, parse_xml(context.text()));
     PendingComment pending;
     KeylessElements keyless(context, context.text());
-    // Modules are namespaces: two may hold the same key, which the app reaches through each module's own class.
+    // Modules are namespaces: two may hold the same key, which the app reaches through each module's own class, by
+    // the name the file gives it.
     const std::string prefix =
         context.format() == TargetFormat::ComposeResources ? compose_key_prefix(context.path()) : std::string();
+    const auto keyed = [&](const std::string& name) {
+        if (prefix.empty())
+            return name;
+        context.set_file_key(prefix + name, name);
+        return prefix + name;
+    };
     walk_xml(document, [&](pugi::xml_node node) {
         if (node.type() == pugi::node_comment) {
             pending.see(node);
@@ -520,7 +527,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
             const auto name = attr_value(node, "name");
             if (name) {
                 Pattern value = parse_android_value(context, node, *name, xml_inner_text(node));
-                context.insert_imported_message(*resource, prefix + *name, std::move(value), pending.take());
+                context.insert_imported_message(*resource, keyed(*name), std::move(value), pending.take());
             } else {
                 keyless.report(node, "name");
             }
@@ -545,8 +552,7 @@ Result<ReaderOutcome> import_android_xml(ReaderContext& context) {
         if (name && !variants.empty()) {
             Select plural = make_plural_select(FunctionCall{"NUMBER", {Variable{"count"}}}, std::move(variants));
             name_count_like_selector(plural);
-            context.insert_imported_message(*resource, prefix + *name, Pattern{{std::move(plural)}},
-                                            std::move(comment));
+            context.insert_imported_message(*resource, keyed(*name), Pattern{{std::move(plural)}}, std::move(comment));
         } else if (!name && node.child("item")) {
             keyless.report(node, "name");
         }

@@ -128,6 +128,9 @@ struct OutputShape {
     bool may_be_file = false;
     /// The extension, dot included, that makes `output` the file; any extension does when empty.
     std::string_view file_extension{};
+    /// The file is not the only one but names those the writer puts in its folder: the source locale's file of a Java
+    /// bundle or an XLIFF domain, whose base name the other locales' take, or an Apple table in each locale's `.lproj`.
+    bool names_files_in_folder = false;
 };
 
 struct FormatInfo {

@@ -4,8 +4,9 @@
 // either side of it.
 //
 // Usage: java -cp icu4j.jar PropertiesLookups.java ORIGINAL_FOLDER BUILT_FOLDER. A file `Name_de_DE.properties` is
-// compared with the built file of the same locale, `messages_de_DE.properties`. Prints one JSON object: "compared"
-// (the lookups of the original) and "changed" (each [key, file and formatter, original, built]).
+// compared with the built file of the same name, which `ResourceBundle` finds by the base name the app gives it.
+// Prints one JSON object: "compared" (the lookups of the original) and "changed" (each [key, file and formatter,
+// original, built]).
 
 import com.ibm.icu.text.MessagePattern;
 import java.io.IOException;
@@ -115,7 +116,7 @@ public class PropertiesLookups {
             final String suffix = underscore < 0 ? "" : name.substring(underscore, name.length() - ".properties".length());
             final Locale locale = Locale.forLanguageTag(suffix.isEmpty() ? "und" : suffix.substring(1).replace('_', '-'));
             final Properties wanted = load(file);
-            final Properties got = load(built.resolve("messages" + suffix + ".properties"));
+            final Properties got = load(built.resolve(name));
             for (final String key : new TreeSet<>(wanted.stringPropertyNames())) {
                 final String text = wanted.getProperty(key);
                 final String other = got.getProperty(key);

@@ -8,6 +8,11 @@
       Each <name>.po is compiled by msgfmt and read by Python's gettext, and every entry of the original is looked up
       in the built catalogue of the same name, by its context and msgid, a plural for the counts 0 to 200 and a
       million. A built catalogue must pass `msgfmt -c` where the original does.
+  app_lookups.py apple ORIGINAL_FOLDER BUILT_FOLDER
+      Each <locale>.lproj's .strings and .stringsdict files are read as Foundation reads them, and every key of the
+      original is looked up in the built folder's file of the same name: a text as it stands, a plural's format key
+      with each of its variables in turn given each form the original has (the others showing "other"). A change
+      in nothing but the width or sign of integer conversions ("%d" built as "%lld") is marked "integer widths".
 
 Printf conversions are compared as the formatter applies them, so "%s" and "%1$s" are the same text. Prints one JSON
 object: "compared" (the lookups of the original) and "changed" (each [key, where, original, built]).
@@ -17,6 +22,8 @@ import gettext
 import glob
 import json
 import os
+import pathlib
+import plistlib
 import re
 import subprocess
 import sys
@@ -25,8 +32,10 @@ import tempfile
 CONVERSION = re.compile(r"%(?:(\d+)\$)?([-#+ 0,(<]*\d*(?:\.\d+)?)([a-zA-Z%])")
 
 
-def positional(text):
+def positional(text, conversions=CONVERSION):
     """Numbers the arguments that a conversion takes in order, as the formatter does."""
+    if text is None:
+        return None
     counter = 0
 
     def number(match):
@@ -39,7 +48,7 @@ def positional(text):
             position = str(counter)
         return f"%{position}${flags}{conversion}"
 
-    return CONVERSION.sub(number, text)
+    return conversions.sub(number, text)
 
 
 def dump(aapt2, res):
@@ -141,9 +150,109 @@ def gettext_lookups(original, built):
     return {"compared": compared, "changed": changed}
 
 
+STRINGS_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", '"': '"', "\\": "\\", "'": "'", "a": "\a",
+                   "b": "\b", "f": "\f", "v": "\v"}
+STRINGS_TOKEN = re.compile(r'\s+|/\*.*?\*/|//[^\n]*|"((?:[^"\\]|\\.)*)"|([A-Za-z0-9_.$:/-]+)|(.)', re.S)
+
+
+def unescape_strings(text):
+    def one(match):
+        escaped = match[1]
+        if escaped[0] in "uU":
+            return chr(int(escaped[1:], 16))
+        return STRINGS_ESCAPES.get(escaped, escaped)
+
+    return re.sub(r"\\([uU][0-9a-fA-F]{4}|.)", one, text, flags=re.S)
+
+
+def read_strings(path):
+    """A .strings file's keys and texts: UTF-16 when it starts with a byte-order mark, else UTF-8."""
+    data = path.read_bytes()
+    text = data.decode("utf-16") if data[:2] in (b"\xff\xfe", b"\xfe\xff") else data.decode("utf-8-sig")
+    tokens = []
+    for match in STRINGS_TOKEN.finditer(text):
+        if match[1] is not None:
+            tokens.append(("string", unescape_strings(match[1])))
+        elif match[2] is not None:
+            tokens.append(("string", match[2]))
+        elif match[3] is not None:
+            tokens.append(("mark", match[3]))
+    found = {}
+    at = 0
+    while at < len(tokens):
+        key = tokens[at][1]
+        if tokens[at + 1] == ("mark", ";"):
+            found[key], at = key, at + 2
+            continue
+        assert tokens[at + 1] == ("mark", "=") and tokens[at + 3] == ("mark", ";"), f"{path}: {tokens[at:at + 4]}"
+        found[key], at = tokens[at + 2][1], at + 4
+    return found
+
+
+VARIABLE = re.compile(r"%(?:(\d+)\$)?#@(\w+)@")
+
+
+def plural_views(entry):
+    """(variable's place, category) to the format key with that variable's form, the others' "other"."""
+    format_key = entry["NSStringLocalizedFormatKey"]
+    variables = [match[2] for match in VARIABLE.finditer(format_key)]
+    forms = lambda name: {k: v for k, v in entry.get(name, {}).items() if not k.startswith("NSString")}
+    views = {}
+    for place, name in enumerate(variables):
+        for category, form in forms(name).items():
+            shown = [form if i == place else forms(other).get("other", "") for i, other in enumerate(variables)]
+            parts = iter(shown)
+            views[(place, category)] = VARIABLE.sub(lambda _: next(parts), format_key)
+    return views
+
+
+APPLE_CONVERSION = re.compile(r"%(?:(\d+)\$)?([-#+ 0,]*\d*(?:\.\d+)?(?:hh|h|ll|l|q|z|t|j)?)([@a-zA-Z%])")
+
+
+def apple_positional(text):
+    return positional(text, APPLE_CONVERSION)
+
+
+INTEGER = re.compile(r"%(\d+)\$(?:hh|h|ll|l|q|z|t|j)?[diu]")
+
+
+def integers_alike(text):
+    """The text with every integer conversion spelled alike, whatever its width and sign."""
+    return INTEGER.sub(lambda match: f"%{match[1]}$d", apple_positional(text))
+
+
+def apple_lookups(original, built):
+    compared = 0
+    changed = []
+    for folder in sorted(glob.glob(os.path.join(original, "*.lproj"))):
+        locale = os.path.basename(folder)
+        for path in sorted(glob.glob(os.path.join(folder, "*.strings*"))):
+            name = os.path.basename(path)
+            other_path = os.path.join(built, locale, name)
+            exists = os.path.exists(other_path)
+            if name.endswith(".stringsdict"):
+                wanted = {key: plural_views(entry) for key, entry in plistlib.loads(open(path, "rb").read()).items()}
+                got = ({key: plural_views(entry) for key, entry in plistlib.loads(open(other_path, "rb").read()).items()}
+                       if exists else {})
+                asks = [(key, view) for key in wanted for view in wanted[key]]
+                look = lambda side, key, view: side.get(key, {}).get(view)
+            else:
+                wanted, got = read_strings(pathlib.Path(path)), read_strings(pathlib.Path(other_path)) if exists else {}
+                asks = [(key, None) for key in wanted]
+                look = lambda side, key, view: side.get(key)
+            for key, view in asks:
+                compared += 1
+                text, other = look(wanted, key, view), look(got, key, view)
+                if apple_positional(other) != apple_positional(text):
+                    where = f"{locale}/{name}" + (f" {view[0]}:{view[1]}" if view else "")
+                    widths = other is not None and integers_alike(other) == integers_alike(text)
+                    changed.append([key, where, text, other] + (["integer widths"] if widths else []))
+    return {"compared": compared, "changed": changed}
+
+
 def main():
     kind, *arguments = sys.argv[1:]
-    report = android(*arguments) if kind == "android" else gettext_lookups(*arguments)
+    report = {"android": android, "gettext": gettext_lookups, "apple": apple_lookups}[kind](*arguments)
     print(json.dumps(report, ensure_ascii=False))
 
 

@@ -4,9 +4,11 @@
 #include "core/compile/compiler.h"
 #include "core/compile/outputs.h"
 #include "core/importers/import.h"
+#include "core/importers/reader.h"
 #include "core/importers/scan.h"
 #include "support/environment.h"
 #include "support/process.h"
+#include "support/projects/catalogs.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -146,6 +149,23 @@ TEST(BuiltBack, AndroidCorpusProjectIsFoundAsTheOriginalIs) {
                         android_key);
 }
 
+// Compose Multiplatform's resources are read by its own generator, which takes apostrophes as they stand; aapt2 reads
+// the modules that have none as Android does, and finds the build of each under the names the module's class gives
+// them, as it finds the original.
+TEST(BuiltBack, ComposeCorpusModulesAreFoundAsAapt2FindsTheOriginals) {
+    REQUIRE_TOOL("aapt2");
+    REQUIRE_TOOL("python3");
+    REQUIRE_TEST_DATA("corpus/compose-droidkaigi");
+    // aapt2 takes a double quote for a quote, Compose for text, which the build escapes so that Compose shows it.
+    constexpr std::string_view kQuoted[] = {"empty_search_result"};
+    for (const std::string_view module : {"about", "sessions"}) {
+        const Path folder = test_data("corpus/compose-droidkaigi") / module / "src/commonMain/composeResources";
+        const auto built = build_back(folder, "en");
+        expect_same_lookups(*built, compare_android(folder, built->project / "build/composeResources"),
+                            fmt::format("compose-droidkaigi {}", module), android_key, kQuoted);
+    }
+}
+
 // gettext.
 
 /// The key of a difference, "context | msgid", as the import forms it.
@@ -264,6 +284,47 @@ turn = {0} ist dran
     // The JDK's MessageFormat reads no select, so that every choice is kept, and named.
     for (const std::string_view key : {"files", "where", "point"})
         EXPECT_TRUE(built->named(key)) << key;
+}
+
+// `ResourceBundle.getBundle("Messages", locale)` reads `Messages_de.properties`, and `Messages.properties` when no
+// file of the locale has the key: the build keeps the bundle's base name and its file without a locale.
+TEST(BuiltBack, PropertiesKeepTheBundlesBaseNameAndItsFileWithoutALocale) {
+    REQUIRE_TOOL("java");
+    REQUIRE_AVAILABLE(path_exists("/usr/share/java/icu4j.jar"), "ICU4J");
+    TempDir original;
+    original.write("src/main/resources/Messages.properties", "greeting = Hello {0}\nquit = Quit\n");
+    original.write("src/main/resources/Messages_de.properties", "greeting = Hallo {0}\n");
+    original.write("src/main/resources/Messages_pt_BR.properties", "quit = Sair\n");
+    const auto built = build_back(original.path(), "en");
+    const Path folder = built->project / "build/properties";
+    const Json compared = compare_properties(original / "src/main/resources", folder);
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 6);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"Messages.properties", "Messages_de.properties", "Messages_pt_BR.properties"}));
+}
+
+// .NET's `ResourceManager` takes the neutral texts from `Localisable.resx` and a culture's from
+// `Localisable.de.resx`, by the base name the app gives it.
+TEST(BuiltBack, ResxKeepTheBaseNameAndTheNeutralFile) {
+    TempDir original;
+    const auto resx = [](std::string_view value) {
+        return fmt::format(R"(<?xml version="1.0" encoding="utf-8"?>
+<root><data name="Quit" xml:space="preserve"><value>{}</value></data></root>
+)",
+                           value);
+    };
+    original.write("Properties/Localisable.resx", resx("Quit"));
+    original.write("Properties/Localisable.de.resx", resx("Beenden"));
+    const auto built = build_back(original.path(), "en");
+    const Path folder = built->project / "build/resx";
+    for (const auto& [name, value] :
+         {std::pair{"Localisable.resx", "Quit"}, std::pair{"Localisable.de.resx", "Beenden"}})
+        EXPECT_NE(must(read_file(folder / name)).find(fmt::format("<value>{}</value>", value)), std::string::npos)
+            << name;
 }
 
 TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
@@ -388,6 +449,121 @@ TEST(BuiltBack, IcuChoicesShowWhatTheyShowedAtEveryLimit) {
     EXPECT_TRUE(std::ranges::includes(named, changed)) << fmt::format("{}", fmt::join(changed, ", "));
     // Those that a select holds are no longer choices; the others, and only they, are named.
     EXPECT_EQ(named, (std::set<std::string>{"files", "fraction", "passed"}));
+}
+
+// Apple.
+
+// The keys of a `.strings` file are the app's English texts, which the project names otherwise: the build is asked
+// by the original keys all the same.
+TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
+    REQUIRE_TOOL("python3");
+    REQUIRE_TEST_DATA("corpus/apple-vienna");
+    const Path folder = test_data("corpus/apple-vienna");
+    const auto built = build_back(folder, "en");
+    const Json compared =
+        compare({"apple", (folder / "Resources").string(), (built->project / "build/apple_strings").string()});
+    EXPECT_GT(compared.get_object().at("compared").as_int64(), 500);
+    // Not mended yet: an integer argument is written "%lld" whatever width the app passes ("%d", "%u").
+    std::vector<std::string> widened;
+    for (const Json& difference : compared.get_object().at("changed").get_array()) {
+        EXPECT_FALSE(difference.get_array()[3].is_null()) << "lost: " << to_compact_json(difference);
+        if (difference.get_array().size() > 4)
+            widened.emplace_back(difference.get_array()[0].get_string());
+    }
+    const std::vector<std::string_view> known(widened.begin(), widened.end());
+    expect_same_lookups(
+        *built, compared, "apple-vienna",
+        [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); }, known);
+}
+
+// `NSLocalizedString(key, tableName: "InfoPlist", …)` reads `InfoPlist.strings`, and a String Catalog is a table by
+// its file's name: the build keeps a table's name.
+TEST(BuiltBack, AppleTablesKeepTheNamesTheAppAsksThemBy) {
+    REQUIRE_TOOL("python3");
+    TempDir strings;
+    strings.write("en.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Scan a code\";\n");
+    strings.write("de.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Einen Code scannen\";\n");
+    const auto built = build_back(strings.path(), "en");
+    const Json compared =
+        compare({"apple", strings.path().string(), (built->project / "build/apple_strings").string()});
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 2);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+
+    TempDir catalog;
+    catalog.write("Settings.xcstrings", R"({"sourceLanguage": "en", "version": "1.0", "strings": {"Theme": {
+        "localizations": {"de": {"stringUnit": {"state": "translated", "value": "Design"}}}}}})");
+    const auto built_catalog = build_back(catalog.path(), "en");
+    const std::string text = must(read_file(built_catalog->project / "build/apple/Settings.xcstrings"));
+    EXPECT_NE(text.find("\"Design\""), std::string::npos) << text;
+}
+
+// Every format.
+
+std::string listed(const std::set<std::string>& keys) {
+    std::string out;
+    for (const std::string& key : keys)
+        out += (out.empty() ? "" : " ") + key;
+    return out;
+}
+
+/// The keys an import's files ask by: each message's own, or the one its target maps it to.
+std::set<std::string> asked_keys(const ImportResult& imported) {
+    std::set<std::string> keys;
+    const LocaleResource* source = imported.catalog.find_locale(imported.catalog.source_locale);
+    if (!source || imported.config.targets.empty())
+        return keys;
+    const auto& mapped = imported.config.targets.front().keys;
+    for (const auto& [id, message] : source->messages)
+        keys.insert(mapped.contains(id) ? mapped.at(id) : id);
+    return keys;
+}
+
+ImportResult import_as(const Path& folder, TargetFormat format) {
+    const ScanResult scan = must(scan_directory_for_imports(folder));
+    ImportOptions options{.source_locale = "en"};
+    for (const DiscoveredImportFile& file : scan.files) {
+        options.selections.push_back(ImportSelection::from(file));
+        options.selections.back().format = format;
+    }
+    return must(import_sources(options));
+}
+
+// Files whose keys no project key can be (a text with a curly apostrophe and a space, a number), imported and built
+// with the import's own target, are read back under those keys.
+TEST(BuiltBack, EveryFormatIsBuiltUnderTheKeysItsFilesHad) {
+    const ProjectCatalog catalog =
+        catalog_of(SourceFormat::Mf2, {{"en", "greeting = Don\u2019t save\nclose = Close\nplain = Plain\n"},
+                                       {"de", "greeting = Nicht speichern\nclose = Schließen\nplain = Schlicht\n"}});
+    constexpr std::string_view kNumber = "4829385921837289450";
+    // Formats whose writers make names of their own of any key (Dart or C identifiers, Fluent ids), so that the files
+    // made here do not hold the number as it stands.
+    const std::set<TargetFormat> own_names = {
+        TargetFormat::Fluent,     TargetFormat::IcuV1,  TargetFormat::Mf2,        TargetFormat::I18next,
+        TargetFormat::FlutterArb, TargetFormat::WixWxl, TargetFormat::MozillaDtd, TargetFormat::ComposeResources,
+        TargetFormat::WindowsRc};
+    // Not mended yet: an RC script's names gain a second "IDS_", whatever the keys.
+    const std::set<TargetFormat> renamed_again = {TargetFormat::WindowsRc};
+    for (std::size_t index = 0; index < kTargetFormatCount; ++index) {
+        const auto format = static_cast<TargetFormat>(index);
+        // gettext's entries are asked for by their source texts, and so are Qt's in contexts.
+        if (!import_reader(format).read || format == TargetFormat::GettextPo || format == TargetFormat::GettextPot ||
+            format == TargetFormat::QtTsContext)
+            continue;
+        SCOPED_TRACE(format_info(format).name);
+        TargetConfig foreign = target_of(format);
+        foreign.keys = {{"greeting", "Don\u2019t save"}, {"close", std::string(kNumber)}};
+        const TempDir original;
+        compile(catalog, foreign).write_to(original);
+        const ImportResult first = import_as(original.path(), format);
+        ASSERT_EQ(first.config.targets.size(), 1U);
+        const std::set<std::string> asked = asked_keys(first);
+        EXPECT_EQ(asked.contains(std::string(kNumber)), !own_names.contains(format)) << listed(asked);
+        const TempDir built;
+        compile(first.catalog, first.config.targets.front()).write_to(built);
+        if (!renamed_again.contains(format)) {
+            EXPECT_EQ(asked_keys(import_as(built.path(), format)), asked);
+        }
+    }
 }
 
 } // namespace

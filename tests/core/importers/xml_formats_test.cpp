@@ -338,8 +338,9 @@ TEST(XliffReader, EachDomainOfSeveralIsANamespace) {
               (std::map<std::string, std::string>{{"de required", "Pflicht"}, {"en required", "Required"}}));
 }
 
-// Angular looks each translation up by the id it extracted, its placeholders by the ids of their `<x/>`: the build
-// of an imported "messages.xlf" beside "messages.fr.xlf" holds the same.
+// Angular looks each translation up by the id it extracted (most often a number, which no project key can be), its
+// placeholders by the ids of their `<x/>`: the build of an imported "messages.xlf" beside "messages.fr.xlf" holds the
+// same, in files of the same names.
 TEST(XliffReader, AngularFindsTheTranslationsOfTheBuildUnderItsIds) {
     REQUIRE_TOOL("python3");
     constexpr std::string_view kFile = R"(<?xml version="1.0" encoding="UTF-8" ?>
@@ -352,30 +353,37 @@ TEST(XliffReader, AngularFindsTheTranslationsOfTheBuildUnderItsIds) {
       <trans-unit id="introText" datatype="html">
         <source>Read <x id="START_TAG_SPAN" ctype="x-span" equiv-text="&lt;span&gt;"/>this<x id="CLOSE_TAG_SPAN" ctype="x-span" equiv-text="&lt;/span&gt;"/> first</source>{}
       </trans-unit>
+      <trans-unit id="4829385921837289450" datatype="html">
+        <source>Close</source>{}
+      </trans-unit>
     </body>
   </file>
 </xliff>
 )";
     const test::TempDir folder;
-    folder.write("src/locale/messages.xlf", fmt::format(kFile, "", "", ""));
+    folder.write("src/locale/messages.xlf", fmt::format(kFile, "", "", "", ""));
     folder.write("src/locale/messages.fr.xlf",
                  fmt::format(kFile, R"(target-language="fr")",
                              R"(<target state="translated">Bonjour <x id="INTERPOLATION"/> !</target>)",
-                             R"(<target>Lisez <x id="START_TAG_SPAN"/>ceci<x id="CLOSE_TAG_SPAN"/> d'abord</target>)"));
+                             R"(<target>Lisez <x id="START_TAG_SPAN"/>ceci<x id="CLOSE_TAG_SPAN"/> d'abord</target>)",
+                             "<target>Fermer</target>"));
     ImportOptions options{.source_locale = "en"};
     for (const char* name : {"src/locale/messages.xlf", "src/locale/messages.fr.xlf"})
         options.selections.push_back({.path = folder.path() / name, .format = TargetFormat::XliffV1});
     const ImportResult imported = test::must(import_sources(options));
+    ASSERT_EQ(imported.config.targets.size(), 1U);
     const test::TempDir built;
-    test::compile(imported.catalog, TargetFormat::XliffV1).write_to(built);
+    test::compile(imported.catalog, imported.config.targets.front()).write_to(built);
     const auto read = [](const Path& file) {
         return test::output_of(
             {"python3", (test::source_root() / "tests/core/importers/angular_xliff.py").string(), file.string()});
     };
     const std::string original = read(folder.path() / "src/locale/messages.fr.xlf");
-    EXPECT_EQ(original, "{\"greeting\": \"Bonjour {INTERPOLATION} !\", "
+    EXPECT_EQ(original, "{\"4829385921837289450\": \"Fermer\", \"greeting\": \"Bonjour {INTERPOLATION} !\", "
                         "\"introText\": \"Lisez {START_TAG_SPAN}ceci{CLOSE_TAG_SPAN} d'abord\"}\n");
-    EXPECT_EQ(read(built.path() / "fr.xlf"), original);
+    // Angular's configuration names each locale's file, which the build names as the project did.
+    EXPECT_EQ(read(built.path() / "messages.fr.xlf"), original);
+    EXPECT_TRUE(path_exists(built.path() / "messages.xlf"));
 }
 
 TEST(XliffReader, GroupsOfPluralFormsAreOneMessage) {

@@ -15,6 +15,8 @@ inline constexpr FormatRecord kAppleStringsRecord{
              .label = "Apple Strings (.strings/.stringsdict)",
              .default_output = "build/apple_strings",
              .default_id = "apple_strings",
+             // The app names the table it asks in, "Localizable" unless it says otherwise.
+             .output = {.may_be_file = true, .file_extension = ".strings", .names_files_in_folder = true},
              .highlight = TarvelinLanguage::AppleStrings,
              .family = "apple",
              .menu_place = 20},

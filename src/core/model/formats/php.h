@@ -12,6 +12,10 @@ Result<ReaderOutcome> import_laravel_json(ReaderContext& context);
 std::optional<SniffResult> sniff_php_file(std::string_view text, const Path& path);
 std::optional<SniffResult> sniff_laravel_json(const JsonDocumentClues& document);
 
+/// The group that the PHP arrays' writer writes, `lang/<locale>/messages.php`, whose keys the app asks for as
+/// `messages.<key>`.
+inline constexpr std::string_view kLaravelGroup = "messages";
+
 inline constexpr FormatRecord kPhpArrayRecord{
     .info = {.format = TargetFormat::PhpArray,
              .name = "php_array",

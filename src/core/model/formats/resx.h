@@ -13,6 +13,8 @@ inline constexpr FormatRecord kDotnetResxRecord{
              .label = ".NET RESX (.resx)",
              .default_output = "build/resx",
              .default_id = "dotnet_resx",
+             // `ResourceManager` finds a culture's file by the base name the app gives it.
+             .output = {.may_be_file = true, .file_extension = ".resx", .names_files_in_folder = true},
              .placeholders = {"{", "}"},
              .highlight = TarvelinLanguage::Xml,
              .family = "dotnet",
