@@ -22,7 +22,8 @@ auto refuse(fmt::format_string<Args...> sentence, Args&&... args) {
 }
 
 /// Turns a failure into "failed to {verb} {path}", keeping it as the cause.
-Result<> failing_as(std::string_view verb, const Path& path, Result<> result) {
+template <typename T = void>
+Result<T> failing_as(std::string_view verb, const Path& path, Result<std::type_identity_t<T>> result) {
     if (result)
         return result;
     return fail(result.error().with_context(fmt::format("failed to {} {}", verb, display_path(path))));
@@ -139,6 +140,13 @@ Result<> save_file(const Path& path, std::string_view text, Durability durabilit
 Result<> save_file(const ProjectBoundary& boundary, const Path& path, std::string_view text, Durability durability,
                    FileDescriptor* replaced) {
     return failing_as("save", path, boundary.replace(path, text, durability, replaced));
+}
+
+Result<bool> save_file_if(const std::optional<ProjectBoundary>& boundary, const Path& path, std::string_view text,
+                          const StillAsSeen& still, FileDescriptor* replaced) {
+    const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
+    const ProjectBoundary within = boundary ? *boundary : ProjectBoundary::of_project(folder, {});
+    return failing_as<bool>("save", path, within.replace_if(path, text, Durability::Synced, still, replaced));
 }
 
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension) {
