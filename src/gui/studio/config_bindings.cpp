@@ -25,18 +25,7 @@ ConfigBindings::ConfigBindings(QWidget* parent, StudioState& state, Navigator& n
       workspace_editor_(new WorkspaceConfigEditorView(parent)) {
     connect(form_, &ConfigEditorView::changed, this, [this](const Path& path, const TarvelinConfigDraft& draft) {
         // Copies: writing reloads the project, and the form's own draft may change under the call.
-        const Path config_path = path;            // NOLINT(performance-unnecessary-copy-initialization)
-        const TarvelinConfigDraft edited = draft; // NOLINT(performance-unnecessary-copy-initialization)
-        const ReadMark read = form_->state().read_mark();
-        const ProjectEdits::DraftSubmission done = edits_.submit_config_draft(config_path, edited, &read);
-        if (done.written) {
-            form_->wrote(*done.written);
-        } else if (done.outdated) {
-            // Another program wrote the file since the form read it: the form shows that, and the edit is dropped.
-            form_->load_from_path(config_path);
-            form_file_ = config_path;
-            redraw_();
-        }
+        submit_draft(Path(path), TarvelinConfigDraft(draft));
     });
     connect(form_, &ConfigEditorView::switch_to_toml, this, [this] { set_config_editor_mode(ConfigEditorMode::Toml); });
     connect(workspace_editor_, &WorkspaceConfigEditorView::changed, this,
@@ -49,6 +38,26 @@ ConfigBindings::ConfigBindings(QWidget* parent, StudioState& state, Navigator& n
             });
     connect(workspace_editor_, &WorkspaceConfigEditorView::close_requested, this,
             &ConfigBindings::close_workspace_editor);
+}
+
+void ConfigBindings::submit_draft(const Path& path, const TarvelinConfigDraft& draft) {
+    if (edits_.writing_config()) {
+        next_draft_.emplace(path, draft);
+        return;
+    }
+    const ReadMark read = form_->state().read_mark();
+    edits_.submit_config_draft(path, draft, &read, [this, path](const ProjectEdits::DraftSubmission& done) {
+        if (done.written) {
+            form_->wrote(*done.written);
+        } else if (done.outdated) {
+            // Another program wrote the file since the form read it: the form shows that, and the edit is dropped.
+            form_->load_from_path(path);
+            form_file_ = path;
+            redraw_();
+        }
+        if (std::optional<std::pair<Path, TarvelinConfigDraft>> next = std::exchange(next_draft_, std::nullopt))
+            submit_draft(next->first, next->second);
+    });
 }
 
 void ConfigBindings::set_config_editor_mode(ConfigEditorMode mode) {

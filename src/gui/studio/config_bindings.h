@@ -32,6 +32,9 @@ public:
     void sync_shown_editors();
 
 private:
+    /// Writes the form's draft, or keeps it for when the draft being written is there: each is compared with the file
+    /// as the one before left it.
+    void submit_draft(const Path& path, const TarvelinConfigDraft& draft);
     void on_workspace_changed(const Path& path, const WorkspaceConfig& config);
     void on_workspace_toml_edited(const Path& path, const std::string& text);
     void close_workspace_editor();
@@ -56,6 +59,8 @@ private:
     WorkspaceConfigEditorView* workspace_editor_;
     /// What each editor was last loaded with, while it stays in view.
     std::optional<Path> form_file_;
+    /// The form's last edit, made while the one before was being written.
+    std::optional<std::pair<Path, TarvelinConfigDraft>> next_draft_;
     std::optional<WorkspaceKey> workspace_shown_;
 };
 

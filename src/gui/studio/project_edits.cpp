@@ -11,6 +11,8 @@
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/do_not_translate.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <ranges>
 
 namespace tarvelin {
@@ -33,6 +35,31 @@ ProjectEdits::ProjectEdits(StudioState& state, SourceDocument& document, Navigat
       lifecycle_(lifecycle),
       holds_(holds),
       notifier_(notifier) {}
+
+/// A form's draft on its way to the file, and what is to follow once it is there.
+struct ProjectEdits::ConfigWrite {
+    std::mutex mutex;
+    std::condition_variable written;
+    /// Set by the write, under the mutex.
+    std::optional<Result<>> result;
+    /// None once the window let go of it.
+    ProjectEdits* owner = nullptr;
+    ProjectKey key;
+    Path path;
+    TarvelinConfigDraft draft;
+    std::string text;
+    /// The languages the draft adds.
+    std::vector<std::string> added;
+    std::function<void(const DraftSubmission&)> done;
+};
+
+ProjectEdits::~ProjectEdits() {
+    if (!config_write_)
+        return;
+    std::unique_lock lock(config_write_->mutex);
+    config_write_->written.wait(lock, [&] { return config_write_->result.has_value(); });
+    config_write_->owner = nullptr;
+}
 
 Result<ProjectEdits::Editable> ProjectEdits::editable(const ProjectKey& key) {
     LoadedProject* project = state_.project(key);
@@ -189,53 +216,121 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
         emit workspace_language_added(key, locale, std::move(seeded));
 }
 
-ProjectEdits::DraftSubmission
-ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read) {
+void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read,
+                                       std::function<void(const DraftSubmission&)> done) {
+    // Compared with the file as the write before leaves it.
+    finish_config_writes();
+    const auto told = [&](DraftSubmission submission) {
+        if (done)
+            done(submission);
+    };
     const LoadedProject* open = state_.project_by_key(config_path);
     if (!open || holds_.is_project_held(open->key, open->config_path))
-        return {};
+        return told({});
     const ProjectKey key = open->key;
     LoadedProject& project = *state_.project(key);
     if (read && !read->still_on_disk(open->config_path)) {
         project.unsaved_config_edit.reset();
-        return {.outdated = true};
+        return told({.outdated = true});
     }
     // Kept in the form and told: the window says what did not reach the file, and asks before it goes.
-    const auto unsaved = [&](std::string why) -> DraftSubmission {
+    const auto unsaved = [&](std::string why) {
         project.unsaved_config_edit = std::move(why);
         state_.notify_status_changed();
-        return {};
+        told({});
     };
     if (const Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(open->config_path); !on_disk)
         return unsaved(on_disk.error().full_text());
+    const Result<std::string> text = draft.to_toml_string();
+    if (!text) {
+        log_error("failed to serialize tarvelin.toml error={} file={}", text.error().full_text(),
+                  display_path(project.config_path));
+        return unsaved(text.error().full_text());
+    }
     const auto known = [&](const std::string& locale) {
         return std::ranges::any_of(project.draft.project.locales,
                                    [&](const std::string& old) { return same_locale(old, locale); }) ||
                (project.draft.project.source_locale && same_locale(*project.draft.project.source_locale, locale));
     };
-    std::vector<std::string> added;
+    auto write = std::make_shared<ConfigWrite>();
+    write->owner = this;
+    write->key = key;
+    write->path = project.config_path;
+    write->draft = draft;
+    write->text = *text;
     for (const std::string& locale : draft.project.locales)
         if (!known(locale))
-            added.push_back(locale);
-    std::optional<std::string> written = rewrite_config(project, draft);
-    if (!written)
-        return unsaved(project.last_error.value_or(""));
-    project.unsaved_config_edit.reset();
+            write->added.push_back(locale);
+    write->done = std::move(done);
+    document_.record_own_write(project.config_path, *text);
+    config_write_ = write;
+    // A synced write waits on the disk twice, some milliseconds even for a small file: never on the UI thread.
+    background::start([write] {
+        Result<> saved = save_file(write->path, write->text);
+        {
+            const std::lock_guard lock(write->mutex);
+            write->result = std::move(saved);
+        }
+        write->written.notify_all();
+        background::post([write] {
+            if (write->owner)
+                write->owner->take_config_write();
+        });
+    });
+}
+
+void ProjectEdits::finish_config_writes() {
+    while (config_write_) {
+        {
+            std::unique_lock lock(config_write_->mutex);
+            config_write_->written.wait(lock, [&] { return config_write_->result.has_value(); });
+        }
+        take_config_write();
+    }
+}
+
+void ProjectEdits::take_config_write() {
+    const std::shared_ptr<ConfigWrite> write = config_write_;
+    {
+        const std::lock_guard lock(write->mutex);
+        if (!write->result)
+            return;
+    }
+    write->owner = nullptr;
+    config_write_.reset();
+    const auto told = [&](const DraftSubmission& submission) {
+        if (write->done)
+            write->done(submission);
+    };
+    LoadedProject* project = state_.project(write->key);
+    if (!project)
+        return told({});
+    if (const Result<>& saved = *write->result; !saved) {
+        log_error("failed to save tarvelin.toml error={} file={}", saved.error().full_text(),
+                  display_path(write->path));
+        project->last_error = saved.error().full_text();
+        project->phase = LoadedProject::Phase::Settled;
+        project->unsaved_config_edit = saved.error().full_text();
+        state_.notify_status_changed();
+        return told({});
+    }
+    emit config_rewritten(write->path);
+    project->unsaved_config_edit.reset();
     // Only the languages seeded from a valid configuration are new; the last of them is translated.
     std::vector<std::string> seeded_locales;
-    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
-        for (const std::string& locale : added) {
+    if (const Result<TarvelinConfig> config = write->draft.try_into_config()) {
+        for (const std::string& locale : write->added) {
             if (same_locale(locale, config->project.source_locale))
                 continue;
-            if (seed_language(key, project, *config, locale) == Seeding::Seeded)
+            if (seed_language(write->key, *project, *config, locale) == Seeding::Seeded)
                 seeded_locales.push_back(locale);
         }
     }
-    after_change(key, kEditCompileDelay);
-    if (const LoadedProject* reloaded = state_.project(key);
+    after_change(write->key, kEditCompileDelay);
+    if (const LoadedProject* reloaded = state_.project(write->key);
         reloaded && reloaded->config_loaded && !seeded_locales.empty())
-        emit language_added(key, seeded_locales.back());
-    return {.written = std::move(written)};
+        emit language_added(write->key, seeded_locales.back());
+    told({.written = write->text});
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {

@@ -19,6 +19,10 @@ class ProjectEdits : public QObject {
 public:
     ProjectEdits(StudioState& state, SourceDocument& document, Navigator& navigator, CompileScheduler& compiles,
                  ProjectLifecycle& lifecycle, const ProjectHolds& holds, Notifier& notifier);
+    /// Waits for a draft being written, so that the form's last edit reaches the file with the window.
+    ~ProjectEdits() override;
+    ProjectEdits(const ProjectEdits&) = delete;
+    ProjectEdits& operator=(const ProjectEdits&) = delete;
 
     /// Refuses changes to projects whose files a batch is about to rewrite.
 
@@ -35,14 +39,20 @@ public:
     /// The configuration form's edit: writes the whole draft, seeds the languages it added, and compiles soon.
     /// Dropped for a project that is not open or held by an AI turn, and refused while the file on disk does not
     /// parse, so that an outside edit is never replaced unseen; with `read`, also while the file no longer holds what
-    /// the draft was made from. Returns what was written, if anything.
+    /// the draft was made from. The file is written and flushed in the background, and what follows the write waits
+    /// for it; `done` is told on the UI thread what was written, if anything, once it is known.
     struct DraftSubmission {
         std::optional<std::string> written;
         /// The file changed since the draft was read, and was left alone.
         bool outdated = false;
     };
-    DraftSubmission submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft,
-                                        const ReadMark* read = nullptr);
+    void submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read = nullptr,
+                             std::function<void(const DraftSubmission&)> done = {});
+    /// Whether a form's draft is being written.
+    bool writing_config() const { return config_write_ != nullptr; }
+    /// Waits for the form's draft being written and takes what became of it, as before the window asks about what
+    /// closing would lose.
+    void finish_config_writes();
 
     // The dialogs' confirmations. Each returns the message the dialog shows, or none when it is done.
     std::optional<std::string> submit_new_locale_file(const ProjectKey& key, const std::string& locale,
@@ -112,6 +122,10 @@ private:
     Seeding seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
                           const std::string& locale);
 
+    struct ConfigWrite;
+    /// Takes what became of the draft being written, once it is written or failed.
+    void take_config_write();
+
     StudioState& state_;
     SourceDocument& document_;
     Navigator& navigator_;
@@ -120,6 +134,8 @@ private:
     const ProjectHolds& holds_;
     Notifier& notifier_;
     std::vector<TaskHandle> tasks_;
+    /// The form's draft being written, shared with the write.
+    std::shared_ptr<ConfigWrite> config_write_;
 };
 
 /// "German (de)" for a supported language, else the tag as given.

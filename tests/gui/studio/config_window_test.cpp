@@ -3,10 +3,13 @@
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/preview/message_preview_modal.h"
 #include "recorded_notes.h"
+#include "support/faults/disk_faults.h"
 #include "support/gui/driver.h"
 
-#include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+
+#include <csignal>
 
 namespace tarvelin {
 namespace {
@@ -38,7 +41,7 @@ protected:
     void open_window(const std::vector<Path>& paths) {
         window = make_window(paths);
         gui = std::make_unique<GuiDriver>(*window);
-        gui->settle_also_for([this] { return window && window->saving_source(); });
+        gui->settle_also_for([this] { return window && (window->saving_source() || window->writing_config()); });
         gui->settle();
     }
     /// The first tree row of this kind.
@@ -125,6 +128,8 @@ TEST_F(ConfigWindow, AFormEditThatCannotBeWrittenIsKeptToldAndAskedAboutAtClose)
     const rlimit small{8, limit.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &small);
     gui->fill("config.project.name", "Shop");
+    // The write runs in the background, and fails once it is done.
+    EXPECT_TRUE(gui->wait_until([&] { return project().status().kind == CompileStatus::Errors; }));
     ::setrlimit(RLIMIT_FSIZE, &limit);
     EXPECT_EQ(dir.read("app/tarvelin.toml"), before);
     EXPECT_EQ(gui->text("config.project.name"), "Shop");
@@ -151,6 +156,31 @@ TEST_F(ConfigWindow, AFormEditThatCannotBeWrittenIsKeptToldAndAskedAboutAtClose)
     gui->settle();
     EXPECT_FALSE(gui->has("dialog.discard-unsaved.keep"));
     EXPECT_FALSE(window->isVisible());
+}
+
+// A synced write waits on the disk some milliseconds even for a small file: the window's thread never does.
+TEST_F(ConfigWindow, AFormEditIsFlushedOffTheWindowsThread) {
+    open_window({write_project("app")});
+    open_project_config();
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.name"); }));
+    gui->settle();
+    std::vector<DiskEvent> events;
+    {
+        const DiskFaults recording;
+        gui->fill("config.project.name", "Shop");
+        ASSERT_TRUE(
+            gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shop\"") != std::string::npos; }));
+        gui->settle();
+        events = recording.events();
+    }
+    const std::optional<FileIdentity> written = identity_at(AT_FDCWD, dir / "app/tarvelin.toml");
+    const auto flushes = [&](const auto& which) {
+        return std::ranges::count_if(events, [&](const DiskEvent& event) {
+            return event.call == DiskCall::Flush && !event.failed && which(event);
+        });
+    };
+    EXPECT_GT(flushes([&](const DiskEvent& event) { return written && event.object == *written; }), 0);
+    EXPECT_EQ(flushes([](const DiskEvent& event) { return event.thread == std::this_thread::get_id(); }), 0);
 }
 
 TEST_F(ConfigWindow, ABrokenFileShowsTheParseErrorPageWhoseButtonSwitchesToTomlAndIsNeverWritten) {

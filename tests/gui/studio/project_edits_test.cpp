@@ -203,6 +203,7 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     draft.project.locales.push_back("fr");
     draft.project.locales.push_back("EN-us");
     edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+    edits.finish_config_writes();
 
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), "hello = Hello\n");
@@ -215,6 +216,7 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     unfinished.project.source_locale.reset();
     unfinished.project.locales.push_back("it");
     edits.submit_config_draft(dir / "app/tarvelin.toml", unfinished);
+    edits.finish_config_writes();
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("it")"));
     EXPECT_FALSE(path_exists(dir / "app/locales/it"));
     EXPECT_THAT(translated, ElementsAre("fr"));
@@ -223,6 +225,7 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     dir.write("app/tarvelin.toml", "version = 1\n[project\n");
     draft.project.locales.push_back("it");
     edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+    edits.finish_config_writes();
     EXPECT_EQ(dir.read("app/tarvelin.toml"), "version = 1\n[project\n");
     EXPECT_FALSE(path_exists(dir / "app/locales/it"));
 }
@@ -239,6 +242,7 @@ TEST_F(Edits, ALanguageWhoseFilesWereNotStartedIsNotFollowedUp) {
     TarvelinConfigDraft draft = state.project(app)->draft;
     draft.project.locales.push_back("fr");
     edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+    edits.finish_config_writes();
     EXPECT_THAT(elsewhere.snapshot(), testing::IsEmpty());
     EXPECT_THAT(translated, testing::IsEmpty()) << "refused";
 
@@ -268,6 +272,7 @@ TEST_F(Edits, AFormEditThatBreaksTheConfigurationIsNotUndoneByACompileThatReadIt
     TarvelinConfigDraft unfinished = state.project(app)->draft;
     unfinished.project.source_locale.reset();
     edits.submit_config_draft(dir / "app/tarvelin.toml", unfinished);
+    edits.finish_config_writes();
     ASSERT_FALSE(state.project(app)->config_loaded);
     gate.set_value();
     QTest::qWait(300);
