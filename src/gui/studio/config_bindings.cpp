@@ -142,22 +142,28 @@ void ConfigBindings::on_workspace_changed(const Path& path, const WorkspaceConfi
         workspace_editor_->set_member_error(text.error().text());
         return;
     }
-    if (!write_workspace_manifest(path, *text))
-        return;
-    workspace_editor_->sync_toml_text(*text);
-    apply_workspace_config_reload(*key);
+    write_workspace_manifest(path, *text, [this, key = *key, text = *text] {
+        if (!state_.workspace.find(key))
+            return;
+        workspace_editor_->sync_toml_text(text);
+        apply_workspace_config_reload(key);
+    });
 }
 
 void ConfigBindings::on_workspace_toml_edited(const Path& path, const std::string& text) {
     const std::optional<WorkspaceKey> key = shown_workspace_for(path);
-    if (!key || !write_workspace_manifest(path, text))
+    if (!key)
         return;
-    if (const Result<TarvelinManifest> manifest = TarvelinManifest::load(path)) {
-        const auto* resolved = std::get_if<ResolvedWorkspace>(&*manifest);
-        if (resolved && refuse_members_owned_elsewhere(*resolved))
+    write_workspace_manifest(path, text, [this, key = *key, path] {
+        if (!state_.workspace.find(key))
             return;
-    }
-    apply_workspace_config_reload(*key);
+        if (const Result<TarvelinManifest> manifest = TarvelinManifest::load(path)) {
+            const auto* resolved = std::get_if<ResolvedWorkspace>(&*manifest);
+            if (resolved && refuse_members_owned_elsewhere(*resolved))
+                return;
+        }
+        apply_workspace_config_reload(key);
+    });
 }
 
 bool ConfigBindings::refuse_members_owned_elsewhere(const ResolvedWorkspace& workspace) {
@@ -171,13 +177,15 @@ bool ConfigBindings::refuse_members_owned_elsewhere(const ResolvedWorkspace& wor
     return false;
 }
 
-bool ConfigBindings::write_workspace_manifest(const Path& path, const std::string& text) {
+void ConfigBindings::write_workspace_manifest(const Path& path, const std::string& text, std::function<void()> then) {
     document_.record_own_write(path, text);
-    if (const Result<> saved = save_file(path, text); !saved) {
-        workspace_editor_->set_member_error(saved.error().text());
-        return false;
-    }
-    return true;
+    manifest_writes_.write(path, text, [this, then = std::move(then)](const Result<>& saved) {
+        if (!saved) {
+            workspace_editor_->set_member_error(saved.error().text());
+            return;
+        }
+        then();
+    });
 }
 
 void ConfigBindings::apply_workspace_config_reload(const WorkspaceKey& key) {

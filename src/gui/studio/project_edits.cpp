@@ -11,8 +11,6 @@
 #include "gui/studio/compile_scheduler.h"
 #include "gui/studio/do_not_translate.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <ranges>
 
 namespace tarvelin {
@@ -35,31 +33,6 @@ ProjectEdits::ProjectEdits(StudioState& state, SourceDocument& document, Navigat
       lifecycle_(lifecycle),
       holds_(holds),
       notifier_(notifier) {}
-
-/// A form's draft on its way to the file, and what is to follow once it is there.
-struct ProjectEdits::ConfigWrite {
-    std::mutex mutex;
-    std::condition_variable written;
-    /// Set by the write, under the mutex.
-    std::optional<Result<>> result;
-    /// None once the window let go of it.
-    ProjectEdits* owner = nullptr;
-    ProjectKey key;
-    Path path;
-    TarvelinConfigDraft draft;
-    std::string text;
-    /// The languages the draft adds.
-    std::vector<std::string> added;
-    std::function<void(const DraftSubmission&)> done;
-};
-
-ProjectEdits::~ProjectEdits() {
-    if (!config_write_)
-        return;
-    std::unique_lock lock(config_write_->mutex);
-    config_write_->written.wait(lock, [&] { return config_write_->result.has_value(); });
-    config_write_->owner = nullptr;
-}
 
 Result<ProjectEdits::Editable> ProjectEdits::editable(const ProjectKey& key) {
     LoadedProject* project = state_.project(key);
@@ -252,85 +225,56 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
                                    [&](const std::string& old) { return same_locale(old, locale); }) ||
                (project.draft.project.source_locale && same_locale(*project.draft.project.source_locale, locale));
     };
-    auto write = std::make_shared<ConfigWrite>();
-    write->owner = this;
-    write->key = key;
-    write->path = project.config_path;
-    write->draft = draft;
-    write->text = *text;
+    std::vector<std::string> added;
     for (const std::string& locale : draft.project.locales)
         if (!known(locale))
-            write->added.push_back(locale);
-    write->done = std::move(done);
+            added.push_back(locale);
     document_.record_own_write(project.config_path, *text);
-    config_write_ = write;
-    // A synced write waits on the disk twice, some milliseconds even for a small file: never on the UI thread.
-    background::start([write] {
-        Result<> saved = save_file(write->path, write->text);
-        {
-            const std::lock_guard lock(write->mutex);
-            write->result = std::move(saved);
-        }
-        write->written.notify_all();
-        background::post([write] {
-            if (write->owner)
-                write->owner->take_config_write();
-        });
-    });
+    config_writes_.write(project.config_path, *text,
+                         [this, key, path = project.config_path, draft, text = *text, added = std::move(added),
+                          done = std::move(done)](const Result<>& saved) {
+                             const DraftSubmission submission = config_written(key, path, draft, text, added, saved);
+                             if (done)
+                                 done(submission);
+                         });
 }
 
 void ProjectEdits::finish_config_writes() {
-    while (config_write_) {
-        {
-            std::unique_lock lock(config_write_->mutex);
-            config_write_->written.wait(lock, [&] { return config_write_->result.has_value(); });
-        }
-        take_config_write();
-    }
+    config_writes_.finish();
 }
 
-void ProjectEdits::take_config_write() {
-    const std::shared_ptr<ConfigWrite> write = config_write_;
-    {
-        const std::lock_guard lock(write->mutex);
-        if (!write->result)
-            return;
-    }
-    write->owner = nullptr;
-    config_write_.reset();
-    const auto told = [&](const DraftSubmission& submission) {
-        if (write->done)
-            write->done(submission);
-    };
-    LoadedProject* project = state_.project(write->key);
+ProjectEdits::DraftSubmission ProjectEdits::config_written(const ProjectKey& key, const Path& path,
+                                                           const TarvelinConfigDraft& draft, const std::string& text,
+                                                           const std::vector<std::string>& added,
+                                                           const Result<>& saved) {
+    LoadedProject* project = state_.project(key);
     if (!project)
-        return told({});
-    if (const Result<>& saved = *write->result; !saved) {
-        log_error("failed to save tarvelin.toml error={} file={}", saved.error().full_text(),
-                  display_path(write->path));
+        return {};
+    if (!saved) {
+        log_error("failed to save tarvelin.toml error={} file={}", saved.error().full_text(), display_path(path));
         project->last_error = saved.error().full_text();
         project->phase = LoadedProject::Phase::Settled;
         project->unsaved_config_edit = saved.error().full_text();
         state_.notify_status_changed();
-        return told({});
+        return {};
     }
-    emit config_rewritten(write->path);
+    emit config_rewritten(path);
     project->unsaved_config_edit.reset();
     // Only the languages seeded from a valid configuration are new; the last of them is translated.
     std::vector<std::string> seeded_locales;
-    if (const Result<TarvelinConfig> config = write->draft.try_into_config()) {
-        for (const std::string& locale : write->added) {
+    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
+        for (const std::string& locale : added) {
             if (same_locale(locale, config->project.source_locale))
                 continue;
-            if (seed_language(write->key, *project, *config, locale) == Seeding::Seeded)
+            if (seed_language(key, *project, *config, locale) == Seeding::Seeded)
                 seeded_locales.push_back(locale);
         }
     }
-    after_change(write->key, kEditCompileDelay);
-    if (const LoadedProject* reloaded = state_.project(write->key);
+    after_change(key, kEditCompileDelay);
+    if (const LoadedProject* reloaded = state_.project(key);
         reloaded && reloaded->config_loaded && !seeded_locales.empty())
-        emit language_added(write->key, seeded_locales.back());
-    told({.written = write->text});
+        emit language_added(key, seeded_locales.back());
+    return {.written = text};
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {

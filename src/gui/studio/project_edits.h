@@ -3,6 +3,7 @@
 #include "base/read_mark.h"
 #include "core/model/formats.h"
 #include "gui/studio/background.h"
+#include "gui/studio/background_writes.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/studio_services.h"
 
@@ -19,10 +20,6 @@ class ProjectEdits : public QObject {
 public:
     ProjectEdits(StudioState& state, SourceDocument& document, Navigator& navigator, CompileScheduler& compiles,
                  ProjectLifecycle& lifecycle, const ProjectHolds& holds, Notifier& notifier);
-    /// Waits for a draft being written, so that the form's last edit reaches the file with the window.
-    ~ProjectEdits() override;
-    ProjectEdits(const ProjectEdits&) = delete;
-    ProjectEdits& operator=(const ProjectEdits&) = delete;
 
     /// Refuses changes to projects whose files a batch is about to rewrite.
 
@@ -49,7 +46,7 @@ public:
     void submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read = nullptr,
                              std::function<void(const DraftSubmission&)> done = {});
     /// Whether a form's draft is being written.
-    bool writing_config() const { return config_write_ != nullptr; }
+    bool writing_config() const { return config_writes_.writing(); }
     /// Waits for the form's draft being written and takes what became of it, as before the window asks about what
     /// closing would lose.
     void finish_config_writes();
@@ -122,9 +119,10 @@ private:
     Seeding seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
                           const std::string& locale);
 
-    struct ConfigWrite;
-    /// Takes what became of the draft being written, once it is written or failed.
-    void take_config_write();
+    /// What follows the write of a form's draft: the languages it `added` are seeded, and the project compiles.
+    DraftSubmission config_written(const ProjectKey& key, const Path& path, const TarvelinConfigDraft& draft,
+                                   const std::string& text, const std::vector<std::string>& added,
+                                   const Result<>& saved);
 
     StudioState& state_;
     SourceDocument& document_;
@@ -134,8 +132,8 @@ private:
     const ProjectHolds& holds_;
     Notifier& notifier_;
     std::vector<TaskHandle> tasks_;
-    /// The form's draft being written, shared with the write.
-    std::shared_ptr<ConfigWrite> config_write_;
+    /// The form's drafts, written one at a time, each compared with the file as the one before left it.
+    BackgroundWrites config_writes_;
 };
 
 /// "German (de)" for a supported language, else the tag as given.

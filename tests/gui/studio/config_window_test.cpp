@@ -55,6 +55,28 @@ protected:
         ADD_FAILURE() << "no tree row of that kind";
         return {};
     }
+    /// Does `edit`, which writes `file` so that it holds `written`, and checks that the file was flushed, and that
+    /// this thread, the window's, flushed nothing meanwhile.
+    void expect_flushed_off_this_thread(const Path& file, std::string_view written, const std::function<void()>& edit) {
+        gui->settle();
+        std::vector<DiskEvent> events;
+        {
+            const DiskFaults recording;
+            edit();
+            ASSERT_TRUE(gui->wait_until([&] { return dir.read(file).find(written) != std::string::npos; }));
+            gui->settle();
+            events = recording.events();
+        }
+        const std::optional<FileIdentity> identity = identity_at(AT_FDCWD, dir / file);
+        const auto flushes = [&](const auto& which) {
+            return std::ranges::count_if(events, [&](const DiskEvent& event) {
+                return event.call == DiskCall::Flush && !event.failed && which(event);
+            });
+        };
+        EXPECT_GT(flushes([&](const DiskEvent& event) { return identity && event.object == *identity; }), 0) << file;
+        EXPECT_EQ(flushes([](const DiskEvent& event) { return event.thread == std::this_thread::get_id(); }), 0)
+            << file;
+    }
     void open_project_config() {
         ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.project.configuration"); }));
         gui->click("summary.project.configuration");
@@ -163,24 +185,7 @@ TEST_F(ConfigWindow, AFormEditIsFlushedOffTheWindowsThread) {
     open_window({write_project("app")});
     open_project_config();
     ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.name"); }));
-    gui->settle();
-    std::vector<DiskEvent> events;
-    {
-        const DiskFaults recording;
-        gui->fill("config.project.name", "Shop");
-        ASSERT_TRUE(
-            gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shop\"") != std::string::npos; }));
-        gui->settle();
-        events = recording.events();
-    }
-    const std::optional<FileIdentity> written = identity_at(AT_FDCWD, dir / "app/tarvelin.toml");
-    const auto flushes = [&](const auto& which) {
-        return std::ranges::count_if(events, [&](const DiskEvent& event) {
-            return event.call == DiskCall::Flush && !event.failed && which(event);
-        });
-    };
-    EXPECT_GT(flushes([&](const DiskEvent& event) { return written && event.object == *written; }), 0);
-    EXPECT_EQ(flushes([](const DiskEvent& event) { return event.thread == std::this_thread::get_id(); }), 0);
+    expect_flushed_off_this_thread("app/tarvelin.toml", "\"Shop\"", [&] { gui->fill("config.project.name", "Shop"); });
 }
 
 TEST_F(ConfigWindow, ABrokenFileShowsTheParseErrorPageWhoseButtonSwitchesToTomlAndIsNeverWritten) {
@@ -300,6 +305,21 @@ TEST_F(ConfigWindow, WorkspaceMembersComeAndGoThroughTheEditor) {
     gui->click("workspace-config.close");
     EXPECT_TRUE(gui->has("summary.workspace.configuration"));
     EXPECT_EQ(window->state().workspace.active_workspace()->name, "Suite");
+}
+
+TEST_F(ConfigWindow, AWorkspaceEditIsFlushedOffTheWindowsThread) {
+    write_project("suite/app");
+    write_project("suite/admin");
+    open_window({write_workspace("suite", "\"app\"")});
+    open_workspace_config();
+    expect_flushed_off_this_thread("suite/tarvelin.toml", "admin", [&] {
+        gui->fill("workspace-config.add-member.input", "admin");
+        gui->click("workspace-config.add-member.submit");
+    });
+    gui->click("workspace-config.mode.toml");
+    expect_flushed_off_this_thread("suite/tarvelin.toml", "Typed", [&] {
+        gui->fill("workspace-config.toml", "version = 1\n[workspace]\nname = \"Typed\"\nmembers = [\"app\"]\n");
+    });
 }
 
 TEST_F(ConfigWindow, AWorkspaceFileLeftBrokenInTomlIsNeverOverwrittenFromTheForm) {

@@ -91,7 +91,7 @@ protected:
         window = std::make_unique<TarvelinStudio>(paths, std::move(services));
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
-        gui->settle_also_for([this] { return window && window->saving_source(); });
+        gui->settle_also_for([this] { return window && (window->saving_source() || window->writing_config()); });
         return *window;
     }
 

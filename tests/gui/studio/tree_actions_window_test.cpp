@@ -33,7 +33,7 @@ protected:
                        std::make_unique<RecordedNotes>(notes), std::make_unique<NoFolder>(), {}, offline_assistant()});
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
-        gui->settle_also_for([this] { return window && window->saving_source(); });
+        gui->settle_also_for([this] { return window && (window->saving_source() || window->writing_config()); });
         gui->settle();
     }
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "base/paths.h"
+#include "base/result.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarvelin {
+
+/// The window's writes of the user's files that wait on the disk, such as the configuration form's: each is made and
+/// flushed in the background, one at a time, and what follows it is taken on the UI thread once it is done.
+class BackgroundWrites {
+public:
+    BackgroundWrites() = default;
+    /// Waits for the write under way, and makes the one waiting for it, so that the last edit reaches its file with
+    /// the window; what was to follow them is dropped.
+    ~BackgroundWrites();
+    BackgroundWrites(const BackgroundWrites&) = delete;
+    BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+
+    /// Gives `path` the text, synced, as `save_file` does, once the write under way is done; `done` is then told on
+    /// the UI thread how it went. Of the writes asked for meanwhile only the last is made, as each holds a whole
+    /// file: those it overtakes are dropped, with what was to follow them.
+    void write(Path path, std::string text, std::function<void(const Result<>& saved)> done);
+    /// Whether a write is under way.
+    bool writing() const { return under_way_ != nullptr; }
+    /// Waits for the write under way and takes what follows it, as before what must see the file as it leaves it.
+    void finish();
+
+private:
+    struct Write;
+    struct Waiting {
+        Path path;
+        std::string text;
+        std::function<void(const Result<>&)> done;
+    };
+    void start(Waiting write);
+    /// Takes what follows the write under way, if it is done, and starts the one waiting.
+    void take();
+
+    std::shared_ptr<Write> under_way_;
+    std::optional<Waiting> waiting_;
+};
+
+} // namespace tarvelin
