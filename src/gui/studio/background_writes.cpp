@@ -27,11 +27,15 @@ BackgroundWrites::~BackgroundWrites() {
         under_way_->owner = nullptr;
     }
     if (waiting_)
-        (void)save_file(waiting_->path, waiting_->text);
+        (void)waiting_->work();
 }
 
 void BackgroundWrites::write(Path path, std::string text, std::function<void(const Result<>& saved)> done) {
-    Waiting write{std::move(path), std::move(text), std::move(done)};
+    write([path = std::move(path), text = std::move(text)] { return save_file(path, text); }, std::move(done));
+}
+
+void BackgroundWrites::write(std::function<Result<>()> work, std::function<void(const Result<>& saved)> done) {
+    Waiting write{std::move(work), std::move(done)};
     if (under_way_)
         waiting_ = std::move(write);
     else
@@ -44,8 +48,8 @@ void BackgroundWrites::start(Waiting waiting) {
     write->done = std::move(waiting.done);
     under_way_ = write;
     // A synced write waits on the disk twice, some milliseconds even for a small file: never on the UI thread.
-    background::start([write, path = std::move(waiting.path), text = std::move(waiting.text)] {
-        Result<> saved = save_file(path, text);
+    background::start([write, work = std::move(waiting.work)] {
+        Result<> saved = work();
         {
             const std::lock_guard lock(write->mutex);
             write->result = std::move(saved);

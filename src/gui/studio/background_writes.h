@@ -21,9 +21,11 @@ public:
     BackgroundWrites(const BackgroundWrites&) = delete;
     BackgroundWrites& operator=(const BackgroundWrites&) = delete;
 
-    /// Gives `path` the text, synced, as `save_file` does, once the write under way is done; `done` is then told on
-    /// the UI thread how it went. Of the writes asked for meanwhile only the last is made, as each holds a whole
-    /// file: those it overtakes are dropped, with what was to follow them.
+    /// Does `work`, which writes the user's files and waits on the disk, once the write under way is done; `done` is
+    /// then told on the UI thread how it went. Of the writes asked for meanwhile only the last is made, as each
+    /// holds whole files: those it overtakes are dropped, with what was to follow them.
+    void write(std::function<Result<>()> work, std::function<void(const Result<>& saved)> done);
+    /// `write` that gives `path` the text, synced, as `save_file` does.
     void write(Path path, std::string text, std::function<void(const Result<>& saved)> done);
     /// Whether a write is under way.
     bool writing() const { return under_way_ != nullptr; }
@@ -33,8 +35,7 @@ public:
 private:
     struct Write;
     struct Waiting {
-        Path path;
-        std::string text;
+        std::function<Result<>()> work;
         std::function<void(const Result<>&)> done;
     };
     void start(Waiting write);

@@ -341,18 +341,38 @@ std::optional<std::string> ProjectEdits::confirm_delete_locale_file(const Projec
     return std::nullopt;
 }
 
-std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale,
-                                                               const std::vector<Path>* shown) {
+void ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale,
+                                         const std::vector<Path>* shown,
+                                         std::function<void(const std::optional<std::string>& message)> done) {
+    // Judged against the configuration as the form's last edit leaves it.
+    finish_config_writes();
     const Result<Editable> found = editable(key);
     if (!found)
-        return found.error().text();
-    const Result<DeletedLocale> deleted = delete_target_locale(*found->project, locale, shown);
-    if (!deleted)
-        return deleted.error().text();
-    emit config_rewritten(found->project->config_path);
-    after_change(key);
-    show_after_change(key, deleted->shown_next);
-    return deleted->not_deleted;
+        return done(found.error().text());
+    Result<LocaleDeletionWork> ready = ready_locale_deletion(*found->project, locale, shown);
+    if (!ready)
+        return done(ready.error().text());
+    auto work = std::make_shared<const LocaleDeletionWork>(std::move(*ready));
+    auto not_deleted = std::make_shared<std::optional<std::string>>();
+    config_writes_.write(
+        [work, not_deleted]() -> Result<> {
+            TRY_ASSIGN(*not_deleted, carry_out_locale_deletion(*work));
+            return {};
+        },
+        [this, key, work, not_deleted, done = std::move(done)](const Result<>& carried) {
+            if (!carried)
+                return done(carried.error().text());
+            LoadedProject* project = state_.project(key);
+            if (!project)
+                return done(*not_deleted);
+            const Result<DeletedLocale> deleted = finish_locale_deletion(*project, *work, *not_deleted);
+            if (!deleted)
+                return done(deleted.error().text());
+            emit config_rewritten(project->config_path);
+            after_change(key);
+            show_after_change(key, deleted->shown_next);
+            done(deleted->not_deleted);
+        });
 }
 
 std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const ProjectKey& key,

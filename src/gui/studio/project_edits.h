@@ -57,9 +57,10 @@ public:
     std::optional<std::string> submit_rename_locale_file(const ProjectKey& key, const std::string& locale,
                                                          const Path& path, const std::string& raw_name);
     std::optional<std::string> confirm_delete_locale_file(const ProjectKey& key, const Path& path);
-    /// `shown` is as for `delete_target_locale`.
-    std::optional<std::string> confirm_delete_locale(const ProjectKey& key, const std::string& locale,
-                                                     const std::vector<Path>* shown = nullptr);
+    /// `shown` is as for `delete_target_locale`. The configuration is written and the files deleted in the
+    /// background, after the form's writes; `done` is then told on the UI thread what the dialog shows.
+    void confirm_delete_locale(const ProjectKey& key, const std::string& locale, const std::vector<Path>* shown,
+                               std::function<void(const std::optional<std::string>& message)> done);
     /// `shown` is as for `remove_output_targets`.
     std::optional<std::string> confirm_remove_output_targets(const ProjectKey& key,
                                                              const std::vector<std::string>& target_ids,

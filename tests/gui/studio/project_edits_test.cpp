@@ -44,6 +44,16 @@ protected:
         return must(state.workspace.open_project(write_project(name, targets)));
     }
 
+    /// Deletes a language as its dialog does, waiting for the deletion: what the dialog is told.
+    std::optional<std::string> delete_locale(const ProjectKey& key, const std::string& locale) {
+        std::optional<std::optional<std::string>> told;
+        edits.confirm_delete_locale(key, locale, nullptr,
+                                    [&](const std::optional<std::string>& message) { told = message; });
+        edits.finish_config_writes();
+        EXPECT_TRUE(told.has_value()) << "the dialog is told";
+        return told.value_or(std::nullopt);
+    }
+
     ProjectEdits edits;
     std::mutex mutex;
     std::vector<std::string> synced;
@@ -53,7 +63,7 @@ TEST_F(Edits, DeletingTheSourceLanguageInAnySpellingTouchesNothing) {
     const ProjectKey app = open_project("app");
     const auto before = dir.snapshot();
     for (const char* tag : {"en-US", "en_us", "EN-us"})
-        EXPECT_THAT(edits.confirm_delete_locale(app, tag).value_or(""), HasSubstr("source language")) << tag;
+        EXPECT_THAT(delete_locale(app, tag).value_or(""), HasSubstr("source language")) << tag;
     EXPECT_EQ(dir.snapshot(), before);
 }
 
@@ -64,7 +74,7 @@ TEST_F(Edits, DeletingALanguageSpelledOtherwiseRemovesItsFolderAndItsEntry) {
     dir.write("app/locales/pt-BR/main.ftl", "hello = Olá\n");
     const ProjectKey app = must(state.workspace.open_project(dir / "app"));
 
-    EXPECT_EQ(edits.confirm_delete_locale(app, "pt-BR"), std::nullopt);
+    EXPECT_EQ(delete_locale(app, "pt-BR"), std::nullopt);
     EXPECT_FALSE(path_exists(dir / "app/locales/pt-BR"));
     EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr("pt")));
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
@@ -77,7 +87,7 @@ TEST_F(Edits, AConfirmationForAProjectClosedMeanwhileChangesNoOtherProject) {
     lifecycle.close_project_tab(first);
     const auto before = dir.snapshot();
 
-    EXPECT_EQ(edits.confirm_delete_locale(first, "de"), "project not found");
+    EXPECT_EQ(delete_locale(first, "de"), "project not found");
     EXPECT_EQ(edits.submit_new_locale_file(first, "de", "menu"), "project not found");
     EXPECT_EQ(edits.confirm_delete_locale_file(first, dir / "first/locales/de/main.ftl"), "project not found");
     EXPECT_FALSE(edits.add_target_locale_inner(first, "fr", true));
@@ -93,7 +103,7 @@ TEST_F(Edits, AConfigurationBrokenSinceItLoadedIsNeverReplaced) {
 
     EXPECT_FALSE(edits.add_target_locale_inner(app, "fr", true));
     edits.add_output_target(app, TargetFormat::AndroidXml);
-    EXPECT_TRUE(edits.confirm_delete_locale(app, "de").has_value());
+    EXPECT_TRUE(delete_locale(app, "de").has_value());
     EXPECT_TRUE(edits.confirm_remove_output_targets(app, {"web"}).has_value());
     EXPECT_EQ(dir.snapshot(), before);
 }
