@@ -13,6 +13,7 @@
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/overview/project_summary_view.h"
 #include "support/environment.h"
+#include "support/faults/disk_faults.h"
 #include "support/gui/driver.h"
 #include "support/process.h"
 
@@ -22,8 +23,10 @@
 
 #include <cctype>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sys/resource.h>
 #include <thread>
 
@@ -1306,9 +1309,43 @@ TEST_F(StudioWindow, AnImportIntoAFolderAnotherWindowOwnsIsStillComplete) {
     gui->click("import-wizard.pick-dest");
     gui->fill("import-wizard.project-name", "shop");
     gui->click("import-wizard.submit");
-    ASSERT_TRUE(is_file(dir / "shop/tarvelin.toml"));
+    ASSERT_TRUE(gui->wait_until([&] { return is_file(dir / "shop/tarvelin.toml"); }));
+    gui->settle();
     EXPECT_TRUE(window->state().workspace.projects().empty()) << "the project stays with the window that owns it";
     EXPECT_THAT(recorded.notes, testing::Contains(HasSubstr("Import Complete")));
+}
+
+// The import writes a whole project, each file flushed and each folder after it: never on the window's thread.
+TEST_F(StudioWindow, AnImportIsWrittenAndFlushedOffTheWindowsThread) {
+    dir.write("legacy/en.json", R"({"hello": "Hello"})");
+    dir.write("legacy/de.json", R"({"hello": "Hallo"})");
+    open_window({});
+    ASSERT_TRUE(scan_legacy_in_import_wizard());
+    gui->click("import-wizard.review.next");
+    recorded.next_folder = dir.path();
+    gui->click("import-wizard.pick-dest");
+    gui->fill("import-wizard.project-name", "shop");
+    std::vector<test::DiskEvent> events;
+    {
+        const test::DiskFaults recording;
+        gui->click("import-wizard.submit");
+        ASSERT_TRUE(gui->wait_until([&] { return window->state().workspace.projects().size() == 1; }));
+        gui->settle();
+        events = recording.events();
+    }
+    // What the import made, and the folder it was made in.
+    std::set<FileIdentity> made{*identity_at(AT_FDCWD, dir.path())};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "shop"))
+        made.insert(*identity_at(AT_FDCWD, entry.path()));
+    made.insert(*identity_at(AT_FDCWD, dir / "shop"));
+    const auto flushes = [&](bool on_this_thread) {
+        return std::ranges::count_if(events, [&](const test::DiskEvent& event) {
+            return event.call == test::DiskCall::Flush && !event.failed && made.contains(event.object) &&
+                   (event.thread == std::this_thread::get_id()) == on_this_thread;
+        });
+    };
+    EXPECT_GT(flushes(false), 0);
+    EXPECT_EQ(flushes(true), 0);
 }
 
 TEST_F(StudioWindow, AnActionOpenedOverTheImportWizardLeavesTheImportWhereItWas) {
