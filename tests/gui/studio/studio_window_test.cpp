@@ -146,6 +146,20 @@ protected:
         return gui->wait_until([&] { return gui->has("import-wizard.review.next"); });
     }
 
+    /// A new window's import wizard at its last step, for a project "shop" of two JSON files, beside the folder.
+    bool ready_import_of_shop() {
+        dir.write("legacy/en.json", R"({"hello": "Hello"})");
+        dir.write("legacy/de.json", R"({"hello": "Hallo"})");
+        open_window({});
+        if (!scan_legacy_in_import_wizard())
+            return false;
+        gui->click("import-wizard.review.next");
+        recorded.next_folder = dir.path();
+        gui->click("import-wizard.pick-dest");
+        gui->fill("import-wizard.project-name", "shop");
+        return gui->enabled("import-wizard.submit");
+    }
+
     Recorded recorded;
     std::unique_ptr<TarvelinStudio> window;
     std::unique_ptr<GuiDriver> gui;
@@ -1300,14 +1314,7 @@ TEST_F(StudioWindow, AnImportIntoAFolderAnotherWindowOwnsIsStillComplete) {
     const TarvelinStudio owner({write_project("shop")},
                                {std::make_unique<RecordedNotes>(owner_notes), nullptr, {}, offline_assistant()});
     std::filesystem::remove(dir / "shop/tarvelin.toml");
-    dir.write("legacy/en.json", R"({"hello": "Hello"})");
-    dir.write("legacy/de.json", R"({"hello": "Hallo"})");
-    open_window({});
-    ASSERT_TRUE(scan_legacy_in_import_wizard());
-    gui->click("import-wizard.review.next");
-    recorded.next_folder = dir.path();
-    gui->click("import-wizard.pick-dest");
-    gui->fill("import-wizard.project-name", "shop");
+    ASSERT_TRUE(ready_import_of_shop());
     gui->click("import-wizard.submit");
     ASSERT_TRUE(gui->wait_until([&] { return is_file(dir / "shop/tarvelin.toml"); }));
     gui->settle();
@@ -1317,14 +1324,7 @@ TEST_F(StudioWindow, AnImportIntoAFolderAnotherWindowOwnsIsStillComplete) {
 
 // The import writes a whole project, each file flushed and each folder after it: never on the window's thread.
 TEST_F(StudioWindow, AnImportIsWrittenAndFlushedOffTheWindowsThread) {
-    dir.write("legacy/en.json", R"({"hello": "Hello"})");
-    dir.write("legacy/de.json", R"({"hello": "Hallo"})");
-    open_window({});
-    ASSERT_TRUE(scan_legacy_in_import_wizard());
-    gui->click("import-wizard.review.next");
-    recorded.next_folder = dir.path();
-    gui->click("import-wizard.pick-dest");
-    gui->fill("import-wizard.project-name", "shop");
+    ASSERT_TRUE(ready_import_of_shop());
     std::vector<test::DiskEvent> events;
     {
         const test::DiskFaults recording;
