@@ -85,6 +85,16 @@ void BackgroundWrites::take() {
         write->done(*write->result);
     if (waiting_ && !under_way_)
         start(*std::exchange(waiting_, std::nullopt));
+    if (!under_way_)
+        for (const std::function<void()>& then : std::exchange(when_done_, {}))
+            then();
+}
+
+void BackgroundWrites::when_done(std::function<void()> then) {
+    if (under_way_)
+        when_done_.push_back(std::move(then));
+    else
+        then();
 }
 
 } // namespace tarvelin

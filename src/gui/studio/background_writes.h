@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvelin {
 
@@ -31,6 +32,8 @@ public:
     bool writing() const { return under_way_ != nullptr; }
     /// Waits for the write under way and takes what follows it, as before what must see the file as it leaves it.
     void finish();
+    /// Does `then` on the UI thread once no write is under way: at once when none is.
+    void when_done(std::function<void()> then);
 
 private:
     struct Write;
@@ -44,6 +47,7 @@ private:
 
     std::shared_ptr<Write> under_way_;
     std::optional<Waiting> waiting_;
+    std::vector<std::function<void()>> when_done_;
 };
 
 } // namespace tarvelin

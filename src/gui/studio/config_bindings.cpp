@@ -43,6 +43,10 @@ ConfigBindings::ConfigBindings(QWidget* parent, StudioState& state, Navigator& n
 void ConfigBindings::submit_draft(const Path& path, const TarvelinConfigDraft& draft) {
     if (edits_.writing_config()) {
         next_draft_.emplace(path, draft);
+        edits_.after_config_writes([this] {
+            if (std::optional<std::pair<Path, TarvelinConfigDraft>> next = std::exchange(next_draft_, std::nullopt))
+                submit_draft(next->first, next->second);
+        });
         return;
     }
     const ReadMark read = form_->state().read_mark();
@@ -55,8 +59,6 @@ void ConfigBindings::submit_draft(const Path& path, const TarvelinConfigDraft& d
             form_file_ = path;
             redraw_();
         }
-        if (std::optional<std::pair<Path, TarvelinConfigDraft>> next = std::exchange(next_draft_, std::nullopt))
-            submit_draft(next->first, next->second);
     });
 }
 

@@ -50,6 +50,8 @@ public:
     /// Waits for the form's draft being written and takes what became of it, as before the window asks about what
     /// closing would lose.
     void finish_config_writes();
+    /// Does `then` once no configuration is being written, by the form or a language's deletion.
+    void after_config_writes(std::function<void()> then) { config_writes_.when_done(std::move(then)); }
 
     // The dialogs' confirmations. Each returns the message the dialog shows, or none when it is done.
     std::optional<std::string> submit_new_locale_file(const ProjectKey& key, const std::string& locale,

@@ -180,6 +180,21 @@ TEST_F(ConfigWindow, AFormEditThatCannotBeWrittenIsKeptToldAndAskedAboutAtClose)
     EXPECT_FALSE(window->isVisible());
 }
 
+// Keys typed while an edit is being written are written after it, the last of them whole.
+TEST_F(ConfigWindow, KeysTypedWhileAnEditIsWrittenReachTheFileAfterIt) {
+    open_window({write_project("app")});
+    open_project_config();
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.name"); }));
+    gui->fill("config.project.name", "Shop");
+    gui->press("End");
+    gui->type("xyz");
+    ASSERT_TRUE(
+        gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shopxyz\"") != std::string::npos; }));
+    gui->settle();
+    EXPECT_FALSE(window->writing_config());
+    EXPECT_EQ(gui->text("config.project.name"), "Shopxyz");
+}
+
 // A synced write waits on the disk some milliseconds even for a small file: the window's thread never does.
 TEST_F(ConfigWindow, AFormEditIsFlushedOffTheWindowsThread) {
     open_window({write_project("app")});
