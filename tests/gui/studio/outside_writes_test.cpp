@@ -317,6 +317,20 @@ TEST(SaveFaults, AKillAtAnyCallAfterAnotherWriterSlippedInLeavesTheirTextOrBoth)
     ASSERT_GT(undisturbed, 0U);
     EXPECT_EQ(dir.read("main.ftl"), kOurs);
     const std::string both = theirs_over(std::string(kOurs));
+    // Where the file system cannot exchange two names, a change found in the file replaced is written back from it,
+    // and then merged.
+    for (const std::size_t slip_at : {std::size_t{0}, std::size_t{4}}) {
+        dir.write("main.ftl", kBase);
+        SlipIn slip_in = slip_in_base;
+        slip_in.before = slip_at;
+        const DiskFaults faults(4, Fault::Unsupported, slip_in);
+        const Result<SourceDocument::SaveDone> done = save();
+        ASSERT_TRUE(done) << error_text(done);
+        EXPECT_EQ(faults.events().at(3).name, fmt::format("{} to main.ftl", faults.events().at(0).name))
+            << "the call that puts the text in place";
+        EXPECT_EQ(dir.read("main.ftl"), slip_at ? both : std::string(kOurs)) << "slipped in at call " << slip_at;
+        EXPECT_EQ(dir.snapshot().size(), 1U) << "no temporary left";
+    }
     for (std::size_t slip_at = 1; slip_at <= undisturbed; ++slip_at) {
         bool at_the_rename = false;
         const std::size_t calls = calls_of(slip_at, &at_the_rename);

@@ -101,6 +101,7 @@ public:
         case Fault::ShortWrite: halve_ = event_.call == DiskCall::Write; break;
         case Fault::KillBefore: die(); break;
         case Fault::KillAfter: kill_after_ = true; break;
+        case Fault::Unsupported: error_ = EINVAL; break;
         }
     }
     Step(const Step&) = delete;

@@ -26,6 +26,8 @@ enum class Fault {
     /// The process is killed just before it, or just after it.
     KillBefore,
     KillAfter,
+    /// It fails with EINVAL, as on a file system that lacks what its flags ask for, such as exchanging two names.
+    Unsupported,
 };
 
 /// One call as it was made, with what it touched named by device and inode, so that a file is followed across renames.
