@@ -87,15 +87,26 @@ public:
     explicit Step(DiskEvent event) : event_(std::move(event)) {
         number_ = ++counted;
         event_.thread = std::this_thread::get_id();
-        const Recorder& faults = recorder();
-        if (number_ == faults.slip_in.before && faults.slip_in.action) {
+        std::size_t at = 0;
+        Fault fault = Fault::Eio;
+        std::function<void()> slip_in;
+        {
+            // Read under the lock: the faults are set and cleared while other threads make their calls.
+            Recorder& faults = recorder();
+            const std::lock_guard lock(faults.mutex);
+            at = faults.at;
+            fault = faults.fault;
+            if (number_ == faults.slip_in.before)
+                slip_in = faults.slip_in.action;
+        }
+        if (slip_in) {
             passing_through = true;
-            faults.slip_in.action();
+            slip_in();
             passing_through = false;
         }
-        if (number_ != faults.at)
+        if (number_ != at)
             return;
-        switch (faults.fault) {
+        switch (fault) {
         case Fault::Eio: error_ = EIO; break;
         case Fault::NoSpace: error_ = ENOSPC; break;
         case Fault::ShortWrite: halve_ = event_.call == DiskCall::Write; break;
