@@ -1,4 +1,5 @@
 #include "base/files.h"
+#include "base/text.h"
 #include "core/storage/schema/store.h"
 #include "gui/kit/code_editor.h"
 #include "gui/kit/identity.h"
@@ -1316,10 +1317,12 @@ TEST_F(StudioWindow, AnImportIntoAFolderAnotherWindowOwnsIsStillComplete) {
     std::filesystem::remove(dir / "shop/tarvelin.toml");
     ASSERT_TRUE(ready_import_of_shop());
     gui->click("import-wizard.submit");
-    ASSERT_TRUE(gui->wait_until([&] { return is_file(dir / "shop/tarvelin.toml"); }));
-    gui->settle();
+    ASSERT_TRUE(gui->wait_until([&] {
+        return std::ranges::any_of(recorded.notes,
+                                   [](const std::string& note) { return contains(note, "Import Complete"); });
+    }));
+    EXPECT_TRUE(is_file(dir / "shop/tarvelin.toml"));
     EXPECT_TRUE(window->state().workspace.projects().empty()) << "the project stays with the window that owns it";
-    EXPECT_THAT(recorded.notes, testing::Contains(HasSubstr("Import Complete")));
 }
 
 // The import writes a whole project, each file flushed and each folder after it: never on the window's thread.
