@@ -477,7 +477,99 @@ Result<> replace_as_at(int folder, const Path& name, std::string_view contents, 
     return durability == Durability::Synced ? sync_folder(folder, shown) : Result<>();
 }
 
+/// Not a link, nor anything whose opening could wait: the file at `name` as it is now, to be judged.
+FileDescriptor open_to_judge(int folder, const Path& name) {
+    return FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+/// The end of `replace_file_if_at` where the file system cannot exchange two names: the file replaced is gone from
+/// the folder once judged, and a change found in it is written back in its place from what it held.
+Result<bool> renamed_over_if(int folder, const Path& temporary, const Path& name, Durability durability,
+                             const Path& shown, const StillAsSeen& still, FileDescriptor* replaced) {
+    FileDescriptor was = open_to_judge(folder, name);
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return fail(TarvelinError::io(shown, std::error_code(error, std::generic_category())));
+    }
+    if (!still(was, true)) {
+        TRY_ASSIGN(const std::string theirs, read_open_file(was, shown));
+        TRY(replace_as_at(folder, name, theirs, durability, shown, nullptr, std::nullopt));
+        return false;
+    }
+    if (replaced)
+        *replaced = std::move(was);
+    return durability == Durability::Synced ? sync_folder(folder, shown).transform([] { return true; })
+                                            : Result<bool>(true);
+}
+
+/// The second half of `replace_file_if_at`: puts the temporary in place if `still` allows, and removes it otherwise.
+Result<bool> put_in_place_if(int folder, const Path& temporary, const Path& name, Durability durability,
+                             const Path& shown, const StillAsSeen& still, FileDescriptor* replaced) {
+    const auto synced = [&](bool placed) -> Result<bool> {
+        if (durability == Durability::Synced)
+            TRY(sync_folder(folder, shown));
+        return placed;
+    };
+    const auto dropped = [&](Result<bool> result) {
+        const int error = errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        errno = error;
+        return result;
+    };
+    for (bool made_meanwhile = false;;) {
+        const FileDescriptor there = open_to_judge(folder, name);
+        const bool absent = !there && errno == ENOENT;
+        if (!still(there, false))
+            return dropped(false);
+        if (absent) {
+            if (rename_exclusively(folder, temporary, folder, name))
+                return synced(true);
+            // Someone made it since it was looked at: it is judged as any file found there.
+            if (errno != EEXIST || std::exchange(made_meanwhile, true))
+                return dropped(fail(TarvelinError::io_from_errno(shown)));
+            continue;
+        }
+        if (Result<std::optional<struct stat>> judged = replaceable_at(folder, name, shown); !judged)
+            return dropped(fail(judged.error()));
+        if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0) {
+            if (errno == EINVAL || errno == ENOSYS)
+                return renamed_over_if(folder, temporary, name, durability, shown, still, replaced);
+            return dropped(fail(TarvelinError::io_from_errno(shown)));
+        }
+        // The file replaced now has the temporary's name: what someone wrote into it up to the rename is still on the
+        // disk, and goes back in place if the text lacks it.
+        FileDescriptor was = open_to_judge(folder, temporary);
+        if (!still(was, true)) {
+            if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
+                return fail(TarvelinError::io_from_errno(shown));
+            ::unlinkat(folder, temporary.c_str(), 0);
+            // Until the folder is on the disk, a power cut may leave the text in place without their change.
+            return synced(false);
+        }
+        if (replaced)
+            *replaced = std::move(was);
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return synced(true);
+    }
+}
+
 } // namespace
+
+Result<bool> replace_file_if_at(int folder, const Path& name, std::string_view contents, Durability durability,
+                                const Path& shown, const StillAsSeen& still, FileDescriptor* replaced) {
+    TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
+    TRY_ASSIGN(const Path temporary, write_temporary_at(
+                                         folder, name, [contents](const TextSink& sink) { sink(contents); },
+                                         existing ? &*existing : nullptr, durability, shown));
+    return put_in_place_if(folder, temporary, name, durability, shown, still, replaced);
+}
+
+Result<bool> replace_file_if(const Path& path, std::string_view contents, Durability durability,
+                             const StillAsSeen& still, FileDescriptor* replaced) {
+    TRY_ASSIGN(const auto opened, open_destination_folder(path));
+    return replace_file_if_at(opened.first.get(), opened.second, contents, durability, path, still, replaced);
+}
 
 Result<> check_replaceable(const Path& path) {
     TRY_ASSIGN(const auto opened, open_destination_folder(path));

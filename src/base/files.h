@@ -116,6 +116,23 @@ Result<std::string> read_file_at(int folder, const Path& name, const Path& shown
 Result<> replace_file_at(int folder, const Path& name, std::string_view contents, Durability durability,
                          const Path& shown, FileDescriptor* replaced = nullptr);
 
+/// Asked by `replace_file_if_at` whether a file, open, still holds what the text that is to replace it was made over:
+/// with `replaced` false for the file at the name before the text is put in place, and true for the file the text
+/// replaced, just after, while that file is still on the disk under the temporary's name.
+using StillAsSeen = std::function<bool(const FileDescriptor& file, bool replaced)>;
+
+/// `replace_file_at` for a file that another program may be writing meanwhile: the text is put in place only when
+/// `still` says that the file there holds what it was made over, asked once the text is written beside it and again
+/// right after the rename. The rename exchanges the two names, so that the file replaced stays on the disk, under the
+/// temporary's, until it is judged; one that no longer holds what was seen is put back in its place. Whether the text
+/// is in place: when not, the file holds what `still` found, and the caller makes its text over that. Should putting it
+/// back fail, the error is given and the file replaced stays under the temporary's name.
+Result<bool> replace_file_if_at(int folder, const Path& name, std::string_view contents, Durability durability,
+                                const Path& shown, const StillAsSeen& still, FileDescriptor* replaced = nullptr);
+/// The same for `path`, its link followed as `replace_file` follows it.
+Result<bool> replace_file_if(const Path& path, std::string_view contents, Durability durability,
+                             const StillAsSeen& still, FileDescriptor* replaced = nullptr);
+
 /// The first half of `replace_file_at`: writes `contents` to a new temporary sibling of `name` and gives its name, to
 /// be put in place by `rename_into_place_at` or removed.
 Result<Path> write_beside_at(int folder, const Path& name, std::string_view contents, Durability durability,

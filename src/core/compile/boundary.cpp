@@ -434,6 +434,12 @@ Result<> ProjectBoundary::replace(const Path& path, std::string_view contents, D
     return replace_file_at(held.opened.get(), held.below.filename(), contents, durability, path, replaced);
 }
 
+Result<bool> ProjectBoundary::replace_if(const Path& path, std::string_view contents, Durability durability,
+                                         const StillAsSeen& still, FileDescriptor* replaced) const {
+    TRY_ASSIGN(const auto held, writable_folder(path));
+    return replace_file_if_at(held.opened.get(), held.below.filename(), contents, durability, path, still, replaced);
+}
+
 Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view contents, Durability durability) const {
     return stage(
         path, [contents](const TextSink& sink) { sink(contents); }, durability);

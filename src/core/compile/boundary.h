@@ -179,6 +179,10 @@ public:
     /// `replace_file`.
     Result<> replace(const Path& path, std::string_view contents, Durability durability,
                      FileDescriptor* replaced = nullptr) const;
+    /// `replace` as `replace_file_if_at` replaces, for a file that another program may write meanwhile: whether the
+    /// contents are in place.
+    Result<bool> replace_if(const Path& path, std::string_view contents, Durability durability,
+                            const StillAsSeen& still, FileDescriptor* replaced = nullptr) const;
     /// The first step of `replace`: the contents written beside the file, to be put in place later.
     Result<StagedFile> stage(const Path& path, std::string_view contents, Durability durability) const;
     /// `stage` for a text that `print` gives piece by piece.

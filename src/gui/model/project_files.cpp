@@ -22,7 +22,8 @@ auto refuse(fmt::format_string<Args...> sentence, Args&&... args) {
 }
 
 /// Turns a failure into "failed to {verb} {path}", keeping it as the cause.
-Result<> failing_as(std::string_view verb, const Path& path, Result<> result) {
+template <typename T = void>
+Result<T> failing_as(std::string_view verb, const Path& path, Result<std::type_identity_t<T>> result) {
     if (result)
         return result;
     return fail(result.error().with_context(fmt::format("failed to {} {}", verb, display_path(path))));
@@ -79,24 +80,23 @@ Result<> rename_source(const LoadedProject& project, const Path& from, const Pat
     return project.boundary().rename(from, to, is_case_only_rename(from, to));
 }
 
-Result<> delete_file(const LoadedProject& project, const Path& path) {
+Result<> delete_file(const ProjectBoundary& boundary, const Path& path) {
     if (std::error_code error; !std::filesystem::exists(std::filesystem::symlink_status(path, error)))
         return failing_as("delete", path,
                           fail(TarvelinError::io(path, std::make_error_code(std::errc::no_such_file_or_directory))));
-    return failing_as("delete", path, project.boundary().remove(path));
+    return failing_as("delete", path, boundary.remove(path));
 }
 
 /// Deletes a language's files, and the folders that this empties within its folder, each as far as it can: what could
 /// not be deleted, in words, or none. A folder whose removal fails is tried once more after the rest, as another
 /// program that held it open, an indexer or a shell, may have let go of it by then.
-std::optional<std::string> delete_locale_sources(const LoadedProject& loaded, const Path& folder,
+std::optional<std::string> delete_locale_sources(const ProjectBoundary& boundary, const Path& folder,
                                                  const std::vector<Path>& sources) {
-    const ProjectBoundary boundary = loaded.boundary();
     std::vector<std::string> failures;
     std::size_t deleted = 0;
     std::vector<Path> emptied;
     for (const Path& source : sources) {
-        if (Result<> removed = delete_file(loaded, source); !removed) {
+        if (Result<> removed = delete_file(boundary, source); !removed) {
             failures.push_back(removed.error().full_text());
             continue;
         }
@@ -139,6 +139,13 @@ Result<> save_file(const Path& path, std::string_view text, Durability durabilit
 Result<> save_file(const ProjectBoundary& boundary, const Path& path, std::string_view text, Durability durability,
                    FileDescriptor* replaced) {
     return failing_as("save", path, boundary.replace(path, text, durability, replaced));
+}
+
+Result<bool> save_file_if(const std::optional<ProjectBoundary>& boundary, const Path& path, std::string_view text,
+                          const StillAsSeen& still, FileDescriptor* replaced) {
+    const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
+    const ProjectBoundary within = boundary ? *boundary : ProjectBoundary::of_project(folder, {});
+    return failing_as<bool>("save", path, within.replace_if(path, text, Durability::Synced, still, replaced));
 }
 
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension) {
@@ -192,7 +199,7 @@ Result<Path> rename_locale_file(LoadedProject& project, std::string_view locale,
 }
 
 Result<std::optional<Path>> delete_locale_file(LoadedProject& project, Path path) {
-    TRY(delete_file(project, path));
+    TRY(delete_file(project.boundary(), path));
     return reload_after_deletion(project, is_last_source(project, path));
 }
 
@@ -220,14 +227,15 @@ Result<LocaleDeletion> plan_locale_deletion(const LoadedProject& project, std::s
     return deletion;
 }
 
-Result<DeletedLocale> delete_target_locale(LoadedProject& project, std::string locale, const std::vector<Path>* shown) {
+Result<LocaleDeletionWork> ready_locale_deletion(const LoadedProject& project, std::string locale,
+                                                 const std::vector<Path>* shown) {
     // From disk: the file may have been edited, or broken, since the project last read it.
     TRY_ASSIGN(TarvelinConfigDraft draft, TarvelinConfigDraft::load(project.config_path));
     const ProjectConfig on_disk = draft.with_defaults().project;
     if (project.is_source_locale(locale) || same_locale(locale, on_disk.source_locale)) {
         return refuse("cannot delete the source language '{}'", locale);
     }
-    TRY_ASSIGN(const LocaleDeletion deletion, plan_locale_deletion(project, locale));
+    TRY_ASSIGN(LocaleDeletion deletion, plan_locale_deletion(project, locale));
     if (shown) {
         for (const Path& source : deletion.sources) {
             if (std::ranges::find(*shown, source) == shown->end())
@@ -236,24 +244,42 @@ Result<DeletedLocale> delete_target_locale(LoadedProject& project, std::string l
         }
     }
     std::erase_if(draft.project.locales, [&](const std::string& listed) { return same_locale(listed, locale); });
-    const Result<std::string> text = draft.to_toml_string();
+    Result<std::string> text = draft.to_toml_string();
     if (!text)
         return fail(text.error().with_context("failed to serialize updated tarvelin.toml"));
-
+    TRY(failing_as("delete", deletion.folder, writable_in(project, deletion.folder)));
     const auto last_locale =
         project.last_source_path ? project.locale_for_file(*project.last_source_path) : std::nullopt;
-    TRY(failing_as("delete", deletion.folder, writable_in(project, deletion.folder)));
+    const bool lost_last_source = last_locale && same_locale(*last_locale, locale);
+    return LocaleDeletionWork{project.boundary(), project.config_path,        std::move(*text),
+                              std::move(locale),  std::move(deletion.folder), std::move(deletion.sources),
+                              lost_last_source};
+}
+
+Result<std::optional<std::string>> carry_out_locale_deletion(const LocaleDeletionWork& work) {
     // The configuration first: a failure after it leaves files that no language claims, which the user may still
     // delete, rather than a language whose files are gone and which a reopening would fill from the fallbacks.
-    if (Result<> written = project.boundary().replace(project.config_path, *text, Durability::Synced); !written)
+    if (Result<> written = work.boundary.replace(work.config_path, work.config_text, Durability::Synced); !written)
         return fail(written.error().with_context(
-            fmt::format("failed to write {}; nothing was deleted", display_path(project.config_path))));
-    DeletedLocale deleted{.not_deleted = delete_locale_sources(project, deletion.folder, deletion.sources)};
-    if (deleted.not_deleted)
-        deleted.not_deleted = fmt::format("'{}' is no longer in {}, but not all of its files could be deleted: {}",
-                                          locale, display_path(project.config_path), *deleted.not_deleted);
-    TRY_ASSIGN(deleted.shown_next, reload_after_deletion(project, last_locale && same_locale(*last_locale, locale)));
+            fmt::format("failed to write {}; nothing was deleted", display_path(work.config_path))));
+    std::optional<std::string> not_deleted = delete_locale_sources(work.boundary, work.folder, work.sources);
+    if (not_deleted)
+        not_deleted = fmt::format("'{}' is no longer in {}, but not all of its files could be deleted: {}", work.locale,
+                                  display_path(work.config_path), *not_deleted);
+    return not_deleted;
+}
+
+Result<DeletedLocale> finish_locale_deletion(LoadedProject& project, const LocaleDeletionWork& work,
+                                             std::optional<std::string> not_deleted) {
+    DeletedLocale deleted{.not_deleted = std::move(not_deleted)};
+    TRY_ASSIGN(deleted.shown_next, reload_after_deletion(project, work.lost_last_source));
     return deleted;
+}
+
+Result<DeletedLocale> delete_target_locale(LoadedProject& project, std::string locale, const std::vector<Path>* shown) {
+    TRY_ASSIGN(const LocaleDeletionWork work, ready_locale_deletion(project, std::move(locale), shown));
+    TRY_ASSIGN(std::optional<std::string> not_deleted, carry_out_locale_deletion(work));
+    return finish_locale_deletion(project, work, std::move(not_deleted));
 }
 
 } // namespace tarvelin

@@ -15,6 +15,11 @@ Result<> save_file(const Path& path, std::string_view text, Durability durabilit
 Result<> save_file(const ProjectBoundary& boundary, const Path& path, std::string_view text,
                    Durability durability = Durability::Synced, FileDescriptor* replaced = nullptr);
 
+/// `save_file` for a file that another program may write meanwhile, synced, put in place only while `still` allows,
+/// as `replace_file_if_at` puts it: whether the text is in place.
+Result<bool> save_file_if(const std::optional<ProjectBoundary>& boundary, const Path& path, std::string_view text,
+                          const StillAsSeen& still, FileDescriptor* replaced = nullptr);
+
 /// Turns what the user typed into the name of a source file; `extension` has no dot.
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension);
 
@@ -58,5 +63,28 @@ struct DeletedLocale {
 /// project is reloaded whatever becomes of the files.
 Result<DeletedLocale> delete_target_locale(LoadedProject& project, std::string locale,
                                            const std::vector<Path>* shown = nullptr);
+
+/// `delete_target_locale` in three steps, so that the disk's part runs away from the UI thread: what it writes and
+/// removes, judged on the project's thread, as copies that any thread may use.
+struct LocaleDeletionWork {
+    ProjectBoundary boundary;
+    Path config_path;
+    /// The configuration without the language.
+    std::string config_text;
+    std::string locale;
+    Path folder;
+    std::vector<Path> sources;
+    /// Whether the file last shown is one of the language's.
+    bool lost_last_source = false;
+};
+/// The first step, on the project's thread: refused as `delete_target_locale` refuses, with nothing changed.
+Result<LocaleDeletionWork> ready_locale_deletion(const LoadedProject& project, std::string locale,
+                                                 const std::vector<Path>* shown = nullptr);
+/// The second, on any thread: the configuration is written, then the files are deleted. What could not be deleted, as
+/// `DeletedLocale::not_deleted`; an error means nothing was changed.
+Result<std::optional<std::string>> carry_out_locale_deletion(const LocaleDeletionWork& work);
+/// The last, on the project's thread once the configuration is written: the project reloads.
+Result<DeletedLocale> finish_locale_deletion(LoadedProject& project, const LocaleDeletionWork& work,
+                                             std::optional<std::string> not_deleted);
 
 } // namespace tarvelin

@@ -25,18 +25,7 @@ ConfigBindings::ConfigBindings(QWidget* parent, StudioState& state, Navigator& n
       workspace_editor_(new WorkspaceConfigEditorView(parent)) {
     connect(form_, &ConfigEditorView::changed, this, [this](const Path& path, const TarvelinConfigDraft& draft) {
         // Copies: writing reloads the project, and the form's own draft may change under the call.
-        const Path config_path = path;            // NOLINT(performance-unnecessary-copy-initialization)
-        const TarvelinConfigDraft edited = draft; // NOLINT(performance-unnecessary-copy-initialization)
-        const ReadMark read = form_->state().read_mark();
-        const ProjectEdits::DraftSubmission done = edits_.submit_config_draft(config_path, edited, &read);
-        if (done.written) {
-            form_->wrote(*done.written);
-        } else if (done.outdated) {
-            // Another program wrote the file since the form read it: the form shows that, and the edit is dropped.
-            form_->load_from_path(config_path);
-            form_file_ = config_path;
-            redraw_();
-        }
+        submit_draft(Path(path), TarvelinConfigDraft(draft));
     });
     connect(form_, &ConfigEditorView::switch_to_toml, this, [this] { set_config_editor_mode(ConfigEditorMode::Toml); });
     connect(workspace_editor_, &WorkspaceConfigEditorView::changed, this,
@@ -49,6 +38,28 @@ ConfigBindings::ConfigBindings(QWidget* parent, StudioState& state, Navigator& n
             });
     connect(workspace_editor_, &WorkspaceConfigEditorView::close_requested, this,
             &ConfigBindings::close_workspace_editor);
+}
+
+void ConfigBindings::submit_draft(const Path& path, const TarvelinConfigDraft& draft) {
+    if (edits_.writing_config()) {
+        next_draft_.emplace(path, draft);
+        edits_.after_config_writes([this] {
+            if (std::optional<std::pair<Path, TarvelinConfigDraft>> next = std::exchange(next_draft_, std::nullopt))
+                submit_draft(next->first, next->second);
+        });
+        return;
+    }
+    const ReadMark read = form_->state().read_mark();
+    edits_.submit_config_draft(path, draft, &read, [this, path](const ProjectEdits::DraftSubmission& done) {
+        if (done.written) {
+            form_->wrote(*done.written);
+        } else if (done.outdated) {
+            // Another program wrote the file since the form read it: the form shows that, and the edit is dropped.
+            form_->load_from_path(path);
+            form_file_ = path;
+            redraw_();
+        }
+    });
 }
 
 void ConfigBindings::set_config_editor_mode(ConfigEditorMode mode) {
@@ -133,22 +144,28 @@ void ConfigBindings::on_workspace_changed(const Path& path, const WorkspaceConfi
         workspace_editor_->set_member_error(text.error().text());
         return;
     }
-    if (!write_workspace_manifest(path, *text))
-        return;
-    workspace_editor_->sync_toml_text(*text);
-    apply_workspace_config_reload(*key);
+    write_workspace_manifest(path, *text, [this, key = *key, text = *text] {
+        if (!state_.workspace.find(key))
+            return;
+        workspace_editor_->sync_toml_text(text);
+        apply_workspace_config_reload(key);
+    });
 }
 
 void ConfigBindings::on_workspace_toml_edited(const Path& path, const std::string& text) {
     const std::optional<WorkspaceKey> key = shown_workspace_for(path);
-    if (!key || !write_workspace_manifest(path, text))
+    if (!key)
         return;
-    if (const Result<TarvelinManifest> manifest = TarvelinManifest::load(path)) {
-        const auto* resolved = std::get_if<ResolvedWorkspace>(&*manifest);
-        if (resolved && refuse_members_owned_elsewhere(*resolved))
+    write_workspace_manifest(path, text, [this, key = *key, path] {
+        if (!state_.workspace.find(key))
             return;
-    }
-    apply_workspace_config_reload(*key);
+        if (const Result<TarvelinManifest> manifest = TarvelinManifest::load(path)) {
+            const auto* resolved = std::get_if<ResolvedWorkspace>(&*manifest);
+            if (resolved && refuse_members_owned_elsewhere(*resolved))
+                return;
+        }
+        apply_workspace_config_reload(key);
+    });
 }
 
 bool ConfigBindings::refuse_members_owned_elsewhere(const ResolvedWorkspace& workspace) {
@@ -162,13 +179,15 @@ bool ConfigBindings::refuse_members_owned_elsewhere(const ResolvedWorkspace& wor
     return false;
 }
 
-bool ConfigBindings::write_workspace_manifest(const Path& path, const std::string& text) {
+void ConfigBindings::write_workspace_manifest(const Path& path, const std::string& text, std::function<void()> then) {
     document_.record_own_write(path, text);
-    if (const Result<> saved = save_file(path, text); !saved) {
-        workspace_editor_->set_member_error(saved.error().text());
-        return false;
-    }
-    return true;
+    manifest_writes_.write(path, text, [this, then = std::move(then)](const Result<>& saved) {
+        if (!saved) {
+            workspace_editor_->set_member_error(saved.error().text());
+            return;
+        }
+        then();
+    });
 }
 
 void ConfigBindings::apply_workspace_config_reload(const WorkspaceKey& key) {

@@ -31,14 +31,21 @@ public:
     /// Loads the editor that has come into view with its file; one that stays in view keeps what is typed.
     void sync_shown_editors();
 
+    /// Whether a workspace's manifest is being written.
+    bool writing() const { return manifest_writes_.writing(); }
+
 private:
+    /// Writes the form's draft, or keeps it for when the draft being written is there: each is compared with the file
+    /// as the one before left it.
+    void submit_draft(const Path& path, const TarvelinConfigDraft& draft);
     void on_workspace_changed(const Path& path, const WorkspaceConfig& config);
     void on_workspace_toml_edited(const Path& path, const std::string& text);
     void close_workspace_editor();
     /// A member that another window holds must not open here as well: the editor says so. True when refused.
     bool refuse_members_owned_elsewhere(const ResolvedWorkspace& workspace);
-    /// Writes the workspace manifest as the window's own write; false, with the error shown, when that fails.
-    bool write_workspace_manifest(const Path& path, const std::string& text);
+    /// Writes the workspace manifest as the window's own write, in the background, and then does `then`; the error
+    /// is shown instead when that fails.
+    void write_workspace_manifest(const Path& path, const std::string& text, std::function<void()> then);
     /// Follows the manifest on disk: members come and go, and what depends on them follows.
     void apply_workspace_config_reload(const WorkspaceKey& key);
     /// The shown workspace, if the event's file is its manifest.
@@ -56,6 +63,9 @@ private:
     WorkspaceConfigEditorView* workspace_editor_;
     /// What each editor was last loaded with, while it stays in view.
     std::optional<Path> form_file_;
+    /// The form's last edit, made while the one before was being written.
+    std::optional<std::pair<Path, TarvelinConfigDraft>> next_draft_;
+    BackgroundWrites manifest_writes_;
     std::optional<WorkspaceKey> workspace_shown_;
 };
 

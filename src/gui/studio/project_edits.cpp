@@ -190,25 +190,37 @@ void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std:
         emit workspace_language_added(key, locale.tag(), std::move(seeded));
 }
 
-ProjectEdits::DraftSubmission
-ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read) {
+void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read,
+                                       std::function<void(const DraftSubmission&)> done) {
+    // Compared with the file as the write before leaves it.
+    finish_config_writes();
+    const auto told = [&](DraftSubmission submission) {
+        if (done)
+            done(submission);
+    };
     const LoadedProject* open = state_.project_by_key(config_path);
     if (!open || holds_.is_project_held(open->key, open->config_path))
-        return {};
+        return told({});
     const ProjectKey key = open->key;
     LoadedProject& project = *state_.project(key);
     if (read && !read->still_on_disk(open->config_path)) {
         project.unsaved_config_edit.reset();
-        return {.outdated = true};
+        return told({.outdated = true});
     }
     // Kept in the form and told: the window says what did not reach the file, and asks before it goes.
-    const auto unsaved = [&](std::string why) -> DraftSubmission {
+    const auto unsaved = [&](std::string why) {
         project.unsaved_config_edit = std::move(why);
         state_.notify_status_changed();
-        return {};
+        told({});
     };
     if (const Result<TarvelinConfigDraft> on_disk = TarvelinConfigDraft::load(open->config_path); !on_disk)
         return unsaved(on_disk.error().full_text());
+    const Result<std::string> text = draft.to_toml_string();
+    if (!text) {
+        log_error("failed to serialize tarvelin.toml error={} file={}", text.error().full_text(),
+                  display_path(project.config_path));
+        return unsaved(text.error().full_text());
+    }
     const auto known = [&](const std::string& locale) {
         return std::ranges::any_of(project.draft.project.locales,
                                    [&](const std::string& old) { return same_locale(old, locale); }) ||
@@ -218,10 +230,37 @@ ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigD
     for (const std::string& locale : draft.project.locales)
         if (!known(locale))
             added.push_back(locale);
-    std::optional<std::string> written = rewrite_config(project, draft);
-    if (!written)
-        return unsaved(project.last_error.value_or(""));
-    project.unsaved_config_edit.reset();
+    document_.record_own_write(project.config_path, *text);
+    config_writes_.write(project.config_path, *text,
+                         [this, key, path = project.config_path, draft, text = *text, added = std::move(added),
+                          done = std::move(done)](const Result<>& saved) {
+                             const DraftSubmission submission = config_written(key, path, draft, text, added, saved);
+                             if (done)
+                                 done(submission);
+                         });
+}
+
+void ProjectEdits::finish_config_writes() {
+    config_writes_.finish();
+}
+
+ProjectEdits::DraftSubmission ProjectEdits::config_written(const ProjectKey& key, const Path& path,
+                                                           const TarvelinConfigDraft& draft, const std::string& text,
+                                                           const std::vector<std::string>& added,
+                                                           const Result<>& saved) {
+    LoadedProject* project = state_.project(key);
+    if (!project)
+        return {};
+    if (!saved) {
+        log_error("failed to save tarvelin.toml error={} file={}", saved.error().full_text(), display_path(path));
+        project->last_error = saved.error().full_text();
+        project->phase = LoadedProject::Phase::Settled;
+        project->unsaved_config_edit = saved.error().full_text();
+        state_.notify_status_changed();
+        return {};
+    }
+    emit config_rewritten(path);
+    project->unsaved_config_edit.reset();
     // Only the languages seeded from a valid configuration are new; the last of them is translated.
     std::vector<std::string> seeded_locales;
     if (const Result<TarvelinConfig> config = draft.try_into_config()) {
@@ -230,7 +269,7 @@ ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigD
             const Result<LanguageId> id = parse_langid(locale);
             if (!id || same_locale(locale, config->project.source_locale))
                 continue;
-            if (seed_language(key, project, *config, *id) == Seeding::Seeded)
+            if (seed_language(key, *project, *config, *id) == Seeding::Seeded)
                 seeded_locales.push_back(locale);
         }
     }
@@ -238,7 +277,7 @@ ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigD
     if (const LoadedProject* reloaded = state_.project(key);
         reloaded && reloaded->config_loaded && !seeded_locales.empty())
         emit language_added(key, seeded_locales.back());
-    return {.written = std::move(written)};
+    return {.written = text};
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {
@@ -305,18 +344,38 @@ std::optional<std::string> ProjectEdits::confirm_delete_locale_file(const Projec
     return std::nullopt;
 }
 
-std::optional<std::string> ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale,
-                                                               const std::vector<Path>* shown) {
+void ProjectEdits::confirm_delete_locale(const ProjectKey& key, const std::string& locale,
+                                         const std::vector<Path>* shown,
+                                         std::function<void(const std::optional<std::string>& message)> done) {
+    // Judged against the configuration as the form's last edit leaves it.
+    finish_config_writes();
     const Result<Editable> found = editable(key);
     if (!found)
-        return found.error().text();
-    const Result<DeletedLocale> deleted = delete_target_locale(*found->project, locale, shown);
-    if (!deleted)
-        return deleted.error().text();
-    emit config_rewritten(found->project->config_path);
-    after_change(key);
-    show_after_change(key, deleted->shown_next);
-    return deleted->not_deleted;
+        return done(found.error().text());
+    Result<LocaleDeletionWork> ready = ready_locale_deletion(*found->project, locale, shown);
+    if (!ready)
+        return done(ready.error().text());
+    auto work = std::make_shared<const LocaleDeletionWork>(std::move(*ready));
+    auto not_deleted = std::make_shared<std::optional<std::string>>();
+    config_writes_.write(
+        [work, not_deleted]() -> Result<> {
+            TRY_ASSIGN(*not_deleted, carry_out_locale_deletion(*work));
+            return {};
+        },
+        [this, key, work, not_deleted, done = std::move(done)](const Result<>& carried) {
+            if (!carried)
+                return done(carried.error().text());
+            LoadedProject* project = state_.project(key);
+            if (!project)
+                return done(*not_deleted);
+            const Result<DeletedLocale> deleted = finish_locale_deletion(*project, *work, *not_deleted);
+            if (!deleted)
+                return done(deleted.error().text());
+            emit config_rewritten(project->config_path);
+            after_change(key);
+            show_after_change(key, deleted->shown_next);
+            done(deleted->not_deleted);
+        });
 }
 
 std::optional<std::string> ProjectEdits::confirm_remove_output_targets(const ProjectKey& key,

@@ -4,6 +4,7 @@
 #include "core/model/formats.h"
 #include "core/model/language_id.h"
 #include "gui/studio/background.h"
+#include "gui/studio/background_writes.h"
 #include "gui/studio/project_lifecycle.h"
 #include "gui/studio/studio_services.h"
 
@@ -36,14 +37,22 @@ public:
     /// The configuration form's edit: writes the whole draft, seeds the languages it added, and compiles soon.
     /// Dropped for a project that is not open or held by an AI turn, and refused while the file on disk does not
     /// parse, so that an outside edit is never replaced unseen; with `read`, also while the file no longer holds what
-    /// the draft was made from. Returns what was written, if anything.
+    /// the draft was made from. The file is written and flushed in the background, and what follows the write waits
+    /// for it; `done` is told on the UI thread what was written, if anything, once it is known.
     struct DraftSubmission {
         std::optional<std::string> written;
         /// The file changed since the draft was read, and was left alone.
         bool outdated = false;
     };
-    DraftSubmission submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft,
-                                        const ReadMark* read = nullptr);
+    void submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read = nullptr,
+                             std::function<void(const DraftSubmission&)> done = {});
+    /// Whether a form's draft is being written.
+    bool writing_config() const { return config_writes_.writing(); }
+    /// Waits for the form's draft being written and takes what became of it, as before the window asks about what
+    /// closing would lose.
+    void finish_config_writes();
+    /// Does `then` once no configuration is being written, by the form or a language's deletion.
+    void after_config_writes(std::function<void()> then) { config_writes_.when_done(std::move(then)); }
 
     // The dialogs' confirmations. Each returns the message the dialog shows, or none when it is done.
     std::optional<std::string> submit_new_locale_file(const ProjectKey& key, const std::string& locale,
@@ -51,9 +60,10 @@ public:
     std::optional<std::string> submit_rename_locale_file(const ProjectKey& key, const std::string& locale,
                                                          const Path& path, const std::string& raw_name);
     std::optional<std::string> confirm_delete_locale_file(const ProjectKey& key, const Path& path);
-    /// `shown` is as for `delete_target_locale`.
-    std::optional<std::string> confirm_delete_locale(const ProjectKey& key, const std::string& locale,
-                                                     const std::vector<Path>* shown = nullptr);
+    /// `shown` is as for `delete_target_locale`. The configuration is written and the files deleted in the
+    /// background, after the form's writes; `done` is then told on the UI thread what the dialog shows.
+    void confirm_delete_locale(const ProjectKey& key, const std::string& locale, const std::vector<Path>* shown,
+                               std::function<void(const std::optional<std::string>& message)> done);
     /// `shown` is as for `remove_output_targets`.
     std::optional<std::string> confirm_remove_output_targets(const ProjectKey& key,
                                                              const std::vector<std::string>& target_ids,
@@ -113,6 +123,11 @@ private:
     Seeding seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
                           const LanguageId& locale);
 
+    /// What follows the write of a form's draft: the languages it `added` are seeded, and the project compiles.
+    DraftSubmission config_written(const ProjectKey& key, const Path& path, const TarvelinConfigDraft& draft,
+                                   const std::string& text, const std::vector<std::string>& added,
+                                   const Result<>& saved);
+
     StudioState& state_;
     SourceDocument& document_;
     Navigator& navigator_;
@@ -121,6 +136,8 @@ private:
     const ProjectHolds& holds_;
     Notifier& notifier_;
     std::vector<TaskHandle> tasks_;
+    /// The form's drafts, written one at a time, each compared with the file as the one before left it.
+    BackgroundWrites config_writes_;
 };
 
 /// "German (de)" for a supported language, else the tag as given.

@@ -439,21 +439,22 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
 
 namespace {
 
-/// What `write_merged` wrote: what the file holds, unless it is the text it was given, and how it then looked.
+/// What `write_merged` did: what the file holds, unless it is the text it was given, and how it then looked.
 struct MergedWrite {
     std::optional<std::string> remade;
     std::optional<TakenStatus> look;
     std::size_t conflicts = 0;
     bool kept_over_emptied = false;
-    /// Someone's change that slipped in before the last write, made over what the file holds but in no file yet.
+    /// Whether the file holds a text of this save's; otherwise it holds what someone else wrote, `remade`.
+    bool wrote = false;
+    /// The text made over someone's change that slipped in, in no file yet.
     std::optional<std::string> unwritten;
-    /// Why the write after the one the file holds failed.
+    /// Why a write after someone's change was found failed.
     std::optional<TarvelinError> error;
 };
 
-/// What someone wrote to `file`, the one a write replaced, since `look`, once they are done: a program writing in
-/// place goes on writing into the file it opened, which is no longer the one at `path`. Waits for them, but no longer
-/// than the longest settling, and then takes what is there.
+/// What someone wrote to the open `file` since `look`, once they are done: a program writing in place may still be
+/// writing. Waits for them, but no longer than the longest settling, and then takes what is there.
 Result<FileSince> settled_since(const FileDescriptor& file, const Path& path, std::string_view seen,
                                 const std::optional<TakenStatus>& look, const Settling& settling) {
     using namespace std::chrono;
@@ -469,58 +470,84 @@ Result<FileSince> settled_since(const FileDescriptor& file, const Path& path, st
     }
 }
 
-/// Writes `text`, made from the editor's text and what the file held when last compared, `seen` as it looked then;
-/// what someone wrote between that comparison and the write is merged in and written again. Only the first write's
-/// failure fails: after it, the file holds a complete write, and what is not yet written is handed back.
+/// Writes `text`, made from the editor's text and what the file held when last compared, `seen` as it looked then.
+/// The text goes in place only while the file holds `seen`: what someone wrote meanwhile, found before the rename or
+/// in the file it replaced, which stays on the disk until then, is merged in and written instead. So the file holds
+/// either what they wrote or a text with their change, whatever fails or ends the program. Only a failure before any
+/// change of theirs was found fails the save; after it, their text is in the file and what is not yet written is
+/// handed back.
 Result<MergedWrite> write_merged(const Path& path, const SourceDocument::SaveWork& work, std::string_view text,
                                  std::string_view seen, std::optional<TakenStatus> look) {
-    const std::optional<ProjectBoundary>& boundary = work.boundary;
-    const Settling& settling = work.settling;
     MergedWrite made;
-    std::string before; // what the last write replaced, when it was a write of ours
+    std::string text_made;
+    std::string seen_made;
     for (int write = 1;; ++write) {
+        std::optional<SeenFile> theirs;
+        std::optional<TarvelinError> unjudged;
+        const StillAsSeen still = [&](const FileDescriptor& file, bool replaced) {
+            // A file made anew replaces nothing that was seen.
+            if (!look)
+                return true;
+            // The file replaced is judged at once: its change time is the rename's, and the text that took its place
+            // lacks their change while it waits.
+            Result<FileSince> since = replaced ? open_file_since_seen(file, path, seen, look, Settling{0, 0})
+                                               : settled_since(file, path, seen, look, work.settling);
+            if (!since) {
+                // What cannot be compared is not written over.
+                unjudged = since.error();
+                return false;
+            }
+            if (since->kind != FileSince::Kind::Changed)
+                return true;
+            theirs = std::move(since->now);
+            return false;
+        };
         // Recorded after the write, which the watcher reports later on the UI thread anyway: a failed attempt must
         // not make the previous, successful write look like someone else's.
         FileDescriptor replaced;
-        if (Result<> saved = work.replace ? work.replace(text, &replaced)
-                             : boundary   ? save_file(*boundary, path, text, Durability::Synced, &replaced)
-                                          : save_file(path, text, Durability::Synced, &replaced);
-            !saved) {
-            if (write == 1)
-                return fail(saved.error());
-            // The file holds the write before, `seen`; the text with their change goes back to the editor.
-            made.unwritten = std::move(made.remade);
-            made.remade = write > 2 ? std::optional(std::move(before)) : std::nullopt;
-            made.error = saved.error();
-            made.look = look;
-            return made;
-        }
-        std::optional<TakenStatus> written = look_at_file(path);
-        // The file replaced is the one compared, unless someone wrote it in between: then theirs is merged in too.
-        Result<FileSince> slipped_in =
-            look ? settled_since(replaced, path, seen, look, settling) : Result<FileSince>(FileSince{});
+        Result<bool> placed = work.replace ? work.replace(text, still, &replaced)
+                                           : save_file_if(work.boundary, path, text, still, &replaced);
         // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
         if (replaced)
             let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));
-        if (slipped_in && slipped_in->kind == FileSince::Kind::Changed) {
-            MadeOver over = made_over(seen, text, slipped_in->now.bytes);
-            made.conflicts += over.merge.conflicts;
-            made.kept_over_emptied = made.kept_over_emptied || over.kept_over_emptied;
-            // Written again until no one slips in, but never more than so many times: then the editor takes their
-            // change, and its next save writes it.
-            if (write == kWritesAtMost && over.merge.text != text) {
-                made.unwritten = std::move(over.merge.text);
-            } else if (over.merge.text != text) {
-                before.assign(text);
-                made.remade = std::move(over.merge.text);
-                text = *made.remade;
-                seen = before;
-                look = written;
-                continue;
-            }
+        if (placed && !*placed && unjudged)
+            placed = fail(*unjudged);
+        if (!placed) {
+            if (write == 1 && !theirs)
+                return fail(placed.error());
+            // The file holds what someone else wrote, as found last; the text made over it goes back to the editor.
+            const Result<SeenFile> now = SourceDocument::read(path, work.boundary);
+            made.unwritten = std::string(text);
+            made.remade = now ? now->bytes : std::string(seen);
+            made.look = now ? now->look : look;
+            made.wrote = now && now->bytes == text;
+            made.error = placed.error();
+            return made;
         }
-        made.look = written;
-        return made;
+        if (*placed) {
+            made.wrote = true;
+            made.look = look_at_file(path);
+            if (write > 1)
+                made.remade = std::string(text);
+            return made;
+        }
+        MadeOver over = made_over(seen, text, theirs->bytes);
+        made.conflicts += over.merge.conflicts;
+        made.kept_over_emptied = made.kept_over_emptied || over.kept_over_emptied;
+        // The file holds it already, or someone wrote before every attempt: then the editor takes their change, and
+        // its next save writes it.
+        if (over.merge.text == theirs->bytes || write == kWritesAtMost) {
+            if (over.merge.text != theirs->bytes)
+                made.unwritten = std::move(over.merge.text);
+            made.remade = std::move(theirs->bytes);
+            made.look = theirs->look;
+            return made;
+        }
+        text_made = std::move(over.merge.text);
+        seen_made = std::move(theirs->bytes);
+        text = text_made;
+        seen = seen_made;
+        look = theirs->look;
     }
 }
 
@@ -568,7 +595,7 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
     done.conflicts += made.conflicts;
     done.kept_over_emptied = done.kept_over_emptied || made.kept_over_emptied;
     done.look = made.look;
-    done.wrote = true;
+    done.wrote = made.wrote;
     done.error = std::move(made.error);
     const std::string_view written = made.remade ? std::string_view(*made.remade) : to_write;
     done.merged = written != *done.text || made.unwritten;

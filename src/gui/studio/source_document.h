@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/result.h"
 #include "base/seen_file.h"
@@ -152,9 +153,10 @@ public:
         Settling settling{};
         /// Whether a file that is gone is made again.
         bool create = false;
-        /// Replaces the file with a text, leaving the file replaced open: through the boundary, or the path as given,
-        /// when none is set.
-        std::function<Result<>(std::string_view text, FileDescriptor* replaced)> replace{};
+        /// Replaces the file with a text while `still` allows, as `replace_file_if_at` does, leaving the file replaced
+        /// open: through the boundary, or the path as given, when none is set.
+        std::function<Result<bool>(std::string_view text, const StillAsSeen& still, FileDescriptor* replaced)>
+            replace{};
     };
     /// What a save did.
     struct SaveDone {
@@ -166,7 +168,8 @@ public:
         bool merged = false;
         std::optional<TakenStatus> look;
         std::size_t conflicts = 0;
-        /// False when the file held what it was to hold, as it may after someone else's change.
+        /// False when the file holds no text of this save's: what it was to hold was there already, or someone else's
+        /// change, which the text then goes back to the editor to be made over.
         bool wrote = false;
         /// Someone else was still writing the file, or it was gone and not to be made again: nothing was written, and
         /// `file` and `look` are what was seen before.
@@ -175,10 +178,10 @@ public:
         bool kept_over_emptied = false;
         /// The file someone emptied that this save replaced, kept open for what they may still write into it.
         std::optional<EmptiedFile> emptied;
-        /// Someone else's change made over the editor's text that the file does not hold yet, as when a write after
-        /// the first failed or someone wrote before every attempt: the editor takes it, and its next save writes it.
+        /// Someone else's change made over the editor's text that the file does not hold yet, as when the write after
+        /// it was found failed or someone wrote before every attempt: the editor takes it, and its next save writes it.
         std::optional<std::string> unwritten;
-        /// Why a write after the first failed: the file then holds `file`, a complete write of this save.
+        /// Why the write after someone's change was found failed: the file then holds `file`, their text.
         std::optional<TarvelinError> error;
     };
     /// Writes `work.text` if the file still holds what was seen of it; otherwise makes it over what the file holds

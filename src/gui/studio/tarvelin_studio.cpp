@@ -481,7 +481,13 @@ void TarvelinStudio::resizeEvent(QResizeEvent* event) {
     }
 }
 
+bool TarvelinStudio::writing_config() const {
+    return project_edits_.writing_config() || (config_views_ && config_views_->writing());
+}
+
 bool TarvelinStudio::asks_before_losing_text(std::function<void()> then, const std::vector<ProjectKey>* only) {
+    // A form's edit still being written may yet fail, and is then to be asked about.
+    project_edits_.finish_config_writes();
     const auto named = [&](const LoadedProject& project) {
         return !only || std::ranges::find(*only, project.key) != only->end();
     };

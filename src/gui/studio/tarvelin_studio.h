@@ -61,6 +61,8 @@ public:
     EditFollower& edits() { return edits_; }
     /// Whether the editor's text is being written.
     bool saving_source() const { return document_.saving() || document_.waiting_for_file(); }
+    /// Whether an edit of a configuration or a workspace's manifest, made in their forms, is being written.
+    bool writing_config() const;
     Navigator& navigator() { return navigator_; }
     const DbSyncQueue& syncs() const { return syncs_; }
     const DatabaseMonitor& database() const { return database_; }

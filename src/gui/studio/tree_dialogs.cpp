@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include <QPointer>
+
 namespace tarvelin {
 
 namespace {
@@ -211,55 +213,60 @@ void TreeDialogs::open_delete_locale_dialog(const ProjectKey& key, const std::st
            {{"locale", shown_text(locale)}, {"project", shown_text(project->name())}, {"count", removed.size()}});
     if (changed)
         message = t("dialog-delete-locale-changed") + " " + message;
-    kit::Dialog::show(owner_, {.name = "delete-locale",
-                               .title = t("dialog-delete-locale-title"),
-                               .width = 440,
-                               .message = message,
-                               .written_out = true,
-                               .body =
-                                   [removed, kept, loses = deletion.config_loses] {
-                                       kit::Elements rows;
-                                       for (const std::string& path : removed)
-                                           rows.push_back(kit::text(path).mono().muted().text_size(kit::kTextXs));
-                                       kit::Elements shown;
-                                       if (!rows.empty())
-                                           shown.push_back(kit::card(std::move(rows)).id("dialog.delete-locale.files"));
-                                       if (!kept.empty())
-                                           shown.push_back(kit::paragraph(tf("dialog-delete-locale-kept",
-                                                                             {{"files", join(kept, ", ")}}))
-                                                               .xs()
-                                                               .id("dialog.delete-locale.kept"));
-                                       if (loses.any())
-                                           shown.push_back(kit::paragraph(config_rewrite_warning(loses))
-                                                               .xs()
-                                                               .color(kit::Role::Warning)
-                                                               .id("dialog.delete-locale.config-rewrite"));
-                                       return kit::column(std::move(shown)).gap(kit::rem(0.5));
-                                   },
-                               .cancel = cancel_button(),
-                               .confirm = {.label = t("dialog-delete-locale-btn"),
-                                           .tooltip = t("tooltip-dialog-delete-locale-confirm"),
-                                           .icon = kit::Icon::Trash,
-                                           .danger = true},
-                               .on_confirm =
-                                   [this, key, locale, deletion](kit::Dialog& dialog) {
-                                       // The dialog names what goes: when the language's files changed since, it asks
-                                       // again.
-                                       if (const LoadedProject* now = state_.workspace.find(key)) {
-                                           const Result<LocaleDeletion> again = plan_locale_deletion(*now, locale);
-                                           if (again && (again->sources != deletion.sources ||
-                                                         again->config_loses != deletion.config_loses)) {
-                                               dialog.dismiss();
-                                               open_delete_locale_dialog(key, locale, true);
-                                               return;
-                                           }
-                                       }
-                                       if (const std::optional<std::string> error =
-                                               edits_.confirm_delete_locale(key, locale, &deletion.sources))
-                                           dialog.show_error(*error);
-                                       else
-                                           dialog.dismiss();
-                                   }});
+    kit::Dialog::show(
+        owner_,
+        {.name = "delete-locale",
+         .title = t("dialog-delete-locale-title"),
+         .width = 440,
+         .message = message,
+         .written_out = true,
+         .body =
+             [removed, kept, loses = deletion.config_loses] {
+                 kit::Elements rows;
+                 for (const std::string& path : removed)
+                     rows.push_back(kit::text(path).mono().muted().text_size(kit::kTextXs));
+                 kit::Elements shown;
+                 if (!rows.empty())
+                     shown.push_back(kit::card(std::move(rows)).id("dialog.delete-locale.files"));
+                 if (!kept.empty())
+                     shown.push_back(kit::paragraph(tf("dialog-delete-locale-kept", {{"files", join(kept, ", ")}}))
+                                         .xs()
+                                         .id("dialog.delete-locale.kept"));
+                 if (loses.any())
+                     shown.push_back(kit::paragraph(config_rewrite_warning(loses))
+                                         .xs()
+                                         .color(kit::Role::Warning)
+                                         .id("dialog.delete-locale.config-rewrite"));
+                 return kit::column(std::move(shown)).gap(kit::rem(0.5));
+             },
+         .cancel = cancel_button(),
+         .confirm = {.label = t("dialog-delete-locale-btn"),
+                     .tooltip = t("tooltip-dialog-delete-locale-confirm"),
+                     .icon = kit::Icon::Trash,
+                     .danger = true},
+         .on_confirm =
+             [this, key, locale, deletion](kit::Dialog& dialog) {
+                 // The dialog names what goes: when the language's files changed since, it asks
+                 // again.
+                 if (const LoadedProject* now = state_.workspace.find(key)) {
+                     const Result<LocaleDeletion> again = plan_locale_deletion(*now, locale);
+                     if (again &&
+                         (again->sources != deletion.sources || again->config_loses != deletion.config_loses)) {
+                         dialog.dismiss();
+                         open_delete_locale_dialog(key, locale, true);
+                         return;
+                     }
+                 }
+                 edits_.confirm_delete_locale(key, locale, &deletion.sources,
+                                              [shown = QPointer(&dialog)](const std::optional<std::string>& error) {
+                                                  if (!shown)
+                                                      return;
+                                                  if (error)
+                                                      shown->show_error(*error);
+                                                  else
+                                                      shown->dismiss();
+                                              });
+             }});
 }
 
 void TreeDialogs::open_remove_target_dialog(const ProjectKey& key, const std::string& label,

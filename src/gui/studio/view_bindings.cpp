@@ -57,6 +57,14 @@ void ViewBindings::connect_import_wizard() {
                 wizard->set_destination(*folder);
         });
     });
+    connect(import_wizard_, &ImportWizardModal::import_requested, this, [this](const ImportRequest& request) {
+        // The import reads every selected file, and writes and flushes the project: never on the UI thread.
+        import_task_ = run_in_background([request](std::stop_token) { return ImportWizardState::run_import(request); },
+                                         [wizard = QPointer(import_wizard_)](Result<ImportedProject> imported) {
+                                             if (wizard)
+                                                 wizard->apply_import(std::move(imported));
+                                         });
+    });
     connect(import_wizard_, &ImportWizardModal::imported, this, [this](const ImportedProject& project) {
         import_wizard_->dismiss();
         const ImportedProject copy = project;

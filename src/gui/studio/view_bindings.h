@@ -80,6 +80,7 @@ private:
     MessagePreviewModal* message_preview_;
     TaskHandle preview_task_;
     TaskHandle scan_task_;
+    TaskHandle import_task_;
     std::optional<Pushed> pushed_;
     /// The filter facts of the last status indexed on the pool, while that status lives.
     std::weak_ptr<const ProjectStatusSummary> indexed_status_;

@@ -60,7 +60,7 @@ protected:
         window = std::make_unique<TarvelinStudio>(std::move(paths), std::move(services));
         window->resize(1280, 760);
         gui = std::make_unique<GuiDriver>(*window);
-        gui->settle_also_for([this] { return window && window->saving_source(); });
+        gui->settle_also_for([this] { return window && (window->saving_source() || window->writing_config()); });
     }
 
     TarvelinStudio& open_window() {

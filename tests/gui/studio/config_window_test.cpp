@@ -3,10 +3,13 @@
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/preview/message_preview_modal.h"
 #include "recorded_notes.h"
+#include "support/faults/disk_faults.h"
 #include "support/gui/driver.h"
 
-#include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+
+#include <csignal>
 
 namespace tarvelin {
 namespace {
@@ -38,7 +41,7 @@ protected:
     void open_window(const std::vector<Path>& paths) {
         window = make_window(paths);
         gui = std::make_unique<GuiDriver>(*window);
-        gui->settle_also_for([this] { return window && window->saving_source(); });
+        gui->settle_also_for([this] { return window && (window->saving_source() || window->writing_config()); });
         gui->settle();
     }
     /// The first tree row of this kind.
@@ -51,6 +54,28 @@ protected:
         }
         ADD_FAILURE() << "no tree row of that kind";
         return {};
+    }
+    /// Does `edit`, which writes `file` so that it holds `written`, and checks that the file was flushed, and that
+    /// this thread, the window's, flushed nothing meanwhile.
+    void expect_flushed_off_this_thread(const Path& file, std::string_view written, const std::function<void()>& edit) {
+        gui->settle();
+        std::vector<DiskEvent> events;
+        {
+            const DiskFaults recording;
+            edit();
+            ASSERT_TRUE(gui->wait_until([&] { return dir.read(file).find(written) != std::string::npos; }));
+            gui->settle();
+            events = recording.events();
+        }
+        const std::optional<FileIdentity> identity = identity_at(AT_FDCWD, dir / file);
+        const auto flushes = [&](const auto& which) {
+            return std::ranges::count_if(events, [&](const DiskEvent& event) {
+                return event.call == DiskCall::Flush && !event.failed && which(event);
+            });
+        };
+        EXPECT_GT(flushes([&](const DiskEvent& event) { return identity && event.object == *identity; }), 0) << file;
+        EXPECT_EQ(flushes([](const DiskEvent& event) { return event.thread == std::this_thread::get_id(); }), 0)
+            << file;
     }
     void open_project_config() {
         ASSERT_TRUE(gui->wait_until([&] { return gui->has("summary.project.configuration"); }));
@@ -125,6 +150,8 @@ TEST_F(ConfigWindow, AFormEditThatCannotBeWrittenIsKeptToldAndAskedAboutAtClose)
     const rlimit small{8, limit.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &small);
     gui->fill("config.project.name", "Shop");
+    // The write runs in the background, and fails once it is done.
+    EXPECT_TRUE(gui->wait_until([&] { return project().status().kind == CompileStatus::Errors; }));
     ::setrlimit(RLIMIT_FSIZE, &limit);
     EXPECT_EQ(dir.read("app/tarvelin.toml"), before);
     EXPECT_EQ(gui->text("config.project.name"), "Shop");
@@ -151,6 +178,29 @@ TEST_F(ConfigWindow, AFormEditThatCannotBeWrittenIsKeptToldAndAskedAboutAtClose)
     gui->settle();
     EXPECT_FALSE(gui->has("dialog.discard-unsaved.keep"));
     EXPECT_FALSE(window->isVisible());
+}
+
+// Keys typed while an edit is being written are written after it, the last of them whole.
+TEST_F(ConfigWindow, KeysTypedWhileAnEditIsWrittenReachTheFileAfterIt) {
+    open_window({write_project("app")});
+    open_project_config();
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.name"); }));
+    gui->fill("config.project.name", "Shop");
+    gui->press("End");
+    gui->type("xyz");
+    ASSERT_TRUE(
+        gui->wait_until([&] { return dir.read("app/tarvelin.toml").find("\"Shopxyz\"") != std::string::npos; }));
+    gui->settle();
+    EXPECT_FALSE(window->writing_config());
+    EXPECT_EQ(gui->text("config.project.name"), "Shopxyz");
+}
+
+// A synced write waits on the disk some milliseconds even for a small file: the window's thread never does.
+TEST_F(ConfigWindow, AFormEditIsFlushedOffTheWindowsThread) {
+    open_window({write_project("app")});
+    open_project_config();
+    ASSERT_TRUE(gui->wait_until([&] { return gui->has("config.project.name"); }));
+    expect_flushed_off_this_thread("app/tarvelin.toml", "\"Shop\"", [&] { gui->fill("config.project.name", "Shop"); });
 }
 
 TEST_F(ConfigWindow, ABrokenFileShowsTheParseErrorPageWhoseButtonSwitchesToTomlAndIsNeverWritten) {
@@ -270,6 +320,21 @@ TEST_F(ConfigWindow, WorkspaceMembersComeAndGoThroughTheEditor) {
     gui->click("workspace-config.close");
     EXPECT_TRUE(gui->has("summary.workspace.configuration"));
     EXPECT_EQ(window->state().workspace.active_workspace()->name, "Suite");
+}
+
+TEST_F(ConfigWindow, AWorkspaceEditIsFlushedOffTheWindowsThread) {
+    write_project("suite/app");
+    write_project("suite/admin");
+    open_window({write_workspace("suite", "\"app\"")});
+    open_workspace_config();
+    expect_flushed_off_this_thread("suite/tarvelin.toml", "admin", [&] {
+        gui->fill("workspace-config.add-member.input", "admin");
+        gui->click("workspace-config.add-member.submit");
+    });
+    gui->click("workspace-config.mode.toml");
+    expect_flushed_off_this_thread("suite/tarvelin.toml", "Typed", [&] {
+        gui->fill("workspace-config.toml", "version = 1\n[workspace]\nname = \"Typed\"\nmembers = [\"app\"]\n");
+    });
 }
 
 TEST_F(ConfigWindow, AWorkspaceFileLeftBrokenInTomlIsNeverOverwrittenFromTheForm) {

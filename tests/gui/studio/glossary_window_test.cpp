@@ -47,7 +47,7 @@ protected:
         window = std::make_unique<TarvelinStudio>(paths, answering(answers));
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
-        gui->settle_also_for([this] { return window && window->saving_source(); });
+        gui->settle_also_for([this] { return window && (window->saving_source() || window->writing_config()); });
     }
     GlossaryController& glossaries() const { return window->glossaries(); }
     const LoadedProject& active() const { return *window->state().workspace.active_project(); }

@@ -3,11 +3,13 @@
 #include "base/files.h"
 
 #include "gui/studio/shown_file_model.h"
+#include "support/faults/disk_faults.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -243,8 +245,8 @@ TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
     const Case cases[] = {
         {"the first write fails", 0, 1, text("a = 1", 0), std::nullopt},
         {"the first write fails after someone wrote", 1, 1, text("a = 1", 1), std::nullopt},
-        {"the second write fails", 1, 2, text("a = 1x", 0), text("a = 1x", 1)},
-        {"someone writes before every write", 4, 0, text("a = 1x", 3), text("a = 1x", 4)},
+        {"the write after their change fails", 1, 2, text("a = 1", 1), text("a = 1x", 1)},
+        {"someone writes before every write", 4, 0, text("a = 1", 4), text("a = 1x", 4)},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -254,7 +256,7 @@ TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
         const auto mine = std::make_shared<const std::string>(text("a = 1x", 0));
         int writes = 0;
         SourceDocument::SaveWork work{file, std::nullopt, seen.bytes, seen.look, mine, Settling{0, 0}};
-        work.replace = [&](std::string_view bytes, FileDescriptor* replaced) -> Result<> {
+        work.replace = [&](std::string_view bytes, const StillAsSeen& still, FileDescriptor* replaced) -> Result<bool> {
             if (++writes <= test.slip_ins) {
                 std::string theirs = dir.read("main.ftl");
                 theirs.replace(theirs.find(fmt::format("x{} = 0", writes)), 6, fmt::format("x{} = theirs", writes));
@@ -262,7 +264,7 @@ TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
             }
             if (writes == test.failing)
                 return fail(TarvelinError::io(file, "Input/output error"));
-            return replace_file(file, bytes, Durability::Cached, replaced);
+            return replace_file_if(file, bytes, Durability::Cached, still, replaced);
         };
         const Result<SourceDocument::SaveDone> done = SourceDocument::write_over_seen(work);
         EXPECT_EQ(dir.read("main.ftl"), test.file);
@@ -280,6 +282,101 @@ TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
         EXPECT_TRUE(done->merged);
         EXPECT_EQ(done->error.has_value(), test.failing == 2) << "a failure is told";
         EXPECT_EQ(done->conflicts, 0U);
+    }
+}
+
+// Another program rewrites the file in place at one of the save's calls to the disk, and the save is killed just before
+// or after one of them: the file then holds their text or the merged one, never the save's without theirs. Only a
+// write that lands as the save's text is renamed into place can be found no sooner than after it: the file replaced
+// then holds it, still on the disk beside, until the merged text takes its place.
+TEST(SaveFaults, AKillAtAnyCallAfterAnotherWriterSlippedInLeavesTheirTextOrBoth) {
+    constexpr std::string_view kBase = "a = 1\nb = 1\n";
+    constexpr std::string_view kOurs = "a = 2\nb = 1\n";
+    const TempDir dir;
+    const Path file = dir / "main.ftl";
+    const auto theirs_over = [&](std::string text) {
+        text.replace(text.find("b = 1"), 5, "b = 2");
+        return text;
+    };
+    // Truncated and written again, as `cmd > file` does, over what the file holds when they come.
+    const SlipIn slip_in_base{0, [&] {
+                                  const std::string now = dir.read("main.ftl");
+                                  const int out = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                                  ASSERT_GE(out, 0);
+                                  write_whole(out, theirs_over(now));
+                                  ::close(out);
+                              }};
+    const auto save = [&] {
+        const SeenFile seen = must(read_seen(file));
+        SourceDocument::SaveWork work{
+            file, std::nullopt, seen.bytes, seen.look, std::make_shared<const std::string>(kOurs), Settling{0, 0}};
+        return SourceDocument::write_over_seen(work);
+    };
+    // The calls of a save undisturbed but for the slip-in, and whether it came just before the rename that puts the
+    // save's text in place.
+    const auto calls_of = [&](std::size_t slip_at, bool* at_the_rename = nullptr) {
+        dir.write("main.ftl", kBase);
+        SlipIn slip_in = slip_in_base;
+        slip_in.before = slip_at;
+        const DiskFaults recording(0, Fault::Eio, slip_in);
+        EXPECT_TRUE(save());
+        if (at_the_rename) {
+            const DiskEvent& event = recording.events().at(slip_at - 1);
+            *at_the_rename = event.call == DiskCall::Rename && event.name.ends_with("to main.ftl");
+        }
+        return recording.calls();
+    };
+    const std::size_t undisturbed = calls_of(0);
+    ASSERT_GT(undisturbed, 0U);
+    EXPECT_EQ(dir.read("main.ftl"), kOurs);
+    const std::string both = theirs_over(std::string(kOurs));
+    // Where the file system cannot exchange two names, a change found in the file replaced is written back from it,
+    // and then merged.
+    for (const std::size_t slip_at : {std::size_t{0}, std::size_t{4}}) {
+        dir.write("main.ftl", kBase);
+        SlipIn slip_in = slip_in_base;
+        slip_in.before = slip_at;
+        const DiskFaults faults(4, Fault::Unsupported, slip_in);
+        const Result<SourceDocument::SaveDone> done = save();
+        ASSERT_TRUE(done) << error_text(done);
+        EXPECT_EQ(faults.events().at(3).name, fmt::format("{} to main.ftl", faults.events().at(0).name))
+            << "the call that puts the text in place";
+        EXPECT_EQ(dir.read("main.ftl"), slip_at ? both : std::string(kOurs)) << "slipped in at call " << slip_at;
+        EXPECT_EQ(dir.snapshot().size(), 1U) << "no temporary left";
+    }
+    for (std::size_t slip_at = 1; slip_at <= undisturbed; ++slip_at) {
+        bool at_the_rename = false;
+        const std::size_t calls = calls_of(slip_at, &at_the_rename);
+        EXPECT_EQ(dir.read("main.ftl"), both) << "slipped in at call " << slip_at;
+        for (std::size_t at = 1; at <= calls; ++at) {
+            for (const Fault fault : {Fault::KillBefore, Fault::KillAfter}) {
+                const std::string where = fmt::format("slipped in at call {}, killed {} call {} of {}", slip_at,
+                                                      fault == Fault::KillBefore ? "before" : "after", at, calls);
+                dir.write("main.ftl", kBase);
+                SlipIn slip_in = slip_in_base;
+                slip_in.before = slip_at;
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    const DiskFaults faults(at, fault, slip_in);
+                    _exit(save() ? 0 : 1);
+                }
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << where;
+                const std::map<std::string, std::string> files = dir.snapshot();
+                const std::string now = dir.read("main.ftl");
+                const bool theirs_beside = std::ranges::any_of(files, [&](const auto& other) {
+                    return other.first != "main.ftl" && other.second == theirs_over(std::string(kBase));
+                });
+                if (at < slip_at) {
+                    EXPECT_THAT(now, testing::AnyOf(std::string(kBase), std::string(kOurs))) << where;
+                } else if (!(at_the_rename && now == kOurs && theirs_beside)) {
+                    EXPECT_THAT(now, testing::AnyOf(theirs_over(std::string(kBase)), both)) << where;
+                }
+                for (const auto& [name, bytes] : files)
+                    std::filesystem::remove(dir / name);
+            }
+        }
     }
 }
 

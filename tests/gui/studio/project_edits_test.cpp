@@ -44,6 +44,16 @@ protected:
         return must(state.workspace.open_project(write_project(name, targets)));
     }
 
+    /// Deletes a language as its dialog does, waiting for the deletion: what the dialog is told.
+    std::optional<std::string> delete_locale(const ProjectKey& key, const std::string& locale) {
+        std::optional<std::optional<std::string>> told;
+        edits.confirm_delete_locale(key, locale, nullptr,
+                                    [&](const std::optional<std::string>& message) { told = message; });
+        edits.finish_config_writes();
+        EXPECT_TRUE(told.has_value()) << "the dialog is told";
+        return told.value_or(std::nullopt);
+    }
+
     ProjectEdits edits;
     std::mutex mutex;
     std::vector<std::string> synced;
@@ -53,7 +63,7 @@ TEST_F(Edits, DeletingTheSourceLanguageInAnySpellingTouchesNothing) {
     const ProjectKey app = open_project("app");
     const auto before = dir.snapshot();
     for (const char* tag : {"en-US", "en_us", "EN-us"})
-        EXPECT_THAT(edits.confirm_delete_locale(app, tag).value_or(""), HasSubstr("source language")) << tag;
+        EXPECT_THAT(delete_locale(app, tag).value_or(""), HasSubstr("source language")) << tag;
     EXPECT_EQ(dir.snapshot(), before);
 }
 
@@ -64,7 +74,7 @@ TEST_F(Edits, DeletingALanguageSpelledOtherwiseRemovesItsFolderAndItsEntry) {
     dir.write("app/locales/pt-BR/main.ftl", "hello = Olá\n");
     const ProjectKey app = must(state.workspace.open_project(dir / "app"));
 
-    EXPECT_EQ(edits.confirm_delete_locale(app, "pt-BR"), std::nullopt);
+    EXPECT_EQ(delete_locale(app, "pt-BR"), std::nullopt);
     EXPECT_FALSE(path_exists(dir / "app/locales/pt-BR"));
     EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr("pt")));
     EXPECT_EQ(dir.read("app/locales/de/main.ftl"), "hello = Hallo\n");
@@ -77,7 +87,7 @@ TEST_F(Edits, AConfirmationForAProjectClosedMeanwhileChangesNoOtherProject) {
     lifecycle.close_project_tab(first);
     const auto before = dir.snapshot();
 
-    EXPECT_EQ(edits.confirm_delete_locale(first, "de"), "project not found");
+    EXPECT_EQ(delete_locale(first, "de"), "project not found");
     EXPECT_EQ(edits.submit_new_locale_file(first, "de", "menu"), "project not found");
     EXPECT_EQ(edits.confirm_delete_locale_file(first, dir / "first/locales/de/main.ftl"), "project not found");
     EXPECT_FALSE(edits.add_target_locale_inner(first, must(parse_langid("fr")), true));
@@ -93,7 +103,7 @@ TEST_F(Edits, AConfigurationBrokenSinceItLoadedIsNeverReplaced) {
 
     EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
     edits.add_output_target(app, TargetFormat::AndroidXml);
-    EXPECT_TRUE(edits.confirm_delete_locale(app, "de").has_value());
+    EXPECT_TRUE(delete_locale(app, "de").has_value());
     EXPECT_TRUE(edits.confirm_remove_output_targets(app, {"web"}).has_value());
     EXPECT_EQ(dir.snapshot(), before);
 }
@@ -203,6 +213,7 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     draft.project.locales.push_back("fr");
     draft.project.locales.push_back("EN-us");
     edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+    edits.finish_config_writes();
 
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), "hello = Hello\n");
@@ -215,6 +226,7 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     unfinished.project.source_locale.reset();
     unfinished.project.locales.push_back("it");
     edits.submit_config_draft(dir / "app/tarvelin.toml", unfinished);
+    edits.finish_config_writes();
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("it")"));
     EXPECT_FALSE(path_exists(dir / "app/locales/it"));
     EXPECT_THAT(translated, ElementsAre("fr"));
@@ -223,6 +235,7 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     dir.write("app/tarvelin.toml", "version = 1\n[project\n");
     draft.project.locales.push_back("it");
     edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+    edits.finish_config_writes();
     EXPECT_EQ(dir.read("app/tarvelin.toml"), "version = 1\n[project\n");
     EXPECT_FALSE(path_exists(dir / "app/locales/it"));
 }
@@ -239,6 +252,7 @@ TEST_F(Edits, ALanguageWhoseFilesWereNotStartedIsNotFollowedUp) {
     TarvelinConfigDraft draft = state.project(app)->draft;
     draft.project.locales.push_back("fr");
     edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+    edits.finish_config_writes();
     EXPECT_THAT(elsewhere.snapshot(), testing::IsEmpty());
     EXPECT_THAT(translated, testing::IsEmpty()) << "refused";
 
@@ -268,6 +282,7 @@ TEST_F(Edits, AFormEditThatBreaksTheConfigurationIsNotUndoneByACompileThatReadIt
     TarvelinConfigDraft unfinished = state.project(app)->draft;
     unfinished.project.source_locale.reset();
     edits.submit_config_draft(dir / "app/tarvelin.toml", unfinished);
+    edits.finish_config_writes();
     ASSERT_FALSE(state.project(app)->config_loaded);
     gate.set_value();
     QTest::qWait(300);

@@ -1,4 +1,5 @@
 #include "base/files.h"
+#include "base/text.h"
 #include "core/storage/schema/store.h"
 #include "gui/kit/code_editor.h"
 #include "gui/kit/identity.h"
@@ -13,6 +14,7 @@
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/views/overview/project_summary_view.h"
 #include "support/environment.h"
+#include "support/faults/disk_faults.h"
 #include "support/gui/driver.h"
 #include "support/process.h"
 
@@ -25,6 +27,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -93,7 +96,7 @@ protected:
         window = std::make_unique<TarvelinStudio>(paths, std::move(services));
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
-        gui->settle_also_for([this] { return window && window->saving_source(); });
+        gui->settle_also_for([this] { return window && (window->saving_source() || window->writing_config()); });
         return *window;
     }
 
@@ -143,6 +146,20 @@ protected:
         recorded.next_folder = dir / "legacy";
         gui->click("import-wizard.pick-source");
         return gui->wait_until([&] { return gui->has("import-wizard.review.next"); });
+    }
+
+    /// A new window's import wizard at its last step, for a project "shop" of two JSON files, beside the folder.
+    bool ready_import_of_shop() {
+        dir.write("legacy/en.json", R"({"hello": "Hello"})");
+        dir.write("legacy/de.json", R"({"hello": "Hallo"})");
+        open_window({});
+        if (!scan_legacy_in_import_wizard())
+            return false;
+        gui->click("import-wizard.review.next");
+        recorded.next_folder = dir.path();
+        gui->click("import-wizard.pick-dest");
+        gui->fill("import-wizard.project-name", "shop");
+        return gui->enabled("import-wizard.submit");
     }
 
     Recorded recorded;
@@ -1452,18 +1469,40 @@ TEST_F(StudioWindow, AnImportIntoAFolderAnotherWindowOwnsIsStillComplete) {
     const TarvelinStudio owner({write_project("shop")},
                                {std::make_unique<RecordedNotes>(owner_notes), nullptr, {}, offline_assistant()});
     std::filesystem::remove(dir / "shop/tarvelin.toml");
-    dir.write("legacy/en.json", R"({"hello": "Hello"})");
-    dir.write("legacy/de.json", R"({"hello": "Hallo"})");
-    open_window({});
-    ASSERT_TRUE(scan_legacy_in_import_wizard());
-    gui->click("import-wizard.review.next");
-    recorded.next_folder = dir.path();
-    gui->click("import-wizard.pick-dest");
-    gui->fill("import-wizard.project-name", "shop");
+    ASSERT_TRUE(ready_import_of_shop());
     gui->click("import-wizard.submit");
-    ASSERT_TRUE(is_file(dir / "shop/tarvelin.toml"));
+    ASSERT_TRUE(gui->wait_until([&] {
+        return std::ranges::any_of(recorded.notes,
+                                   [](const std::string& note) { return contains(note, "Import Complete"); });
+    }));
+    EXPECT_TRUE(is_file(dir / "shop/tarvelin.toml"));
     EXPECT_TRUE(window->state().workspace.projects().empty()) << "the project stays with the window that owns it";
-    EXPECT_THAT(recorded.notes, testing::Contains(HasSubstr("Import Complete")));
+}
+
+// The import writes a whole project, each file flushed and each folder after it: never on the window's thread.
+TEST_F(StudioWindow, AnImportIsWrittenAndFlushedOffTheWindowsThread) {
+    ASSERT_TRUE(ready_import_of_shop());
+    std::vector<test::DiskEvent> events;
+    {
+        const test::DiskFaults recording;
+        gui->click("import-wizard.submit");
+        ASSERT_TRUE(gui->wait_until([&] { return window->state().workspace.projects().size() == 1; }));
+        gui->settle();
+        events = recording.events();
+    }
+    // What the import made, and the folder it was made in.
+    std::set<FileIdentity> made{*identity_at(AT_FDCWD, dir.path())};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "shop"))
+        made.insert(*identity_at(AT_FDCWD, entry.path()));
+    made.insert(*identity_at(AT_FDCWD, dir / "shop"));
+    const auto flushes = [&](bool on_this_thread) {
+        return std::ranges::count_if(events, [&](const test::DiskEvent& event) {
+            return event.call == test::DiskCall::Flush && !event.failed && made.contains(event.object) &&
+                   (event.thread == std::this_thread::get_id()) == on_this_thread;
+        });
+    };
+    EXPECT_GT(flushes(false), 0);
+    EXPECT_EQ(flushes(true), 0);
 }
 
 TEST_F(StudioWindow, AnActionOpenedOverTheImportWizardLeavesTheImportWhereItWas) {

@@ -8,7 +8,10 @@
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/tarvelin_studio.h"
 #include "gui/studio/tree_dialogs.h"
+#include "support/faults/disk_faults.h"
 #include "support/gui/driver.h"
+
+#include <fcntl.h>
 
 #include <fmt/format.h>
 
@@ -33,7 +36,7 @@ protected:
                        std::make_unique<RecordedNotes>(notes), std::make_unique<NoFolder>(), {}, offline_assistant()});
         window->resize(1100, 700);
         gui = std::make_unique<GuiDriver>(*window);
-        gui->settle_also_for([this] { return window && window->saving_source(); });
+        gui->settle_also_for([this] { return window && (window->saving_source() || window->writing_config()); });
         gui->settle();
     }
 
@@ -233,6 +236,32 @@ TEST_F(TreeActions, DeletingALanguageRemovesItsLocalizationFilesAndNamesWhatItKe
     EXPECT_FALSE(path_exists(dir / "app/locales/de")) << "a folder of sources alone goes with them";
     EXPECT_EQ(dir.read("app/locales/en-US/main.ftl"), "hello = Hello\n");
     EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("DE")));
+}
+
+// The configuration it writes first waits on the disk, as do the folders it empties: never on the window's thread.
+TEST_F(TreeActions, DeletingALanguageFlushesOffTheWindowsThread) {
+    open_window({write_project("app")});
+    gui->right_click(locale_row("app", "de"));
+    gui->choose("Delete Language…");
+    ASSERT_TRUE(gui->has("dialog.delete-locale.confirm"));
+    std::vector<DiskEvent> events;
+    {
+        const DiskFaults recording;
+        gui->click("dialog.delete-locale.confirm");
+        ASSERT_TRUE(gui->wait_until([&] { return !path_exists(dir / "app/locales/de"); }));
+        gui->settle();
+        events = recording.events();
+    }
+    EXPECT_FALSE(gui->has("dialog.delete-locale.confirm")) << "the dialog goes once it is done";
+    EXPECT_THAT(dir.read("app/tarvelin.toml"), Not(HasSubstr("DE")));
+    const std::optional<FileIdentity> config = identity_at(AT_FDCWD, dir / "app/tarvelin.toml");
+    const auto flushes = [&](const auto& which) {
+        return std::ranges::count_if(events, [&](const DiskEvent& event) {
+            return event.call == DiskCall::Flush && !event.failed && which(event);
+        });
+    };
+    EXPECT_GT(flushes([&](const DiskEvent& event) { return config && event.object == *config; }), 0);
+    EXPECT_EQ(flushes([](const DiskEvent& event) { return event.thread == std::this_thread::get_id(); }), 0);
 }
 
 TEST_F(TreeActions, DeletingALanguageKeepsTheOtherFilesOfItsFolderAndSaysTheConfigurationLosesItsComments) {

@@ -27,10 +27,17 @@ struct Recorder {
     std::vector<DiskEvent> events;
     std::size_t at = 0;
     Fault fault = Fault::Eio;
+    SlipIn slip_in;
 };
 
 std::atomic<bool> armed = false;
 std::atomic<std::size_t> counted = 0;
+/// Set while a slip-in runs on this thread: its calls are another program's.
+thread_local bool passing_through = false;
+
+bool counting() {
+    return armed.load() && !passing_through;
+}
 
 Recorder& recorder() {
     static Recorder& instance = *new Recorder;
@@ -79,15 +86,33 @@ public:
     /// Made only while armed.
     explicit Step(DiskEvent event) : event_(std::move(event)) {
         number_ = ++counted;
-        const Recorder& faults = recorder();
-        if (number_ != faults.at)
+        event_.thread = std::this_thread::get_id();
+        std::size_t at = 0;
+        Fault fault = Fault::Eio;
+        std::function<void()> slip_in;
+        {
+            // Read under the lock: the faults are set and cleared while other threads make their calls.
+            Recorder& faults = recorder();
+            const std::lock_guard lock(faults.mutex);
+            at = faults.at;
+            fault = faults.fault;
+            if (number_ == faults.slip_in.before)
+                slip_in = faults.slip_in.action;
+        }
+        if (slip_in) {
+            passing_through = true;
+            slip_in();
+            passing_through = false;
+        }
+        if (number_ != at)
             return;
-        switch (faults.fault) {
+        switch (fault) {
         case Fault::Eio: error_ = EIO; break;
         case Fault::NoSpace: error_ = ENOSPC; break;
         case Fault::ShortWrite: halve_ = event_.call == DiskCall::Write; break;
         case Fault::KillBefore: die(); break;
         case Fault::KillAfter: kill_after_ = true; break;
+        case Fault::Unsupported: error_ = EINVAL; break;
         }
     }
     Step(const Step&) = delete;
@@ -141,7 +166,7 @@ int create_at(int folder, const char* name, int flags, mode_t mode, const char* 
     static const auto open_at = next<Open>("openat");
     static const auto open_at64 = next<Open>("openat64");
     const auto call = std::string_view(real) == "openat" ? open_at : open_at64;
-    if ((flags & O_CREAT) == 0 || !armed.load())
+    if ((flags & O_CREAT) == 0 || !counting())
         return call(folder, name, flags, mode);
     Step step({.call = DiskCall::Create, .folder = folder_of(folder, name), .name = name});
     if (step.fails())
@@ -156,7 +181,7 @@ int flush(int descriptor, const char* real) {
     static const auto sync_all = next<int (*)(int)>("fsync");
     static const auto sync_data = next<int (*)(int)>("fdatasync");
     const auto call = std::string_view(real) == "fsync" ? sync_all : sync_data;
-    if (!armed.load())
+    if (!counting())
         return call(descriptor);
     DiskEvent event{.call = DiskCall::Flush};
     event.object = of_descriptor(descriptor, &event.of_folder);
@@ -168,7 +193,7 @@ int flush(int descriptor, const char* real) {
 
 int rename_between(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
     static const auto rename2 = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    if (!armed.load())
+    if (!counting())
         return rename2(from_folder, from, to_folder, to, flags);
     Step step({.call = DiskCall::Rename,
                .object = of_name(from_folder, from),
@@ -182,7 +207,7 @@ int rename_between(int from_folder, const char* from, int to_folder, const char*
 
 int make_folder_at(int folder, const char* name, mode_t mode) {
     static const auto make = next<int (*)(int, const char*, mode_t)>("mkdirat");
-    if (!armed.load())
+    if (!counting())
         return make(folder, name, mode);
     Step step({.call = DiskCall::MakeFolder, .folder = folder_of(folder, name), .name = name});
     if (step.fails())
@@ -195,7 +220,7 @@ int make_folder_at(int folder, const char* name, mode_t mode) {
 
 int remove_at(int folder, const char* name, int flags) {
     static const auto remove = next<int (*)(int, const char*, int)>("unlinkat");
-    if (!armed.load())
+    if (!counting())
         return remove(folder, name, flags);
     Step step({.call = DiskCall::Remove, .folder = folder_of(folder, name), .name = name});
     if (step.fails())
@@ -209,13 +234,14 @@ mode_t mode_of(int flags, va_list arguments) {
 
 } // namespace
 
-DiskFaults::DiskFaults(std::size_t at, Fault fault) {
+DiskFaults::DiskFaults(std::size_t at, Fault fault, SlipIn slip_in) {
     Recorder& all = recorder();
     {
         const std::lock_guard lock(all.mutex);
         all.events.clear();
         all.at = at;
         all.fault = fault;
+        all.slip_in = std::move(slip_in);
     }
     counted = 0;
     armed = true;
@@ -223,6 +249,9 @@ DiskFaults::DiskFaults(std::size_t at, Fault fault) {
 
 DiskFaults::~DiskFaults() {
     armed = false;
+    Recorder& all = recorder();
+    const std::lock_guard lock(all.mutex);
+    all.slip_in = {};
 }
 
 std::size_t DiskFaults::calls() const {
@@ -308,7 +337,7 @@ int openat64(int folder, const char* name, int flags, ...) {
 
 ssize_t write(int descriptor, const void* bytes, size_t size) {
     static const auto real = tarvelin::test::next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (!tarvelin::test::armed.load())
+    if (!tarvelin::test::counting())
         return real(descriptor, bytes, size);
     Step step({.call = DiskCall::Write, .object = tarvelin::test::of_descriptor(descriptor)});
     if (step.fails())

@@ -3,9 +3,11 @@
 #include "base/file_status.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarvelin::test {
@@ -24,6 +26,8 @@ enum class Fault {
     /// The process is killed just before it, or just after it.
     KillBefore,
     KillAfter,
+    /// It fails with EINVAL, as on a file system that lacks what its flags ask for, such as exchanging two names.
+    Unsupported,
 };
 
 /// One call as it was made, with what it touched named by device and inode, so that a file is followed across renames.
@@ -39,14 +43,24 @@ struct DiskEvent {
     /// The name given to the call, for the messages of a test.
     std::string name;
     bool failed = false;
+    /// The thread that made it.
+    std::thread::id thread;
+};
+
+/// Something another program does to the disk, run just before a call.
+struct SlipIn {
+    /// The call it comes before, counted as `DiskFaults` counts them; none with 0.
+    std::size_t before = 0;
+    /// Its calls are neither counted nor recorded, nor meet the fault.
+    std::function<void()> action;
 };
 
 /// While one lives, the calls above that any thread makes are counted from 1 and recorded, and the one numbered `at`
-/// meets `fault` (none with `at` 0). A kill is meant for a forked child. The program's own test binaries that link
-/// this library take these calls from the C library through it.
+/// meets `fault` (none with `at` 0), after `slip_in` when that comes before it. A kill is meant for a forked child.
+/// The program's own test binaries that link this library take these calls from the C library through it.
 class DiskFaults {
 public:
-    explicit DiskFaults(std::size_t at = 0, Fault fault = Fault::Eio);
+    explicit DiskFaults(std::size_t at = 0, Fault fault = Fault::Eio, SlipIn slip_in = {});
     ~DiskFaults();
     DiskFaults(const DiskFaults&) = delete;
     DiskFaults& operator=(const DiskFaults&) = delete;

@@ -533,7 +533,7 @@ Element ImportWizardModal::output_step() {
                                button(t("import-wizard-import-btn"), Variant::Primary)
                                    .id("import-wizard.submit", "import-wizard-submit-btn")
                                    .tooltip(t("tooltip-import-submit"))
-                                   .disabled(!resolved)
+                                   .disabled(!resolved || importing_)
                                    .on_click([this] { import_project(); }))})
         .pad(rem(1))
         .gap(rem(0.75))
@@ -541,10 +541,21 @@ Element ImportWizardModal::output_step() {
 }
 
 void ImportWizardModal::import_project() {
-    std::optional<ImportedProject> project = state_.execute_import();
+    if (importing_)
+        return;
+    std::optional<ImportRequest> request = state_.import_request();
+    importing_ = request.has_value();
+    refresh();
+    if (request)
+        emit import_requested(*request);
+}
+
+void ImportWizardModal::apply_import(Result<ImportedProject> imported) {
+    importing_ = false;
+    std::optional<ImportedProject> project = state_.apply_import(std::move(imported));
     refresh();
     if (project)
-        emit imported(*project);
+        emit this->imported(*project);
 }
 
 } // namespace tarvelin

@@ -11,7 +11,7 @@ class VirtualList;
 } // namespace kit
 
 /// The four-step wizard that turns a folder of localization files into a new project. It asks its owner for the
-/// folders, writes the project itself, and leaves hiding itself to its owner.
+/// folders and to import the project, which reads and writes files, and leaves hiding itself to its owner.
 class ImportWizardModal : public kit::Modal {
     Q_OBJECT
 
@@ -26,6 +26,10 @@ public:
     void apply_scan(const Path& folder, Result<ScanResult> scan);
     /// The folder the user picked after `pick_destination_requested`.
     void set_destination(Path folder);
+    /// Takes the import made elsewhere after `import_requested`.
+    void apply_import(Result<ImportedProject> imported);
+    /// Between `import_requested` and `apply_import`: the import button waits.
+    bool importing() const { return importing_; }
 
     const ImportWizardState& state() const { return state_; }
 
@@ -34,6 +38,8 @@ signals:
     void close_requested();
     void pick_source_folder_requested();
     void pick_destination_requested();
+    /// The import the user asked for, to be made away from the UI thread, as `ImportWizardState::run_import` makes it.
+    void import_requested(const tarvelin::ImportRequest& request);
     /// The project is on disk; open it.
     void imported(const tarvelin::ImportedProject& project);
 
@@ -62,6 +68,7 @@ private:
     kit::VirtualList* file_list_;
     kit::VirtualList* duplicate_list_;
     kit::VirtualList* skipped_list_;
+    bool importing_ = false;
 };
 
 } // namespace tarvelin

@@ -235,6 +235,13 @@ std::optional<Path> ImportWizardState::resolved_project_dir() const {
 }
 
 std::optional<ImportedProject> ImportWizardState::execute_import() {
+    const std::optional<ImportRequest> request = import_request();
+    if (!request)
+        return std::nullopt;
+    return apply_import(run_import(*request));
+}
+
+std::optional<ImportRequest> ImportWizardState::import_request() {
     const std::string_view name = trim(project_name_);
     const std::optional<Path> dir = resolved_project_dir();
     if (name.empty() || !dir)
@@ -250,30 +257,33 @@ std::optional<ImportedProject> ImportWizardState::execute_import() {
     std::vector<ImportSelection> selections = selected_import_selections();
     if (selections.empty())
         return std::nullopt;
-    const ImportOptions options{.project_name = std::string(name),
-                                .source_locale = *source_locale_,
-                                .selections = std::move(selections),
-                                .resolutions = overrides_,
-                                .source_format = source_format_,
-                                .preserve_comments = preserve_comments_,
-                                .add_targets = add_targets_,
-                                .strategy = strategy_};
-    Result<ImportResult> result = import_sources(options);
-    if (!result) {
-        error_ = tf("import-wizard-import-error", {{"error", result.error().text()}});
+    return ImportRequest{*dir,
+                         {.project_name = std::string(name),
+                          .source_locale = *source_locale_,
+                          .selections = std::move(selections),
+                          .resolutions = overrides_,
+                          .source_format = source_format_,
+                          .preserve_comments = preserve_comments_,
+                          .add_targets = add_targets_,
+                          .strategy = strategy_}};
+}
+
+Result<ImportedProject> ImportWizardState::run_import(const ImportRequest& request) {
+    TRY_ASSIGN(const ImportResult result, import_sources(request.options));
+    TRY_ASSIGN(const WrittenImport written, write_imported_project(request.dir, result));
+    log_import_diagnostics(result);
+    return ImportedProject{.config_path = written.config_path,
+                           .project_name = result.config.project.name,
+                           .file_count = result.files.size()};
+}
+
+std::optional<ImportedProject> ImportWizardState::apply_import(Result<ImportedProject> imported) {
+    if (!imported) {
+        error_ = tf("import-wizard-import-error", {{"error", imported.error().text()}});
         return std::nullopt;
     }
-    // The core refuses before writing anything when a generated file would replace one of the user's.
-    Result<WrittenImport> written = write_imported_project(*dir, *result);
-    if (!written) {
-        error_ = tf("import-wizard-import-error", {{"error", written.error().text()}});
-        return std::nullopt;
-    }
-    const Path& config_path = written->config_path;
-    log_import_diagnostics(*result);
     error_.reset();
-    return ImportedProject{
-        .config_path = config_path, .project_name = result->config.project.name, .file_count = result->files.size()};
+    return std::move(*imported);
 }
 
 } // namespace tarvelin

@@ -28,6 +28,12 @@ struct ImportedProject {
     bool operator==(const ImportedProject&) const = default;
 };
 
+/// An import the wizard's choices make: what `ImportWizardState::run_import` reads and writes, on any thread.
+struct ImportRequest {
+    Path dir;
+    ImportOptions options;
+};
+
 /// Why a path was left out of the scan, as a row of the wizard says it.
 std::string skip_reason_text(const SkippedImportPath& skipped);
 
@@ -70,8 +76,15 @@ public:
     void set_add_targets(bool on) { add_targets_ = on; }
 
     /// Imports and writes the project; the project on success, else none with `error` set, or none and no message
-    /// when the choices are incomplete.
+    /// when the choices are incomplete. The three steps below in a row.
     std::optional<ImportedProject> execute_import();
+    /// The import the choices make, or none with `error` set, or none and no message when they are incomplete.
+    std::optional<ImportRequest> import_request();
+    /// Imports and writes the project, on any thread: the core refuses before writing anything when a generated file
+    /// would replace one of the user's. Its errors are those `error` shows.
+    static Result<ImportedProject> run_import(const ImportRequest& request);
+    /// Takes what `run_import` did: the project, or none with `error` set.
+    std::optional<ImportedProject> apply_import(Result<ImportedProject> imported);
 
     ImportWizardStep step() const { return step_; }
     const std::vector<SelectableFile>& files() const { return files_; }

@@ -23,6 +23,10 @@ protected:
         QObject::connect(wizard, &ImportWizardModal::pick_destination_requested, [this] { ++destination_picks; });
         QObject::connect(wizard, &ImportWizardModal::imported,
                          [this](const ImportedProject& project) { imported.push_back(project); });
+        // Made at once, as the window makes it in the background.
+        QObject::connect(wizard, &ImportWizardModal::import_requested, [this](const ImportRequest& request) {
+            wizard->apply_import(ImportWizardState::run_import(request));
+        });
     }
     ~ImportWizardView() override { kit::apply_palette_and_mode(ThemePalette::Tarvelin, ThemePreference::Light); }
 
