@@ -630,15 +630,21 @@ private:
         // A target's transaction never writes the source, whose messages its refresh reads: they are read on a
         // connection of their own while it writes.
         std::set<std::string> deferred;
+        bool written_beside = false;
         const Result<std::size_t> stale = lock_share_.transaction(database_, [&]() -> Result<std::size_t> {
             // Only a refresh of the whole target reads the source whole.
             if (!is_source && plan.changes() && reads_target_whole(i))
                 begin_reading_source_entries(database_, project_, kept_source_);
             LocaleStore locale_store(store_, project_, plan, edited_[i], stop_, report_);
-            TRY_ASSIGN(const std::size_t found,
-                       locale_store.deferring_refresh().store(refresh, is_source ? nullptr : &kept_source_));
+            TRY_ASSIGN(const std::size_t found, locale_store.deferring_refresh()
+                                                    .in_parts(lock_share_)
+                                                    .store(refresh, is_source ? nullptr : &kept_source_));
             deferred = locale_store.deferred_refresh();
-            if (!deferred.empty())
+            written_beside = locale_store.written_beside();
+            // A reading begun before the first of several parts may miss what another connection wrote between them.
+            if (locale_store.parted())
+                kept_source_.rows.reset();
+            else if (!deferred.empty())
                 TRY(keep_source_read(is_source));
             return found;
         });
@@ -680,7 +686,8 @@ private:
         std::vector<lattiq::ChangeHash> heads =
             edited_[i] ? std::move(edited_[i]->heads) : std::vector<lattiq::ChangeHash>();
         edited_[i].reset();
-        if (plan.pending.size() == 1 && plan.pending.front().keeps_text) {
+        // The rows' stamp would hide what another connection wrote between the parts.
+        if (plan.pending.size() == 1 && plan.pending.front().keeps_text && !written_beside) {
             PendingFile& file = plan.pending.front();
             keep_parse({project_.source_format,
                         plan.locale,
