@@ -584,6 +584,10 @@ Result<std::size_t> LocaleStore::store(const std::optional<std::set<std::string>
     std::optional<sql::Blob> change_hash;
     if (hash) {
         TRY_ASSIGN(change_hash, change_name(database_, hash->bytes));
+    } else if (edited_->heads.size() == 1) {
+        // The document holds the files already, as the first parts of a sync killed before its last left it: the rows
+        // still to write name the change that wrote them into it, as the rows written before the kill do.
+        TRY_ASSIGN(change_hash, change_name(database_, edited_->heads.front().bytes));
     }
     TRY(store_entries(change_hash));
     // The last part: the files' bytes are stored whole.

@@ -278,6 +278,10 @@ TEST_F(LargeLocales, ASyncKilledBetweenThePartsOfALocaleLeavesItToTheNext) {
     EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
     EXPECT_TRUE(index_sound(store));
+    // Every row of a locale names the one change that wrote it into the document, as after a sync never killed.
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(DISTINCT "
+                    "last_change_hash) != 1 OR count(last_change_hash) != count(*))"),
+              0);
     EXPECT_TRUE(summary(store, root) == summary(fresh, root)) << "the store differs from a fresh one";
 }
 
