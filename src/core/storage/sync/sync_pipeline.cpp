@@ -234,9 +234,9 @@ private:
 
 /// One sync of a project's sources into the store, in four steps. `plan` finds what changed in each locale and reads
 /// it; `parse` parses the changed files, each locale's shortly before its edit; `edit` applies each locale's files to
-/// its document, off the write lock and on threads of its own; `store` writes each locale in one transaction, while the
-/// later locales are still being edited. The object owns every thread it begins and waits for them before any of its
-/// members goes, so a step may fail or stop at any point.
+/// its document, off the write lock and on threads of its own; `store` writes each locale in one transaction, or a
+/// large one in parts, while the later locales are still being edited. The object owns every thread it begins and waits
+/// for them before any of its members goes, so a step may fail or stop at any point.
 class SyncPipeline {
 public:
     SyncPipeline(TranslationStore& store, const ProjectRecord& project, const ProjectBoundary& boundary,
@@ -604,10 +604,11 @@ private:
         return targets;
     }
 
-    /// Stores one locale in one transaction, so that neither a kill nor another process ever sees new fingerprints
-    /// over old rows; with it the states that depend on it, unless they are to be refreshed whole for many keys, which
-    /// follows in a transaction for each target, the target marked behind until then. The search documents and memory
-    /// pairs of a locale that gained many rows follow in transactions of a bounded length. False ends storing.
+    /// Stores one locale in one transaction, or a large one in parts marked as not stored until the last, so that
+    /// neither a kill nor another process ever sees new fingerprints over old rows; with it the states that depend on
+    /// it, unless they are to be refreshed whole for many keys, which follows in a transaction for each target, the
+    /// target marked behind until then. The search documents and memory pairs of a locale that gained many rows follow
+    /// in transactions of a bounded length. False ends storing.
     bool store_locale(std::size_t i) {
         if (stop_.stop_requested())
             return false;
