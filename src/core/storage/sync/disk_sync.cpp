@@ -626,6 +626,9 @@ Result<std::size_t> LocaleStore::store(const std::optional<std::set<std::string>
         }
         if (!defers && (!refresh || !refresh->empty())) {
             TRY(check_stop(stop_));
+            // A reading begun before the first of several parts may miss what another connection wrote between them.
+            if (parted_)
+                kept_source = nullptr;
             if (!refresh) {
                 TRY_ASSIGN(stale,
                            refresh_translation_states(database_, project_, refresh, kept_source, &deferred_pairs_));
