@@ -13,8 +13,9 @@ With targets, also the time from the keystroke until every output of the edited 
 the later such edits of a locale that nothing touched before, once the window is idle (other_locale_first_disk_edit,
 other_locale_later_disk_edit), and for the
 first sync the CPU time of the process, the sizes of the store and of its write-ahead log once synced, the size of a
-bare trigram index of the same texts made in the same run, and how long another writer, taking the write lock every
-200 ms beside the sync, waited for it at most and how often it failed.
+bare trigram index of the same texts made in the same run, how long another writer, taking the write lock every
+200 ms beside the sync, waited for it at most and how often it failed, and the longest the write lock was held with
+no gap in which another connection found it free.
 With --launch, only the time from the start of the program until every output is written (launch), on one core:
 the project's target against a tool that writes the same catalogues.
 With --busy N, N processes that only spin keep as many cores busy beside the program for the whole run.
@@ -215,6 +216,38 @@ class OtherWriter(threading.Thread):
                 time.sleep(0.001)
 
 
+class LockWatch(threading.Thread):
+    """How long the write lock is held with no gap: it asks for the lock every few milliseconds without waiting, and
+    keeps the longest time between two that found it free. A program that waits as SQLite's own busy handler does
+    looks again only every 100 ms, so a hold without a gap of that length is what it may wait for."""
+
+    def __init__(self, database):
+        super().__init__(daemon=True)
+        self.database = database
+        self.stop = threading.Event()
+        self.longest_hold = 0.0
+
+    def run(self):
+        connection = None
+        last_free = None
+        while not self.stop.wait(0.002):
+            if not self.database.exists():
+                continue
+            try:
+                connection = connection or sqlite3.connect(self.database, timeout=0, isolation_level=None,
+                                                           check_same_thread=False)
+                connection.execute("BEGIN IMMEDIATE")
+                connection.execute("ROLLBACK")
+            except sqlite3.OperationalError:
+                continue
+            now = time.monotonic()
+            if last_free is not None:
+                self.longest_hold = max(self.longest_hold, now - last_free)
+            last_free = now
+        if connection:
+            connection.close()
+
+
 def trigram_floor(database, scratch):
     """The size of a bare trigram index of the store's message texts, the floor that a store's size is held to."""
     floor = scratch / "trigram.db"
@@ -327,6 +360,7 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
     has_outputs = "[[targets]]" in (project / "tarvelin.toml").read_text()
     display = Display()
     writer = OtherWriter(database, sqlite_handler)
+    watch = LockWatch(database)
     try:
         started = time.monotonic()
         # A little below this script's priority: the compile after an edit fills every core, and would otherwise
@@ -334,6 +368,7 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
         process = subprocess.Popen([str(program)], cwd=home, env=program_environment(home, display),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=lambda: os.nice(5))
         writer.start()
+        watch.start()
         try:
             # Done once the search documents and memory pairs that follow a locale's rows are written too.
             wait_for(lambda: stored(database, "SELECT count(*) FROM entries") == entries and
@@ -342,6 +377,8 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
             sync_cpu = cpu_seconds(process.pid)
             writer.stop.set()
             writer.join()
+            watch.stop.set()
+            watch.join()
             # What the sync leaves of its log once it has ended, which may take a moment after its last rows, while
             # the other program still holds the store open: the last connection to close would remove the log.
             time.sleep(2)
@@ -391,6 +428,7 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                 other_delays = edits_on_disk(other / pathlib.Path(edited).name, awaited_outputs, process)
         finally:
             writer.stop.set()
+            watch.stop.set()
             writer.close()
             process.terminate()
             process.wait(timeout=60)
@@ -404,6 +442,7 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                   cpu_seconds=sync_cpu, store_bytes=store_bytes, log_bytes=log_bytes, trigram_bytes=floor,
                   other_writer_wait_ms=writer.longest_wait * 1000, other_writer_failures=writer.failures,
                   other_writer_attempts=writer.attempts, other_writer_errors=writer.errors,
+                  lock_held_ms=watch.longest_hold * 1000,
                   other_writer_waits=[wait for wait in writer.waits if wait[1] > 0.5]),
         run_entry(f"one_edit/{label}", statistics.median(times), idle_memory_bytes=idle_after_edits,
                   edit_growth_bytes=max(edit_growths), edit_growths_bytes=edit_growths,

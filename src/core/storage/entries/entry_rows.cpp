@@ -708,11 +708,37 @@ struct RowsWriter {
     std::string scope = std::to_string(project_id);
     /// New rows are indexed as they are written, rather than by follow-ups.
     bool indexes_new_rows = true;
+    const EntryParts& parts;
+    /// The rows written since the part began.
+    std::size_t in_part = 0;
     StoredEntries written{};
 
     void changed_key(const ParsedEntryRecord& record) {
         if (record.kind == EntryKind::Message)
             written.changed_keys.push_back(record.key);
+    }
+
+    /// The rows a statement may write before the part is full.
+    std::size_t room() const { return parts.rows - std::min(parts.rows, in_part); }
+
+    /// `rows` more were written: a full part is committed, with the steps of the rows it added, and the next begun.
+    /// The texts of the rows a part adds are held only within it, as those of another connection's rows written in
+    /// between would be held too.
+    Result<> wrote(std::size_t rows) {
+        in_part += rows;
+        if (in_part < parts.rows || !parts.next)
+            return {};
+        if (!indexes_new_rows) {
+            TRY(record_follow_ups(database, project_id, locale, written.unindexed, {}));
+            written.unindexed.clear();
+        }
+        TRY_ASSIGN(const bool beside, parts.next());
+        written.written_beside = written.written_beside || beside;
+        ++written.parts;
+        in_part = 0;
+        if (!indexes_new_rows)
+            TRY(hold_new_entry_texts(database, project_id, locale));
+        return {};
     }
 };
 
@@ -736,12 +762,14 @@ Result<> write_file_rows(LocaleRowsWork& work, RowsWriter& writer, std::uint32_t
         TRY(delete_entry_search_docs(database, writer.project_id, row.id));
         TRY(database.execute("DELETE FROM entries WHERE id = ?1", {row.id}));
         erase_fingerprint(work.after, row.kind, row.key);
+        TRY(writer.wrote(1));
     }
     written.changed += work.gone[at].size();
     for (const auto& [index, id] : work.moved[at]) {
         const ParsedEntryRecord& record = bundle->entries[index];
         TRY(rewrite_moved_row(database, id, record));
         record_written(work, at, record, id);
+        TRY(writer.wrote(1));
     }
     // Rows new to the locale, such as all of a first sync's, are written many a statement.
     std::vector<const ParsedEntryRecord*> fresh;
@@ -759,25 +787,32 @@ Result<> write_file_rows(LocaleRowsWork& work, RowsWriter& writer, std::uint32_t
             ++written.changed;
             writer.changed_key(record);
             record_written(work, at, record, id);
+            TRY(writer.wrote(1));
         }
     }
-    TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
-    // None of them conflicted, so their ids follow one another up to the last one written.
-    const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(fresh.size()) + 1;
     written.records += bundle->entries.size();
     written.changed += fresh.size();
-    for (std::size_t index = 0; index < fresh.size(); ++index)
-        record_written(work, at, *fresh[index], first_id + static_cast<std::int64_t>(index));
-    if (!writer.indexes_new_rows) {
-        if (!fresh.empty())
+    for (std::size_t from = 0; from < fresh.size();) {
+        const std::size_t count = std::min(fresh.size() - from, std::max<std::size_t>(1, writer.room()));
+        TRY(database.insert_rows(entry_insert_statement(),
+                                 std::span<const sql::Values>(fresh_rows).subspan(from, count)));
+        // None of them conflicted, so their ids follow one another up to the last one written.
+        const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(count) + 1;
+        for (std::size_t index = 0; index < count; ++index)
+            record_written(work, at, *fresh[from + index], first_id + static_cast<std::int64_t>(index));
+        if (!writer.indexes_new_rows) {
             written.unindexed.push_back({first_id, database.last_insert_rowid()});
-        return {};
+        } else {
+            std::vector<sql::Values> new_docs;
+            for (std::size_t index = 0; index < count; ++index)
+                add_new_search_docs(new_docs, writer.project_id, writer.scope, writer.locale,
+                                    first_id + static_cast<std::int64_t>(index), *fresh[from + index], writer.now);
+            TRY(database.insert_rows(kSearchDocInsert, new_docs));
+        }
+        from += count;
+        TRY(writer.wrote(count));
     }
-    std::vector<sql::Values> new_docs;
-    for (std::size_t index = 0; index < fresh.size(); ++index)
-        add_new_search_docs(new_docs, writer.project_id, writer.scope, writer.locale,
-                            first_id + static_cast<std::int64_t>(index), *fresh[index], writer.now);
-    return database.insert_rows(kSearchDocInsert, new_docs);
+    return {};
 }
 
 } // namespace
@@ -786,7 +821,7 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
                                             std::span<const FileEntries> files,
                                             const std::optional<sql::Blob>& change_hash,
                                             std::optional<LocaleRowFingerprints> fingerprints,
-                                            std::size_t indexed_at_once) {
+                                            std::size_t indexed_at_once, const EntryParts& parts) {
     if (fingerprints && rows_in_file(files, *fingerprints))
         return upsert_changed_records(database, project_id, locale, files.front(), change_hash,
                                       std::move(*fingerprints));
@@ -805,7 +840,8 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
     } else {
         TRY(meet_stored_rows(work, database, project_id, locale));
     }
-    RowsWriter writer{.database = database, .project_id = project_id, .locale = locale, .change_hash = change_hash};
+    RowsWriter writer{
+        .database = database, .project_id = project_id, .locale = locale, .change_hash = change_hash, .parts = parts};
     for (const std::vector<GoneRow>& rows : work.gone) {
         for (const GoneRow& row : rows) {
             if (row.kind == EntryKind::Message)
@@ -822,7 +858,8 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
         TRY(write_file_rows(work, writer, at));
     if (!writer.indexes_new_rows)
         TRY(record_follow_ups(database, project_id, locale, writer.written.unindexed, {}));
-    if (work.keeps_fingerprints)
+    // Stamped at the last commit, they would hide what another connection wrote between the parts.
+    if (work.keeps_fingerprints && writer.written.parts == 1)
         keep_row_fingerprints(database, project_id, locale, std::move(work.after));
     return std::move(writer.written);
 }

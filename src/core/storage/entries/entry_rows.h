@@ -42,6 +42,19 @@ struct StoredEntries {
     /// New rows whose index rows and search documents are left to steps after the transaction, in the order they
     /// were written.
     std::vector<EntryIdRange> unindexed;
+    /// The transactions the rows were written in: more than one where they were written in parts.
+    std::size_t parts = 1;
+    /// Another connection committed between two of those parts.
+    bool written_beside = false;
+};
+
+/// How `upsert_locale_entries` writes the rows of a large locale in parts, each committed before the next begins, so
+/// that no transaction writes a whole locale.
+struct EntryParts {
+    /// The rows a part writes at most.
+    std::size_t rows = SIZE_MAX;
+    /// Commits the part written and begins the next; tells whether another connection committed in between.
+    std::function<Result<bool>()> next;
 };
 /// A fingerprint of each row of a locale, as a sync of this process left it: the next sync of the locale compares its
 /// records with them rather than read every row again.
@@ -85,12 +98,13 @@ std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database);
 /// read once, or not at all where `fingerprints` tell what they hold. On a connection that stored files before, keeps
 /// the fingerprints of the rows written, for the next sync of the locale, once the transaction is committed. Files that
 /// add more than `indexed_at_once` rows in all leave their index rows and search documents to steps that follow the
-/// transaction (`sync_follow_ups.h`), which they record.
+/// transaction (`sync_follow_ups.h`), which they record. With `parts`, each part records the steps of the rows it
+/// added before it is committed, and no fingerprints are kept.
 Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                             std::span<const FileEntries> files,
                                             const std::optional<sql::Blob>& change_hash,
                                             std::optional<LocaleRowFingerprints> fingerprints = std::nullopt,
-                                            std::size_t indexed_at_once = SIZE_MAX);
+                                            std::size_t indexed_at_once = SIZE_MAX, const EntryParts& parts = {});
 /// Writes the search documents of the locale's rows in `rows` that have none, as they are now: a row rewritten or
 /// dropped since has its documents already, or needs none.
 Result<> write_new_rows_search_docs(sql::Database& database, std::int64_t project_id, std::string_view locale,

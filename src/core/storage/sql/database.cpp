@@ -469,6 +469,26 @@ Result<> Database::end(Nesting nesting, bool keep) {
     return {};
 }
 
+Result<bool> Database::commit_part(const std::function<void()>& while_free) {
+    if (sqlite3_get_autocommit(connection_.get()) || !savepoints_.empty())
+        return fail(TarvelinError::storage("a part is committed only from the outermost transaction"));
+    // Another connection's commit changes the number; this connection's own never does.
+    const auto version = [&] { return query_one("PRAGMA data_version", {}, [](Row& row) { return row.integer(); }); };
+    TRY_ASSIGN(const std::int64_t before, version());
+    std::vector<std::function<void()>> then = std::move(after_commit_);
+    after_commit_.clear();
+    if (auto committed = execute_script("COMMIT"); !committed) {
+        rollback_if_open();
+        return fail(committed.error());
+    }
+    for (const std::function<void()>& step : then)
+        step();
+    while_free();
+    TRY(execute_script("BEGIN IMMEDIATE"));
+    TRY_ASSIGN(const std::int64_t after, version());
+    return after != before;
+}
+
 void Database::after_commit(std::function<void()> then) {
     if (sqlite3_get_autocommit(connection_.get()))
         then();

@@ -86,6 +86,11 @@ public:
         return outcome;
     }
 
+    /// Commits the outermost transaction that is open, where no nested one is, runs what was to follow its commit,
+    /// then `while_free` with the write lock free, and begins the next transaction, for work written in parts of
+    /// a bounded size. Tells whether another connection committed between the two.
+    Result<bool> commit_part(const std::function<void()>& while_free);
+
     /// Calls `then` once the transaction that is open now is committed, and never if it is undone. Outside a
     /// transaction there is nothing to wait for: `then` runs at once.
     void after_commit(std::function<void()> then);

@@ -44,6 +44,10 @@ constexpr std::size_t kIndexedInLocaleTransaction = 256;
 /// many-locale project of small ones more than it saves.
 constexpr std::size_t kStatesRefreshedInLocaleTransaction = 4096;
 
+/// The rows a transaction of a locale written in parts writes at most, as many as a part of a refresh of its states:
+/// at 100,000 keys one transaction for a locale's rows held the write lock for seconds.
+constexpr std::size_t kRowsWrittenInLocaleTransaction = 4096;
+
 FoundFile locate(const Path& source_dir, std::string_view locale, const Path& path, bool has_flat_file,
                  std::string_view extension) {
     SourceFileName name = name_found_file(source_dir, locale, path, has_flat_file, extension);
@@ -580,8 +584,18 @@ Result<std::size_t> LocaleStore::store(const std::optional<std::set<std::string>
     std::optional<sql::Blob> change_hash;
     if (hash) {
         TRY_ASSIGN(change_hash, change_name(database_, hash->bytes));
+    } else if (edited_->heads.size() == 1) {
+        // The document holds the files already, as the first parts of a sync killed before its last left it: the rows
+        // still to write name the change that wrote them into it, as the rows written before the kill do.
+        TRY_ASSIGN(change_hash, change_name(database_, edited_->heads.front().bytes));
     }
     TRY(store_entries(change_hash));
+    // The last part: the files' bytes are stored whole.
+    if (parted_) {
+        for (std::size_t i = 0; i < plan_.pending.size(); ++i)
+            TRY(database_.execute("UPDATE source_files SET disk_hash = ?2 WHERE id = ?1",
+                                  {file_ids_[i], std::bit_cast<std::int64_t>(plan_.pending[i].hash)}));
+    }
     if (!plan_.configured) {
         TRY(database_.execute("DELETE FROM translation_state WHERE project_id = ?1 AND locale = ?2",
                               {project_.id, plan_.locale}));
@@ -612,6 +626,9 @@ Result<std::size_t> LocaleStore::store(const std::optional<std::set<std::string>
         }
         if (!defers && (!refresh || !refresh->empty())) {
             TRY(check_stop(stop_));
+            // A reading begun before the first of several parts may miss what another connection wrote between them.
+            if (parted_)
+                kept_source = nullptr;
             if (!refresh) {
                 TRY_ASSIGN(stale,
                            refresh_translation_states(database_, project_, refresh, kept_source, &deferred_pairs_));
@@ -659,9 +676,13 @@ Result<> LocaleStore::store_entries(const std::optional<sql::Blob>& change_hash)
     // The rows of vanished files are gone, which the fingerprints do not tell.
     if (!plan_.vanished.empty())
         fingerprints_.reset();
+    EntryParts parts;
+    if (share_)
+        parts = {.rows = kRowsWrittenInLocaleTransaction, .next = [this] { return next_part(); }};
     TRY_ASSIGN(const StoredEntries written,
                upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash, std::move(fingerprints_),
-                                     kIndexedInLocaleTransaction));
+                                     kIndexedInLocaleTransaction, parts));
+    written_beside_ = written.written_beside;
     report_.entries_upserted += written.records;
     rows_changed_ = written.changed > 0 || !plan_.vanished.empty();
     changed_keys_ = written.changed_keys;
@@ -676,6 +697,28 @@ Result<> LocaleStore::store_entries(const std::optional<sql::Blob>& change_hash)
         TRY(sync_resource_comment_search(database_, project_.id, plan_.locale, file_ids_[i],
                                          plan_.pending[i].bundle.resource_comments));
     return {};
+}
+
+Result<bool> LocaleStore::next_part() {
+    if (!parted_) {
+        // A file without the fingerprint of its bytes is read and stored again by the next sync, which finds the rows
+        // already written as they are.
+        TRY(database_.execute("UPDATE source_files SET disk_hash = NULL WHERE id IN (SELECT value FROM json_each(?1))",
+                              {sql::json_integers(file_ids_)}));
+        std::set<std::string> behind{plan_.locale};
+        if (plan_.locale == project_.source_locale) {
+            TRY_ASSIGN(const std::vector<std::string> targets, target_locales(database_, project_));
+            behind = std::set<std::string>(targets.begin(), targets.end());
+        }
+        TRY(mark_states_behind(database_, project_.id, behind));
+        parted_ = true;
+    }
+    TRY_ASSIGN(const bool beside, database_.commit_part([this] {
+        share_->after();
+        share_->before();
+    }));
+    TRY(check_stop(stop_));
+    return beside;
 }
 
 Result<> LocaleStore::store_new_doc() {

@@ -34,8 +34,10 @@ enum class ChangeCheck {
 
 /// Registers the project and mirrors its source files, those the compile reads within `boundary`, into the store; it
 /// never writes a file. Each locale is stored
-/// whole or not at all, the source locale first; states refreshed whole for many keys follow in a transaction of each
-/// target's own, and a sync stopped or killed before leaves them to the next. The first failure ends the sync once the
+/// whole or not at all, the source locale first; the rows of a large one are written in parts, each in a transaction
+/// of its own, its files marked as not stored until the last, which a sync stopped or killed between two leaves to
+/// the next. States refreshed whole for many keys follow in a transaction of each target's own, and a sync stopped or
+/// killed before leaves them to the next. The first failure ends the sync once the
 /// locales before it are stored. A stop request ends it at once with `sync_stopped_error`: the locales stored before it
 /// stay, the one under way is left as it was.
 ///

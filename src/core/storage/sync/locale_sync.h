@@ -11,6 +11,7 @@
 #include "core/storage/sync/kept_file_rows.h"
 #include "core/storage/sync/source_files.h"
 #include "core/storage/sync/source_splice.h"
+#include "core/storage/sync/sync_follow_ups.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -161,8 +162,22 @@ public:
         return *this;
     }
 
+    /// Writes the rows of a locale of many in parts, each in a transaction of its own paced by `share`: the locale's
+    /// files keep no fingerprint of their bytes, and the states that follow from its rows stay behind, until the last
+    /// part, so that neither a kill between two nor another connection takes half a locale for a whole one. A stop
+    /// ends it between two parts.
+    LocaleStore& in_parts(WriteLockShare& share) {
+        share_ = &share;
+        return *this;
+    }
+
     /// The target locales whose states this transaction marked behind, for a whole refresh each after it.
     const std::set<std::string>& deferred_refresh() const { return deferred_refresh_; }
+
+    /// The locale was written in more than one transaction.
+    bool parted() const { return parted_; }
+    /// Another connection committed between two of those transactions.
+    bool written_beside() const { return written_beside_; }
 
     /// Gives the number of stale keys.
     Result<std::size_t> store(const std::optional<std::set<std::string>>& refresh, KeptSourceEntries* kept_source);
@@ -172,6 +187,8 @@ private:
     Result<> store_entries(const std::optional<sql::Blob>& change_hash);
     /// A new document's row, which its edit does not change: the edit never touches `doc_id`.
     Result<> store_new_doc();
+    /// Commits the part written and begins the next, the locale marked as not stored whole before the first.
+    Result<bool> next_part();
 
     TranslationStore& store_;
     sql::Database& database_;
@@ -191,6 +208,9 @@ private:
     DeferredPairs deferred_pairs_;
     bool defers_refresh_ = false;
     std::set<std::string> deferred_refresh_;
+    WriteLockShare* share_ = nullptr;
+    bool parted_ = false;
+    bool written_beside_ = false;
 };
 
 /// Refreshes the states of one target locale for the source keys after `after`, as many as a locale's transaction

@@ -144,10 +144,10 @@ Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std
             steps.push_back({project_id, sql::borrow(found.target_locale), "memory", std::nullopt, std::nullopt,
                              pairs_to_json(found, from, std::min(found.size(), from + memory_step)), 0});
     }
-    if (!unindexed.empty())
-        TRY(database.execute("DELETE FROM sync_follow_ups WHERE project_id = ?1 AND locale = ?2 AND texts_pending = 1 "
-                             "AND last_entry = ?3",
-                             {project_id, locale, kHeldToTheEnd}));
+    // Also where no row was added: a part committed with the texts held would hold another connection's rows too.
+    TRY(database.execute("DELETE FROM sync_follow_ups WHERE project_id = ?1 AND locale = ?2 AND texts_pending = 1 "
+                         "AND last_entry = ?3",
+                         {project_id, locale, kHeldToTheEnd}));
     return database.insert_rows("INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, "
                                 "pairs_json, texts_pending) VALUES {}",
                                 steps);

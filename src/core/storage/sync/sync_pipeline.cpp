@@ -234,9 +234,9 @@ private:
 
 /// One sync of a project's sources into the store, in four steps. `plan` finds what changed in each locale and reads
 /// it; `parse` parses the changed files, each locale's shortly before its edit; `edit` applies each locale's files to
-/// its document, off the write lock and on threads of its own; `store` writes each locale in one transaction, while the
-/// later locales are still being edited. The object owns every thread it begins and waits for them before any of its
-/// members goes, so a step may fail or stop at any point.
+/// its document, off the write lock and on threads of its own; `store` writes each locale in one transaction, or a
+/// large one in parts, while the later locales are still being edited. The object owns every thread it begins and waits
+/// for them before any of its members goes, so a step may fail or stop at any point.
 class SyncPipeline {
 public:
     SyncPipeline(TranslationStore& store, const ProjectRecord& project, const ProjectBoundary& boundary,
@@ -604,10 +604,11 @@ private:
         return targets;
     }
 
-    /// Stores one locale in one transaction, so that neither a kill nor another process ever sees new fingerprints
-    /// over old rows; with it the states that depend on it, unless they are to be refreshed whole for many keys, which
-    /// follows in a transaction for each target, the target marked behind until then. The search documents and memory
-    /// pairs of a locale that gained many rows follow in transactions of a bounded length. False ends storing.
+    /// Stores one locale in one transaction, or a large one in parts marked as not stored until the last, so that
+    /// neither a kill nor another process ever sees new fingerprints over old rows; with it the states that depend on
+    /// it, unless they are to be refreshed whole for many keys, which follows in a transaction for each target, the
+    /// target marked behind until then. The search documents and memory pairs of a locale that gained many rows follow
+    /// in transactions of a bounded length. False ends storing.
     bool store_locale(std::size_t i) {
         if (stop_.stop_requested())
             return false;
@@ -630,15 +631,21 @@ private:
         // A target's transaction never writes the source, whose messages its refresh reads: they are read on a
         // connection of their own while it writes.
         std::set<std::string> deferred;
+        bool written_beside = false;
         const Result<std::size_t> stale = lock_share_.transaction(database_, [&]() -> Result<std::size_t> {
             // Only a refresh of the whole target reads the source whole.
             if (!is_source && plan.changes() && reads_target_whole(i))
                 begin_reading_source_entries(database_, project_, kept_source_);
             LocaleStore locale_store(store_, project_, plan, edited_[i], stop_, report_);
-            TRY_ASSIGN(const std::size_t found,
-                       locale_store.deferring_refresh().store(refresh, is_source ? nullptr : &kept_source_));
+            TRY_ASSIGN(const std::size_t found, locale_store.deferring_refresh()
+                                                    .in_parts(lock_share_)
+                                                    .store(refresh, is_source ? nullptr : &kept_source_));
             deferred = locale_store.deferred_refresh();
-            if (!deferred.empty())
+            written_beside = locale_store.written_beside();
+            // A reading begun before the first of several parts may miss what another connection wrote between them.
+            if (locale_store.parted())
+                kept_source_.rows.reset();
+            else if (!deferred.empty())
                 TRY(keep_source_read(is_source));
             return found;
         });
@@ -680,7 +687,8 @@ private:
         std::vector<lattiq::ChangeHash> heads =
             edited_[i] ? std::move(edited_[i]->heads) : std::vector<lattiq::ChangeHash>();
         edited_[i].reset();
-        if (plan.pending.size() == 1 && plan.pending.front().keeps_text) {
+        // The rows' stamp would hide what another connection wrote between the parts.
+        if (plan.pending.size() == 1 && plan.pending.front().keeps_text && !written_beside) {
             PendingFile& file = plan.pending.front();
             keep_parse({project_.source_format,
                         plan.locale,

@@ -3,13 +3,17 @@
 #include "base/heap.h"
 #include "core/model/entry_codec.h"
 #include "core/storage/documents/locale_document.h"
+#include "core/storage/entries/entry_rows.h"
 #include "core/storage/entries/state_refresh.h"
 #include "core/storage/schema/schema.h"
 #include "core/storage/search/search.h"
 #include "core/storage/store_fixture.h"
+#include "core/storage/sync/source_parse.h"
+#include "core/storage/sync/sync_follow_ups.h"
 #include "support/flipping_link.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <chrono>
@@ -445,6 +449,67 @@ TEST_F(DiskSync, GivesBackThePagesOfRowsItRemoved) {
     sync(config);
     EXPECT_LT(pragma("PRAGMA freelist_count") * 8, pragma("PRAGMA page_count"));
     EXPECT_LT(pragma("PRAGMA page_count"), full);
+}
+
+// A locale's rows written in parts, each committed before the next, leave what one transaction leaves: rows that
+// go, move, change and come new, a key that passes to a later file, and the search documents of the new rows, which
+// follow each part.
+TEST_F(DiskSync, RowsWrittenInPartsLeaveWhatOneTransactionLeaves) {
+    write("en/a.ftl", "a = A\nb = B\nc = C\nd = D\n");
+    write("en/b.ftl", "e = E\nf = F\n");
+    const std::vector<std::pair<std::string, std::string>> edited = {
+        {"a.ftl", "b = B two\na = A\nn1 = N one\nn2 = N two\nn3 = N three\n-t = Term\n"},
+        {"b.ftl", "e = E\nc = C from b\nn4 = N four\n"}};
+    std::vector<std::string> tables;
+    for (const std::size_t at_once : {SIZE_MAX, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+        TranslationStore own = must(TranslationStore::open_at(dir / fmt::format("own{}.db", at_once)));
+        sql::Database& database = own.database();
+        must(sync_project_from_disk(own, boundary(), load("'en'"), ChangeCheck::Contents));
+        const ProjectRecord project = *must(get_project_by_root(own, root));
+        const auto own_count = [&](std::string_view statement, const sql::Values& parameters = {}) {
+            return must(database.query_one(statement, parameters, [](sql::Row& row) { return row.integer(); }));
+        };
+        std::vector<ParsedDiskBundle> bundles;
+        std::vector<FileEntries> files;
+        for (const auto& [file, text] : edited)
+            bundles.push_back(parse_disk_file(SourceFormat::Fluent, "en", file, text));
+        for (std::size_t i = 0; i < edited.size(); ++i)
+            files.push_back(
+                {own_count("SELECT id FROM source_files WHERE rel_path = ?1", {edited[i].first}), &bundles[i]});
+        std::size_t parts = 0;
+        std::int64_t held = 0;
+        const StoredEntries written = must(database.transaction([&] {
+            const auto next = [&]() -> Result<bool> {
+                ++parts;
+                TRY_ASSIGN(const bool beside, database.commit_part([] {}));
+                // What a part held out of the index would hold another connection's rows in the gap.
+                held += own_count("SELECT count(*) FROM sync_follow_ups WHERE last_entry = 9223372036854775807");
+                return beside;
+            };
+            return upsert_locale_entries(database, project.id, "en", files, std::nullopt, std::nullopt, 0,
+                                         {.rows = at_once, .next = next});
+        }));
+        EXPECT_EQ(held, 0) << at_once;
+        EXPECT_EQ(written.parts, parts + 1) << at_once;
+        EXPECT_EQ(parts > 0, at_once < SIZE_MAX) << at_once;
+        must(complete_follow_ups(database, project.id, {}, {}));
+        EXPECT_EQ(own_count("SELECT count(*) FROM sync_follow_ups"), 0);
+        std::string& table = tables.emplace_back(fmt::format("{} records, {} changed, keys {}\n", written.records,
+                                                             written.changed, fmt::join(written.changed_keys, " ")));
+        must(database.for_each_row(
+            "SELECT e.entry_kind || ' ' || e.entry_key || ' ' || f.rel_path || ' ' || e.raw_body FROM entries e "
+            "JOIN source_files f ON f.id = e.file_id ORDER BY 1",
+            {}, [&](sql::Row& row) { table += row.text() + '\n'; }));
+        must(database.for_each_row("SELECT doc_type || ' ' || entry_key || ' ' || content FROM search_rows ORDER BY 1",
+                                   {}, [&](sql::Row& row) { table += row.text() + '\n'; }));
+        for (const std::string_view text : {"two", "from b", "Term"})
+            table +=
+                fmt::format("{} {}\n", text, must(search_project(own, project.id, {.text = std::string(text)})).size());
+    }
+    EXPECT_NE(tables.front().find("message c b.ftl C from b"), std::string::npos) << tables.front();
+    EXPECT_NE(tables.front().find("two 2"), std::string::npos) << tables.front();
+    for (std::size_t i = 1; i < tables.size(); ++i)
+        EXPECT_EQ(tables[i], tables.front()) << i;
 }
 
 TEST_F(DiskSync, NamesInEachEntryTheCommitThatWroteIt) {

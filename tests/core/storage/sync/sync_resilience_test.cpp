@@ -184,38 +184,104 @@ TEST_F(SyncResilience, AStoppedSyncLeavesEachLocaleWholeOrUntouched) {
     EXPECT_EQ(summary(store, root, false), expected(config));
 }
 
-TEST_F(SyncResilience, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext) {
-    // Enough keys for each target's states to follow its rows in a transaction of their own.
-    for (const std::string locale : {"en", "fr", "de"}) {
-        std::string text;
-        for (int k = 0; k < 5000; ++k)
-            text += fmt::format("k{} = {} {}\n", k, locale, k % 13);
-        write(locale + "/a.ftl", text);
+/// Whether the search index holds exactly what its rows hold, as it does once no step is left.
+bool index_sound(TranslationStore& store) {
+    return store.database()
+        .execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)")
+        .has_value();
+}
+
+class LargeLocales : public SyncResilience {
+protected:
+    void SetUp() override {
+        SyncResilience::SetUp();
+        // Enough keys for each locale's rows to be written in parts, and each target's states to follow its rows in
+        // transactions of their own.
+        for (const std::string locale : {"en", "fr", "de"}) {
+            std::string text;
+            for (int k = 0; k < kKeys; ++k)
+                text += fmt::format("k{} = {} {}\n", k, locale, k % 13);
+            write(locale + "/a.ftl", text);
+        }
+        config = load("'en', 'fr', 'de'");
     }
-    const TarvelinConfig config = load("'en', 'fr', 'de'");
+
+    /// Kills a first sync as soon as `condition`, a count, is above nothing, and tells whether it still was then.
+    bool kill_once(std::string_view condition) {
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
+            const pid_t child = sync_in_child(config);
+            while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
+                caught = count(condition) > 0;
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            caught = caught && count(condition) > 0;
+        }
+        return caught;
+    }
+
+    /// Every locale is whole, or its files keep no fingerprint of their bytes, which has the next sync store them
+    /// again, and its states, or those of every target stored for the source, are behind.
+    void expect_whole_or_marked() {
+        EXPECT_EQ(count(fmt::format("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) "
+                                    "!= {}) l WHERE NOT EXISTS (SELECT 1 FROM source_files f WHERE f.locale = l.locale "
+                                    "AND f.disk_hash IS NULL)",
+                                    kKeys)),
+                  0);
+        EXPECT_EQ(count("SELECT count(*) FROM source_files f WHERE f.disk_hash IS NULL AND EXISTS (SELECT 1 FROM "
+                        "entries e WHERE (e.locale = f.locale) = (f.locale != 'en') AND NOT EXISTS "
+                        "(SELECT 1 FROM translation_state_behind b WHERE b.locale = e.locale))"),
+                  0);
+        EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind b WHERE NOT EXISTS (SELECT 1 FROM source_files "
+                        "f WHERE f.project_id = b.project_id AND f.locale = b.locale)"),
+                  0);
+        // No part was committed with the texts of its new rows held, which would hold another program's rows too.
+        EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups WHERE last_entry = 9223372036854775807"), 0);
+    }
+
+    static constexpr int kKeys = 5000;
+    TarvelinConfig config;
+};
+
+TEST_F(LargeLocales, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext) {
     TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
     must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
-    bool caught = false;
-    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-        must(store.database().execute_script("DELETE FROM projects; DELETE FROM tm_segments"));
-        const pid_t child = sync_in_child(config);
-        while (!caught && waitpid(child, nullptr, WNOHANG) == 0)
-            caught = count("SELECT count(*) FROM translation_state_behind") > 0;
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        caught = caught && count("SELECT count(*) FROM translation_state_behind") > 0;
-    }
-    ASSERT_TRUE(caught) << "the sync never left a target's states behind";
-    // The target whose states wait is stored whole, as is every other locale stored.
-    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) != 5000)"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind b WHERE NOT EXISTS (SELECT 1 FROM source_files f "
-                    "WHERE f.project_id = b.project_id AND f.locale = b.locale)"),
-              0);
+    // A target's states wait while every locale's rows are whole.
+    ASSERT_TRUE(kill_once("SELECT (SELECT count(*) FROM translation_state_behind) * (SELECT count(*) = 0 FROM "
+                          "source_files WHERE disk_hash IS NULL)"))
+        << "the sync never left a target's states behind";
+    expect_whole_or_marked();
 
     // Its file is as stored, so only the mark tells the next sync to refresh it.
     sync(config);
     EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
     // Compared whole, without the line-by-line difference of 25,000 lines that a failure would print.
+    EXPECT_TRUE(summary(store, root) == summary(fresh, root)) << "the store differs from a fresh one";
+}
+
+// A locale's rows are written in parts: a kill between two leaves the locale marked as not stored whole, and the
+// next sync ends as one that was never killed.
+TEST_F(LargeLocales, ASyncKilledBetweenThePartsOfALocaleLeavesItToTheNext) {
+    TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
+    must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
+    ASSERT_TRUE(kill_once("SELECT count(*) FROM source_files WHERE disk_hash IS NULL"))
+        << "the sync never stopped between two parts of a locale";
+    EXPECT_GT(count(fmt::format("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) "
+                                "< {})",
+                                kKeys)),
+              0);
+    expect_whole_or_marked();
+
+    sync(config);
+    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE disk_hash IS NULL"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
+    EXPECT_TRUE(index_sound(store));
+    // Every row of a locale names the one change that wrote it into the document, as after a sync never killed.
+    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(DISTINCT "
+                    "last_change_hash) != 1 OR count(last_change_hash) != count(*))"),
+              0);
     EXPECT_TRUE(summary(store, root) == summary(fresh, root)) << "the store differs from a fresh one";
 }
 
@@ -242,13 +308,6 @@ std::vector<std::string> hits(TranslationStore& store, const Path& root, std::st
         found.push_back(fmt::format("{} {} {}", hit.locale, hit.entry_key, hit.content));
     std::ranges::sort(found);
     return found;
-}
-
-/// Whether the search index holds exactly what its rows hold, as it does once no step is left.
-bool index_sound(TranslationStore& store) {
-    return store.database()
-        .execute("INSERT INTO search_index_fts(search_index_fts, rank) VALUES ('integrity-check', 1)")
-        .has_value();
 }
 
 class FollowedSync : public SyncResilience {
