@@ -44,7 +44,7 @@ std::vector<Branch> i18next_branches(const Select& plural, const EntryContext& e
 /// member is written even when only the default variant can fill it.
 void add_plural(const SplitPattern& plural, const EntryContext& entry, Members& members) {
     for (const Branch& branch : i18next_branches(plural.select, entry)) {
-        members.insert(fmt::format("{}_{}", entry.key(), branch.key),
+        members.insert(fmt::format("{}_{}", entry.file_key(), branch.key),
                        format_i18next_pattern(plural.with(branch.variant), branch.repeated ? entry.muted() : entry),
                        entry);
     }
@@ -54,7 +54,7 @@ void add_plural(const SplitPattern& plural, const EntryContext& entry, Members& 
 /// variant literally keyed "other" beside it is the context "other".
 void add_contexts(const SplitPattern& select, const EntryContext& entry, Members& members) {
     for (const Branch& branch : select_branches(select.select)) {
-        members.insert(branch.is_default ? entry.key() : fmt::format("{}_{}", entry.key(), branch.key),
+        members.insert(branch.is_default ? entry.file_key() : fmt::format("{}_{}", entry.file_key(), branch.key),
                        format_i18next_pattern(select.with(branch.variant), entry), entry);
     }
 }
@@ -68,7 +68,7 @@ void add_match(const Match& match, const EntryContext& entry, Members& members) 
     if (!position) {
         warn_multi_selector(entry);
         const MatchVariant* fallback = default_variant(match);
-        members.insert(entry.key(), fallback ? format_i18next_pattern(fallback->value, entry) : "", entry);
+        members.insert(entry.file_key(), fallback ? format_i18next_pattern(fallback->value, entry) : "", entry);
         return;
     }
     // Each context in source order, then any other.
@@ -85,8 +85,8 @@ void add_match(const Match& match, const EntryContext& entry, Members& members) 
         // Every context holds the same exact numbers, so the last, any other context, reports them.
         const EntryContext& reported = context ? entry.muted() : entry;
         for (const Branch& branch : i18next_branches(plural, reported)) {
-            const std::string name = context ? fmt::format("{}_{}_{}", entry.key(), context->text, branch.key)
-                                             : fmt::format("{}_{}", entry.key(), branch.key);
+            const std::string name = context ? fmt::format("{}_{}_{}", entry.file_key(), context->text, branch.key)
+                                             : fmt::format("{}_{}", entry.file_key(), branch.key);
             members.insert(name, format_i18next_pattern(branch.variant->value, reported), entry);
         }
     }
@@ -103,7 +103,7 @@ void add_entry(const EntryContext& entry, Members& members) {
     }
     const auto split = split_at_first_select(entry.pattern());
     if (!split)
-        members.insert(entry.key(), format_i18next_pattern(entry.pattern(), entry), entry);
+        members.insert(entry.file_key(), format_i18next_pattern(entry.pattern(), entry), entry);
     else if (is_plural(split->select))
         add_plural(*split, entry, members);
     else
@@ -126,7 +126,7 @@ std::string print_members(const EntryContext& entry) {
 bool names_meet(const EntryContexts& entries) {
     const bool may_meet =
         keys_may_repeat(entries, kAttributeSeparator) || std::ranges::any_of(entries, [](const EntryContext& entry) {
-            return entry.key().find('_') != std::string::npos || entry.key() == kJsonFileHeaderName;
+            return entry.file_key().find('_') != std::string::npos || entry.file_key() == kJsonFileHeaderName;
         });
     if (!may_meet)
         return false;
@@ -135,12 +135,12 @@ bool names_meet(const EntryContexts& entries) {
     first.reserve(entries.size());
     std::vector<bool> close(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto [known, added] = first.try_emplace(entries[i].key(), i);
+        const auto [known, added] = first.try_emplace(entries[i].file_key(), i);
         if (!added)
             close[i] = close[known->second] = true;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string_view key = entries[i].key();
+        const std::string_view key = entries[i].file_key();
         if (key == kJsonFileHeaderName)
             close[i] = true;
         for (std::size_t end = key.find('_'); end != std::string_view::npos; end = key.find('_', end + 1)) {

@@ -19,7 +19,7 @@ void add_icu_file(const TargetOutput& output, LocaleOutput& locale, const Printe
     const std::string header = json_file_header(output);
     const EntryContexts entries = locale.entries();
     const bool names_header =
-        std::ranges::any_of(entries, [](const EntryContext& entry) { return entry.key() == kJsonFileHeaderName; });
+        std::ranges::any_of(entries, [](const EntryContext& entry) { return entry.file_key() == kJsonFileHeaderName; });
     if (!names_header && !keys_may_repeat(entries, kAttributeSeparator)) {
         add_json_file(locale, path, header, members);
         return;
@@ -27,7 +27,7 @@ void add_icu_file(const TargetOutput& output, LocaleOutput& locale, const Printe
 
     OrderedMap<std::string_view, const std::string*> last{{kJsonFileHeaderName, &header}};
     for (std::size_t i = 0; i < entries.size(); ++i)
-        last.insert_or_assign(entries[i].key(), &members[i]);
+        last.insert_or_assign(entries[i].file_key(), &members[i]);
     std::vector<std::string> ordered;
     ordered.reserve(last.size());
     for (const auto& [name, printed] : last)
@@ -45,7 +45,7 @@ TargetCompileResult emit_icu_common(const ProjectCatalog& catalog, const TargetC
         const PrintedItems<std::string>& members = locale.print_entries([&](const EntryContext& entry) {
             warn_comment_omitted(entry);
             std::string member;
-            append_json_file_member(member, entry.key(),
+            append_json_file_member(member, entry.file_key(),
                                     mf2 ? format_mf2_pattern(entry) : format_icu_v1_pattern(entry));
             return member;
         });

@@ -537,10 +537,9 @@ TEST(BuiltBack, EveryFormatIsBuiltUnderTheKeysItsFilesHad) {
     constexpr std::string_view kNumber = "4829385921837289450";
     // Formats whose writers make names of their own of any key (Dart or C identifiers, Fluent ids), so that the files
     // made here do not hold the number as it stands.
-    const std::set<TargetFormat> own_names = {
-        TargetFormat::Fluent,     TargetFormat::IcuV1,  TargetFormat::Mf2,        TargetFormat::I18next,
-        TargetFormat::FlutterArb, TargetFormat::WixWxl, TargetFormat::MozillaDtd, TargetFormat::ComposeResources,
-        TargetFormat::WindowsRc};
+    const std::set<TargetFormat> own_names = {TargetFormat::Fluent,           TargetFormat::FlutterArb,
+                                              TargetFormat::WixWxl,           TargetFormat::MozillaDtd,
+                                              TargetFormat::ComposeResources, TargetFormat::WindowsRc};
     // Not mended yet: an RC script's names gain a second "IDS_", whatever the keys.
     const std::set<TargetFormat> renamed_again = {TargetFormat::WindowsRc};
     for (std::size_t index = 0; index < kTargetFormatCount; ++index) {
