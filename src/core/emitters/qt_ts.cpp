@@ -71,7 +71,8 @@ QtFileNames qt_file_names(const ProjectCatalog& catalog) {
         const LanguageId& locale = catalog.locales[i].locale;
         lookups[i] = qt_lookup_names(locale);
         names[i].alone = qt_name_alone(catalog, locale);
-        claims[i] = {lookups[i].back().starts_with(locale.language()),
+        const std::string name = qt_locale_name(locale);
+        claims[i] = {name.substr(0, name.find('_')) == locale.language(),
                      int(!locale.script().empty()) + int(!locale.region().empty()), locale.variants().empty()};
     }
     const auto outranks = [&](std::size_t a, std::size_t b) {
