@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -205,14 +206,108 @@ TEST(Lrelease, QTranslatorFindsEachLocalesFileByItsQLocale) {
     EXPECT_GT(found, 250u);
 }
 
-TEST(Lrelease, ALocaleKeepsItsOwnNameWhereAnotherHasQtsName) {
-    const Compiled compiled =
-        compile(catalog_of(SourceFormat::Mf2, {{"he", "m = a\n"}, {"iw", "m = b\n"}, {"ca-ES-valencia", "m = c\n"}}),
-                TargetFormat::QtTsId);
-    EXPECT_THAT(compiled.paths(), testing::UnorderedElementsAre("he.ts", "iw.ts", "ca_ES.ts"));
-    EXPECT_THAT(compiled.warnings(WarningCode::UnservedLocale, "iw"),
-                testing::ElementsAre("'iw' is written as iw.ts, since another locale of the project is he: "
-                                     "QTranslator::load(QLocale) looks for he.qm"));
+/// Every locale that QLocale has of a language, spelled as users write it: the language and region ("pt-AO"), with
+/// the script too where the region alone is another locale ("sr-Latn-BA").
+std::vector<std::string> qlocale_regions(QLocale::Language language) {
+    std::vector<std::string> tags;
+    const QString code = QLocale::languageToCode(language);
+    for (const QLocale& locale : QLocale::matchingLocales(language, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const QString region = QLocale::territoryToCode(locale.territory());
+        QString tag = code + "-" + region;
+        if (QLocale(tag) != locale)
+            tag = code + "-" + QLocale::scriptToCode(locale.script()) + "-" + region;
+        tags.push_back(tag.toStdString());
+    }
+    return tags;
+}
+
+TEST(Lrelease, QTranslatorFindsEachLocalesOwnFileBesideTheLanguageAndItsOtherRegions) {
+    REQUIRE_AVAILABLE(path_exists(kLrelease), kLrelease);
+    // Per language, a project of the language alone, every spelling of the space and every region QLocale has.
+    std::map<QLocale::Language, std::set<std::string>> projects;
+    for (const std::string& spelling : qt_space()) {
+        const QLocale::Language language = QLocale(QString::fromStdString(spelling)).language();
+        if (language == QLocale::C)
+            continue;
+        std::set<std::string>& tags = projects[language];
+        tags.insert(must(parse_langid(spelling)).tag());
+        tags.insert(QLocale::languageToCode(language).toStdString());
+        for (const std::string& tag : qlocale_regions(language))
+            tags.insert(must(parse_langid(tag)).tag());
+    }
+    TempDir folder;
+    std::vector<std::string> command = {kLrelease, "-idbased", "-silent"};
+    struct Built {
+        Path folder;
+        std::set<std::string> tags;
+        Compiled compiled;
+    };
+    std::vector<Built> built;
+    for (const auto& [language, tags] : projects) {
+        std::vector<LocaleText> sources;
+        for (const std::string& tag : tags)
+            sources.push_back({tag, "tag = " + tag + "\n"});
+        const Path project = QLocale::languageToCode(language).toStdString();
+        const Compiled& compiled =
+            built
+                .emplace_back(folder / project, tags,
+                              compile(catalog_of(SourceFormat::Mf2, sources), TargetFormat::QtTsId))
+                .compiled;
+        ASSERT_EQ(compiled.paths().size(), tags.size()) << project;
+        for (const CompiledFile& file : compiled.files) {
+            folder.write(project / file.path, file.contents);
+            command.push_back(folder / project / file.path);
+        }
+    }
+    const ProcessResult result = run(command, {.folder = folder.path()});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    std::size_t own = 0;
+    for (const auto& [project, tags, compiled] : built) {
+        for (const std::string& tag : tags) {
+            const QLocale locale(QString::fromStdString(tag));
+            QTranslator translator;
+            ASSERT_TRUE(translator.load(locale, "", "", QString::fromStdString(project))) << tag;
+            const std::string shown = translator.translate(nullptr, "tag").toStdString();
+            const std::vector<std::string> told = compiled.warnings(WarningCode::UnservedLocale, tag);
+            // Where QLocale takes two locales of the project for one, it finds the file of one: the build tells the
+            // other's.
+            if (shown == tag) {
+                EXPECT_THAT(told, testing::IsEmpty()) << tag;
+                ++own;
+            } else {
+                EXPECT_TRUE(QLocale(QString::fromStdString(shown)) == locale) << tag << " shows " << shown;
+                EXPECT_THAT(told, testing::ElementsAre(HasSubstr("QLocale takes it for " + shown + ","))) << tag;
+            }
+        }
+    }
+    EXPECT_GT(own, 500u);
+}
+
+TEST(Lrelease, ALocaleKeepsItsNameWhereQTranslatorFindsItFirst) {
+    // The names of each project's files: a name another file comes before in the lookup gives way to the first.
+    const std::pair<std::vector<std::string>, std::vector<std::string>> projects[] = {
+        {{"he", "iw", "ca-ES-valencia"}, {"he.ts", "iw.ts", "ca_ES.ts"}},
+        {{"de-AT", "de-CH", "sr-Latn"}, {"de_AT.ts", "de_CH.ts", "sr_Latn.ts"}},
+        {{"pt", "pt-BR", "pt-PT"}, {"pt.ts", "pt_Latn_BR.ts", "pt_Latn_PT.ts"}},
+        {{"ca", "ca-ES-valencia", "es-419", "es"}, {"ca.ts", "ca_Latn_ES.ts", "es_Latn_419.ts", "es.ts"}},
+        {{"sr", "sr-Latn", "sr-Latn-BA"}, {"sr.ts", "sr_Latn.ts", "sr_Latn_BA.ts"}},
+    };
+    for (const auto& [tags, names] : projects) {
+        std::vector<LocaleText> sources;
+        for (const std::string& tag : tags)
+            sources.push_back({tag, "m = " + tag + "\n"});
+        EXPECT_THAT(compile(catalog_of(SourceFormat::Mf2, sources), TargetFormat::QtTsId).paths(),
+                    testing::ElementsAreArray(names));
+    }
+    const Compiled compiled = compile(
+        catalog_of(SourceFormat::Mf2, {{"he", "m = a\n"}, {"iw", "m = b\n"}, {"pt", "m = c\n"}, {"pt-BR", "m = d\n"}}),
+        TargetFormat::QtTsId);
+    EXPECT_THAT(compiled.warnings(WarningCode::UnservedLocale),
+                testing::ElementsAre("'iw' is written as iw.ts, but QLocale takes it for he, another locale of the "
+                                     "project: QTranslator::load(QLocale) finds the file of he",
+                                     "'pt' is written as pt.ts, but QLocale takes it for pt-BR, another locale of the "
+                                     "project: QTranslator::load(QLocale) finds the file of pt-BR"));
 }
 
 } // namespace

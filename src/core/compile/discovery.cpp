@@ -158,6 +158,10 @@ struct Finder {
 
 } // namespace
 
+Path locale_folder(const Path& root, const ProjectConfig& project, const LanguageId& locale) {
+    return root / project.source_dir / locale.tag();
+}
+
 Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary, const TarvelinConfig& config,
                                                 std::vector<Refusal>* refused, const std::set<std::string>* only) {
     TRY_ASSIGN(const std::vector<Glob> includes, compile_includes(config.project));
@@ -225,7 +229,8 @@ Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const
     // The locales' folders lie side by side: where they lead is looked up once, and each of them then costs a look.
     PathResolver resolver;
     for (const auto& [locale, files] : discovered) {
-        const std::string folder = (source_folder / locale.tag()).native() + '/';
+        const Path locale_sources = locale_folder(boundary.given_root(), config.project, locale);
+        const std::string folder = locale_sources.native() + '/';
         bool below_folder = false;
         for (const Path& file : files) {
             // The flat file beside the folder may be a link.
@@ -239,7 +244,7 @@ Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const
         if (!below_folder)
             continue;
         // Listed as regular files, in folders listed as folders: no link on the way but the locale's folder.
-        const std::string resolved_folder = (resolver.resolve(source_folder / locale.tag()) / "").native();
+        const std::string resolved_folder = (resolver.resolve(locale_sources) / "").native();
         for (std::size_t i = 0; i < landings.size(); ++i) {
             const std::string_view landing = landings[i].native();
             if (sources[i] || !landing.starts_with(resolved_folder))

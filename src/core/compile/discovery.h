@@ -14,6 +14,10 @@ namespace tarvelin {
 /// The full paths of each configured locale's files, sorted; the locales in configuration order.
 using DiscoveredSources = OrderedMap<LanguageId, std::vector<Path>>;
 
+/// The folder of a locale's sources, named by its tag ("en-US-posix" for "en-US-u-va-posix"), which discovery looks in
+/// first: every folder made for a locale is made here, however the configuration spells the locale.
+Path locale_folder(const Path& root, const ProjectConfig& project, const LanguageId& locale);
+
 /// Finds `<tag>.<extension>` in the source folder, and below `<tag>/` every file that has the format's extension or
 /// matches an include pattern. Folders that are missing or unreadable only make the lists shorter.
 ///

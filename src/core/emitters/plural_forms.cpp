@@ -5,6 +5,7 @@
 #include "core/status/plural_category.h"
 
 #include <fmt/format.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
 #include <memory>
@@ -165,6 +166,32 @@ std::string qt_locale_name(const LanguageId& locale) {
     for (const std::string& subtag : {locale.script(), locale.region()})
         name += subtag.empty() ? "" : "_" + subtag;
     return name;
+}
+
+std::vector<std::string> qt_lookup_names(const LanguageId& locale) {
+    if (!qt_has_locale(locale))
+        return {qt_locale_name(locale)};
+    const std::string language(qt_language(locale.language()));
+    // QLocale completes a locale with CLDR's likely subtags, as ICU does.
+    const auto likely = [&](const std::string& script, const std::string& region) {
+        std::string name = language;
+        for (const std::string* subtag : {&script, &region})
+            name += subtag->empty() ? "" : "_" + *subtag;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale id = icu::Locale::createFromName(name.c_str());
+        id.addLikelySubtags(status);
+        return U_SUCCESS(status) ? std::pair<std::string, std::string>(id.getScript(), id.getCountry())
+                                 : std::pair<std::string, std::string>();
+    };
+    const auto [script, region] = likely(locale.script(), locale.region());
+    if (script.empty() || region.empty())
+        return {qt_locale_name(locale)};
+    std::vector<std::string> names = {language + "_" + script + "_" + region, language + "_" + script, language};
+    // Then the language with its region, where that alone is the same locale: "pt_BR", but never "sr_RS" for
+    // Serbian in Latin, since sr_RS is Cyrillic.
+    if (likely("", region) == std::pair(script, region))
+        names.push_back(language + "_" + region);
+    return names;
 }
 
 const PluralForms& plural_forms(const LanguageId& locale) {

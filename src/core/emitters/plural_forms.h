@@ -37,6 +37,11 @@ bool qt_has_locale(const LanguageId& locale);
 /// its current code ("iw" is "he", "tl" is "fil") and drops variants ("ca-ES-valencia" is "ca_ES").
 std::string qt_locale_name(const LanguageId& locale);
 
+/// The names that `QTranslator::load(QLocale(tag))` tries for a locale's file, in its order, first the one that
+/// locales QLocale cannot tell apart share: each of QLocale's `uiLanguages()` shortened a subtag at a time, which is
+/// "pt_Latn_BR", "pt_Latn", "pt" and only then "pt_BR". For a language QLocale lacks, the locale's name alone.
+std::vector<std::string> qt_lookup_names(const LanguageId& locale);
+
 /// What the reader of a format makes of the plurals of a locale whose language ICU has no plural rules for ("tok",
 /// "sgs"), which the build then counts as "other" alone: the warning to give once for the locale, or none for a format
 /// that writes no plurals or whose writer says itself what its reader does.

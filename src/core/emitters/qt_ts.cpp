@@ -7,7 +7,9 @@
 #include "core/emitters/xml_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 
 namespace tarvelin {
@@ -31,9 +33,9 @@ std::string qt_locale_code(const LanguageId& locale) {
     return replace_all(locale.tag(), "-", "_");
 }
 
-/// The name of a locale's files: the one `QTranslator::load(QLocale(tag))` looks for, unless another locale of the
-/// project comes to that name too, which then stays as the tag writes it.
-std::string qt_file_code(const ProjectCatalog& catalog, const LanguageId& locale) {
+/// The name that builds before gave a locale's files: the one `QTranslator::load(QLocale(tag))` finds alone, unless
+/// another locale of the project comes to that name too, which then stays as the tag writes it.
+std::string qt_name_alone(const ProjectCatalog& catalog, const LanguageId& locale) {
     std::string name = qt_locale_name(locale);
     const std::string written = qt_locale_code(locale);
     if (name == written)
@@ -44,22 +46,74 @@ std::string qt_file_code(const ProjectCatalog& catalog, const LanguageId& locale
     return shared ? written : name;
 }
 
+/// A locale's Qt file: its stem, and the locale whose file `QTranslator::load(QLocale(tag))` finds instead, when
+/// QLocale cannot tell the two apart.
+struct QtFileName {
+    std::string stem;
+    /// The stem that builds before gave it.
+    std::string alone;
+    std::optional<LanguageId> found_instead;
+};
+using QtFileNames = std::vector<QtFileName>;
+
+/// The stem of each locale's files, by the locale's place in the catalog. QTranslator tries every name of a locale's
+/// lookup in turn and takes the first file there, so "pt.qm" wins over "pt_BR.qm" for pt-BR: a locale keeps the
+/// name it had where no other file comes before it, and takes the first of its lookup where one does.
+QtFileNames qt_file_names(const ProjectCatalog& catalog) {
+    const std::size_t count = catalog.locales.size();
+    std::vector<std::vector<std::string>> lookups(count);
+    QtFileNames names(count);
+    // Of locales that QLocale takes for one, the one that QTranslator gets: a language by its current code over an
+    // older one ("he" over "iw"), then the one that says more of what QLocale reads ("pt-BR" over "pt"), then one
+    // without a variant, which QLocale drops.
+    std::vector<std::tuple<bool, int, bool>> claims(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const LanguageId& locale = catalog.locales[i].locale;
+        lookups[i] = qt_lookup_names(locale);
+        names[i].alone = qt_name_alone(catalog, locale);
+        const std::string name = qt_locale_name(locale);
+        claims[i] = {name.substr(0, name.find('_')) == locale.language(),
+                     int(!locale.script().empty()) + int(!locale.region().empty()), locale.variants().empty()};
+    }
+    const auto outranks = [&](std::size_t a, std::size_t b) {
+        return claims[a] != claims[b] ? claims[a] > claims[b] : catalog.locales[a].locale < catalog.locales[b].locale;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t taken_by = i;
+        for (std::size_t other = 0; other < count; ++other) {
+            if (lookups[other].front() == lookups[i].front() && outranks(other, taken_by))
+                taken_by = other;
+        }
+        names[i].stem = names[i].alone;
+        if (taken_by != i) {
+            names[i].found_instead = catalog.locales[taken_by].locale;
+            continue;
+        }
+        const auto own = std::ranges::find(lookups[i], names[i].alone);
+        const bool preceded = std::any_of(lookups[i].begin(), own, [&](const std::string& lookup) {
+            return std::ranges::find(names, lookup, &QtFileName::alone) != names.end();
+        });
+        if (own == lookups[i].end() || preceded)
+            names[i].stem = lookups[i].front();
+    }
+    return names;
+}
+
 /// Tells what QTranslator makes of a locale whose file Qt does not find or whose plurals it does not know.
-void warn_unserved_locale(LocaleOutput& locale, std::string_view file_code) {
-    const std::string qt_name = qt_locale_name(locale.locale());
+void warn_unserved_locale(LocaleOutput& locale, const QtFileName& name) {
     if (!qt_has_locale(locale.locale()))
         locale.warn(WarningCode::UnservedLocale,
                     fmt::format("QLocale knows no language '{}', so QTranslator::load(QLocale) finds no file for it: "
                                 "an app loads {}.qm by its name{}",
-                                locale.locale().language(), file_code,
+                                locale.locale().language(), name.stem,
                                 qt_numbers_forms(locale.locale())
                                     ? ""
                                     : ", and lrelease gives its plurals one form, the text of 'other'"));
-    else if (file_code != qt_name)
+    else if (name.found_instead)
         locale.warn(WarningCode::UnservedLocale,
-                    fmt::format("'{}' is written as {}.ts, since another locale of the project is {}: "
-                                "QTranslator::load(QLocale) looks for {}.qm",
-                                locale.tag(), file_code, qt_name, qt_name));
+                    fmt::format("'{}' is written as {}.ts, but QLocale takes it for {}, another locale of the "
+                                "project: QTranslator::load(QLocale) finds the file of {}",
+                                locale.tag(), name.stem, name.found_instead->tag(), name.found_instead->tag()));
 }
 
 /// The stem of the message's source file, unless that only names a locale.
@@ -159,7 +213,7 @@ std::string print_message(const PreparedMessage& message, bool context_mode, boo
 
 /// Adds the locale's file. Its messages are prepared, then printed, side by side; their contexts are made in the
 /// messages' order between the two.
-void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_mode) {
+void add_ts_file(const TargetOutput& output, LocaleOutput& locale, const QtFileNames& names, bool context_mode) {
     const EntryPairs pairs = output.pair_with_source(locale);
     const auto edited = [&](std::size_t i) { return locale.edited(pairs[i]); };
     const PrintedItems<PreparedMessage>& messages = locale.print_unless_kept(
@@ -180,8 +234,8 @@ void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_
         [&](std::size_t i, const LocaleOutput::Run&) { return print_message(messages[i], context_mode, shares[i]); },
         [&](std::size_t i) { return shares_edited || edited(i); });
 
-    const std::string file_code = qt_file_code(output.catalog(), locale.locale());
-    warn_unserved_locale(locale, file_code);
+    const QtFileName& name = names[locale.index()];
+    warn_unserved_locale(locale, name);
     XmlWriter xml = start_xml_file(output);
     xml.raw_line("<!DOCTYPE TS>");
     // The file's name is Qt's, the language the project's, which lrelease reads the same and an import keeps.
@@ -209,7 +263,7 @@ void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_
         }
         sink(tail);
     };
-    locale.add_file(file_code + ".ts", std::move(print), size);
+    locale.add_file(name.stem + ".ts", std::move(print), size);
 }
 
 } // namespace
@@ -217,12 +271,16 @@ void add_ts_file(const TargetOutput& output, LocaleOutput& locale, bool context_
 TargetCompileResult emit_qt_ts(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const bool context_mode = target.format == TargetFormat::QtTsContext;
     TargetOutput output(catalog, target, only);
+    const QtFileNames names = qt_file_names(catalog);
     TargetCompileResult result =
-        output.write_locales([&](LocaleOutput& locale) { add_ts_file(output, locale, context_mode); });
-    // Older builds named a file as its tag writes it.
-    for (const LocaleResource& locale : catalog.locales) {
-        if (const std::string written = qt_locale_code(locale.locale); qt_file_code(catalog, locale.locale) != written)
-            result.superseded.emplace_back(written + ".ts");
+        output.write_locales([&](LocaleOutput& locale) { add_ts_file(output, locale, names, context_mode); });
+    // Older builds named a file as its tag writes it, and then as QLocale names the locale alone.
+    for (std::size_t i = 0; i < catalog.locales.size(); ++i) {
+        for (const std::string& older : {qt_locale_code(catalog.locales[i].locale), names[i].alone}) {
+            const std::filesystem::path file = older + ".ts";
+            if (older != names[i].stem && std::ranges::find(result.superseded, file) == result.superseded.end())
+                result.superseded.push_back(file);
+        }
     }
     return result;
 }

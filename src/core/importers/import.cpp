@@ -466,8 +466,8 @@ std::string format_prefixed_key(std::string_view stem, std::string_view key, std
 
 Result<ImportResult> import_sources(const ImportOptions& options) {
     TRY_ASSIGN(const LanguageId source_locale, parse_and_canonicalize_bcp47(options.source_locale));
-    const std::string source_tag = source_locale.bcp47();
-    TRY_ASSIGN(LoadedStems loaded, load_stems_from_selections(options.selections, source_tag, options.source_format));
+    TRY_ASSIGN(LoadedStems loaded,
+               load_stems_from_selections(options.selections, source_locale.bcp47(), options.source_format));
 
     std::vector<CompilerDiagnostic> diagnostics = std::move(loaded.diagnostics);
     KeySettler(loaded, options, diagnostics).settle();
@@ -540,7 +540,8 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
 
     ImportResult result;
     const std::string_view extension = format_info(options.source_format).extension;
-    std::vector<std::string> locales{source_tag};
+    // Every locale by its tag, as its files' folder is named.
+    std::vector<std::string> locales{source_locale.tag()};
     for (Written& file : written) {
         std::ranges::move(file.diagnostics, std::back_inserter(diagnostics));
         if (is_blank(file.text))
@@ -575,7 +576,7 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     std::string name(trim(options.project_name));
     result.config.project = ProjectConfig{.name = name.empty() ? std::string(kDefaultProjectName) : std::move(name),
                                           .source_format = options.source_format,
-                                          .source_locale = source_tag,
+                                          .source_locale = source_locale.tag(),
                                           .locales = std::move(locales),
                                           .source_dir = "locales",
                                           .include = {},

@@ -35,32 +35,42 @@ Json locale_json(const SupportedLocale& locale) {
 } // namespace
 
 std::vector<Path> expected_locale_files(const ProjectHandle& project, const TarvelinConfig& config,
-                                        std::string_view tag) {
+                                        const LanguageId& locale) {
     const Path& source_dir = config.project.source_dir;
     const std::string_view extension = format_info(config.project.source_format).extension;
+    const Path folder = locale_folder("", config.project, locale);
     std::vector<Path> expected;
-    if (Result<DiscoveredSources> sources = discover_source_files(project.boundary(), config)) {
-        const auto source = std::ranges::find_if(*sources, [&](const auto& entry) {
-            return equals_ignoring_ascii_case(entry.first.tag(), config.project.source_locale);
-        });
-        const Path source_folder = project.root / source_dir / config.project.source_locale;
+    const Result<LanguageId> source_locale = parse_langid(config.project.source_locale);
+    Result<DiscoveredSources> sources = discover_source_files(project.boundary(), config);
+    if (source_locale && sources) {
+        const auto source = sources->find(*source_locale);
+        // The source's folder as discovery found it: by its tag, or as the configuration spells it.
+        const Path folders[] = {locale_folder(project.root, config.project, *source_locale),
+                                project.root / source_dir / config.project.source_locale};
+        const auto below_source = [&](const Path& file) -> std::optional<Path> {
+            for (const Path& source_folder : folders) {
+                if (std::optional<Path> below = path_below(file, source_folder); below && !below->empty())
+                    return below;
+            }
+            return std::nullopt;
+        };
         if (source != sources->end()) {
             for (const Path& file : source->second) {
-                const std::optional<Path> below = path_below(file, source_folder);
-                expected.push_back(below && !below->empty() ? source_dir / std::string(tag) / *below
-                                                            : source_dir / fmt::format("{}.{}", tag, extension));
+                const std::optional<Path> below = below_source(file);
+                expected.push_back(below ? folder / *below
+                                         : source_dir / fmt::format("{}.{}", locale.tag(), extension));
             }
         }
     }
     if (expected.empty())
-        expected.push_back(source_dir / std::string(tag) / fmt::format("messages.{}", extension));
+        expected.push_back(folder / fmt::format("messages.{}", extension));
     return expected;
 }
 
 namespace {
 
 /// One folder per language, unless every file lies directly in the source folder.
-Result<> create_locale_folder(const ProjectHandle& project, const TarvelinConfig& config, std::string_view tag,
+Result<> create_locale_folder(const ProjectHandle& project, const TarvelinConfig& config, const LanguageId& locale,
                               const std::vector<Path>& expected) {
     const Path source_folder = project.root / config.project.source_dir;
     const bool needs_folder = std::ranges::any_of(expected, [&](const Path& file) {
@@ -68,7 +78,7 @@ Result<> create_locale_folder(const ProjectHandle& project, const TarvelinConfig
     });
     if (!needs_folder)
         return {};
-    return project.boundary().make_folder(source_folder / std::string(tag));
+    return project.boundary().make_folder(locale_folder(project.root, config.project, locale));
 }
 
 } // namespace
@@ -143,8 +153,8 @@ ToolOutcome tool_add_locale(const ProjectHandle& project, const ToolArguments& a
                                  fmt::format("Invalid configuration after adding locale: {}", valid.error().text()));
     }
     // The language's folder first: where the project may not write, nothing is written, the configuration neither.
-    const std::vector<Path> expected = expected_locale_files(project, *config, tag);
-    if (Result<> folder = create_locale_folder(project, *config, tag, expected); !folder)
+    const std::vector<Path> expected = expected_locale_files(project, *config, *id);
+    if (Result<> folder = create_locale_folder(project, *config, *id, expected); !folder)
         return error_outcome(label, fmt::format("Failed to create locale directory: {}", folder.error().text()));
     if (!already_present) {
         Result<std::string> text = config->to_toml_string();

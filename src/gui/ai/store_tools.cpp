@@ -39,13 +39,16 @@ Result<void, std::string> check_upsert_files(const ProjectHandle& project, const
     if (configured == config.project.locales.end())
         return fail(fmt::format("locale '{}' is not configured in tarvelin.toml", locale));
 
-    const Path locale_folder = project.root / config.project.source_dir / *configured;
+    const Result<LanguageId> id = parse_langid(*configured);
+    if (!id)
+        return fail(id.error().text());
+    const Path folder = locale_folder(project.root, config.project, *id);
     for (const EntryUpsert& entry : entries) {
         // A blank text names no file, as null does, and as the store takes it.
         if (!entry.file || is_blank(*entry.file))
             continue;
         TRY_ASSIGN(const Path relative, validate_relative_path(*entry.file));
-        TRY(guard_source_file(project.root, config, locale_folder / relative));
+        TRY(guard_source_file(project.root, config, folder / relative));
     }
     return {};
 }

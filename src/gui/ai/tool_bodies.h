@@ -57,9 +57,9 @@ ProtectedTermMatcher protected_terms_of(const Path& root);
 /// Brings the store up to date with a file just written; a failure only leaves it behind until the next sync.
 void sync_store_after_write(const ProjectHandle& project);
 
-/// The files that a locale should have, below the project root: the source locale's, mirrored.
+/// The files that a locale should have, below the project root: the source locale's, mirrored into the locale's folder.
 std::vector<Path> expected_locale_files(const ProjectHandle& project, const TarvelinConfig& config,
-                                        std::string_view tag);
+                                        const LanguageId& locale);
 
 /// The project's configuration; a failure says so in the words every tool uses.
 Result<TarvelinConfig, std::string> load_tool_config(const ProjectHandle& project);

@@ -40,7 +40,7 @@ std::string_view source_extension(const ProjectConfig& project) {
 /// Named by the canonical tag, which is where sources are looked for, and which cannot lead out of the source folder.
 Result<Path> locale_folder(const Path& root, const ProjectConfig& project, std::string_view locale) {
     TRY_ASSIGN(const LanguageId id, parse_langid(locale));
-    return root / project.source_dir / id.tag();
+    return tarvelin::locale_folder(root, project, id);
 }
 
 Result<Path> create_locale_folder(const LoadedProject& project, std::string_view locale) {
@@ -208,7 +208,7 @@ Result<LocaleDeletion> plan_locale_deletion(const LoadedProject& project, std::s
     TRY_ASSIGN(const TarvelinConfigDraft draft, TarvelinConfigDraft::load(project.config_path));
     const TarvelinConfig on_disk = draft.with_defaults();
     TRY_ASSIGN(const LanguageId id, parse_langid(locale));
-    LocaleDeletion deletion{.folder = project.root / on_disk.project.source_dir / id.tag()};
+    LocaleDeletion deletion{.folder = tarvelin::locale_folder(project.root, on_disk.project, id)};
     const std::set<std::string> only{id.tag()};
     TRY_ASSIGN(const DiscoveredSources sources, discover_source_files(project.boundary(), on_disk, nullptr, &only));
     for (const auto& [listed, files] : sources) {

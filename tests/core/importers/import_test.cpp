@@ -293,6 +293,20 @@ TEST_F(Import, ConfigurationTargetsAndTermsOnlyFiles) {
     EXPECT_EQ(file_text(mf2, "locales/en/brand.mf2"), nullptr);
 }
 
+TEST_F(Import, ALocaleWithAVariantExtensionIsConfiguredOnceWhereItsFilesLie) {
+    const Path posix = dir.write("messages_en_US_POSIX.properties", "hello = Hi\n");
+    const Path german = dir.write("messages_de.properties", "hello = Hallo\n");
+    ImportOptions options = options_for({select(posix, "messages"), select(german, "messages")});
+    options.source_locale = "en-US-u-va-posix";
+    const ImportResult result = must(import_sources(options));
+    EXPECT_EQ(result.config.project.source_locale, "en-US-posix");
+    EXPECT_EQ(result.config.project.locales, (std::vector<std::string>{"en-US-posix", "de"}));
+    std::vector<std::string> paths;
+    for (const SourceFile& file : result.files)
+        paths.push_back(file.path);
+    EXPECT_THAT(paths, testing::UnorderedElementsAre("locales/en-US-posix/messages.mf2", "locales/de/messages.mf2"));
+}
+
 TEST_F(Import, AttributesMeetDottedKeysOfOtherStems) {
     // A `.mf2` file writes the attribute as "menu.title", the key that the JSON file has.
     const Path app = dir.write("en/app.ftl", "menu = Menu\n    .title = Main menu\n");

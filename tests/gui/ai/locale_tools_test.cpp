@@ -1,3 +1,4 @@
+#include "core/compile/discovery.h"
 #include "core/config/config.h"
 #include "tool_fixture.h"
 
@@ -56,6 +57,21 @@ TEST_F(LocaleTools, TheNewFilesFollowTheLayoutOfTheSourceLocale) {
     EXPECT_THAT(call(tool_target::Project{handle("empty")}, "add_locale", R"({"locale":"de"})").result,
                 HasSubstr(R"("expected_files":["locales/de/messages.mf2"])"));
     EXPECT_TRUE(fs::is_directory(dir / "empty/locales/de"));
+}
+
+TEST_F(LocaleTools, ALanguageAddedWithAVariantExtensionIsFoundWhereItsFilesWereStarted) {
+    const ToolOutcome added = call("add_locale", R"({"locale":"en-US-u-va-posix"})");
+    ASSERT_TRUE(added.ok) << added.result;
+    const Json result = must(parse_json(added.result));
+    const std::string file(result.at("expected_files").as_array().front().as_string());
+    // Where discovery looks first, and where the window's Add Language makes the folder.
+    EXPECT_EQ(file, "locales/en-US-posix/app.mf2");
+    dir.write("app/" + file, "app = Hi\n");
+    const TarvelinConfig config = must(TarvelinConfig::load(dir / "app/tarvelin.toml"));
+    const DiscoveredSources sources = must(discover_source_files(ProjectBoundary::of_project(dir / "app", {}), config));
+    const auto found = sources.find(must(parse_langid("en-US-posix")));
+    ASSERT_NE(found, sources.end());
+    EXPECT_THAT(found->second, testing::ElementsAre(dir / "app" / file));
 }
 
 TEST_F(LocaleTools, ListsTheProjectsLanguagesAndTheSupportedOnes) {
