@@ -431,7 +431,31 @@ Element ChatPanelView::input_row() {
         .opacity(facts_.project_open ? 1 : 0.55);
 }
 
+void ChatPanelView::set_narrow(bool narrow) {
+    narrow_ = narrow;
+    if (!narrow)
+        opened_ = false;
+    strip_->refresh();
+}
+
 Element ChatPanelView::strip_content() const {
+    if (models_.has_models())
+        return row({icon(Icon::Bot).color(Role::Primary), text(t("menu-view-ai-assistant")).semibold().rigid(),
+                    text(models_.selected_model().value_or("")).muted().grow(),
+                    button(t("ai-chat-open-btn"), Variant::Outline, Size::ExtraSmall)
+                        .id("ai.strip.open", "open-ai-strip-btn")
+                        .tooltip(t("tooltip-ai-open-narrow"))
+                        .on_click([this] { report(chat_panel_event::Open{}); }),
+                    icon_button(Icon::X, t("tooltip-ai-close"))
+                        .id("ai.strip.close", "close-ai-strip-btn")
+                        .on_click([this] { report(chat_panel_event::Close{}); })})
+            .gap(rem(0.5))
+            .pad(rem(0.75), 0)
+            .height(32)
+            .xs()
+            .border(Role::Border, Top)
+            .fill(Role::Sidebar)
+            .id("ai.strip", "ai-chat-strip");
     const bool loading = models_.loading();
     const std::string hint = t("ai-chat-no-keys-strip");
     return row({loading ? spinner() : icon(Icon::KeyRound).color(Role::Primary),
