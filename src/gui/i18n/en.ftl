@@ -737,7 +737,7 @@ settings-ai-search-empty = No matching AI providers.
 
 ## Sidebar
 
-sidebar-status-command-palette = Command palette
+sidebar-status-command-palette = Commands
 
 ## Source formats
 

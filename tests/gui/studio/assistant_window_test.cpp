@@ -577,6 +577,15 @@ TEST_F(AssistantWindow, WithoutAProviderTheAssistantYieldsItsRoomToTheEditor) {
     gui->click("ai.strip.open");
     EXPECT_TRUE(gui->has("ai.chat-input")) << "opened, it stands beside the editor as asked";
     EXPECT_FALSE(gui->has("ai.strip"));
+    // The tree has given way to its least width, where its foot still reads whole: a cut line would show its
+    // whole text on hover.
+    const QRect foot = gui->bounds("sidebar.status-bar.command-palette");
+    const QPoint label(foot.left() + 16, foot.center().y());
+    QWidget* tree = window->childAt(label);
+    ASSERT_EQ(tree->width(), static_cast<int>(kSidebarRange.min));
+    QHelpEvent hover(QEvent::ToolTip, tree->mapFrom(window.get(), label), window->mapToGlobal(label));
+    QCoreApplication::sendEvent(tree, &hover);
+    EXPECT_FALSE(hover.isAccepted()) << "the foot's label is cut";
 
     // A wide window shows the panel at the user's size, forgetting that it was opened on a narrow one.
     window->resize(1366, 768);
