@@ -4,6 +4,7 @@
 
 ai-chat-heading = AI TRANSLATION
 ai-chat-clear-btn = Clear
+ai-chat-open-btn = Open
 ai-chat-welcome = Choose a model below and ask to translate missing keys, add a language, or fix ICU MF2 / Fluent syntax and plurals.
 ai-chat-author-you = You
 ai-chat-quick-prompts-label = Quick prompts
@@ -737,7 +738,7 @@ settings-ai-search-empty = No matching AI providers.
 
 ## Sidebar
 
-sidebar-status-command-palette = Command palette
+sidebar-status-command-palette = Commands
 
 ## Source formats
 
@@ -958,6 +959,7 @@ tooltip-ai-open-keys = Configure AI provider API keys in Settings
 tooltip-ai-refresh-models = Reload available AI models from configured providers
 tooltip-ai-clear-chat = Clear the current AI conversation
 tooltip-ai-close = Hide AI Assistant panel
+tooltip-ai-open-narrow = Show the AI Assistant beside the editor, which then has less room in this narrow window
 tooltip-ai-configure-keys = Open Settings to configure AI provider API keys
 tooltip-ai-quick-prompt = Send this prompt to the AI Assistant
 tooltip-ai-chat-input = Message for the AI Translation Assistant (Enter to send, Shift+Enter for newline, Esc to unfocus)

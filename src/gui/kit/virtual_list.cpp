@@ -144,8 +144,16 @@ void VirtualList::arrange() {
 
 int VirtualList::wanted_offset(int anchor_row, int anchor_shift) const {
     int wanted = reveal_end_ ? heights_.total() : heights_.top(anchor_row) + anchor_shift;
-    if (!reveal_end_ && reveal_row_ && *reveal_row_ >= 0 && *reveal_row_ < count())
-        wanted = std::min(heights_.top(*reveal_row_), std::max(wanted, heights_.top(*reveal_row_ + 1) - height()));
+    if (!reveal_end_ && reveal_row_ && *reveal_row_ >= 0 && *reveal_row_ < count()) {
+        const int top = heights_.top(*reveal_row_);
+        const int least = heights_.top(*reveal_row_ + 1) - height();
+        // A row brought in from below scrolls on to the next row's top, so that no row is left cut at the top.
+        if (wanted < least) {
+            const int covering = heights_.row_at(least);
+            wanted = heights_.top(covering) == least ? least : heights_.top(covering + 1);
+        }
+        wanted = std::min(top, wanted);
+    }
     return std::clamp(wanted, 0, std::max(0, heights_.total() - height()));
 }
 

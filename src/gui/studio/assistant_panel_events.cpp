@@ -36,7 +36,11 @@ void AssistantController::on_panel_event(const ChatPanelEvent& event) {
                           [&](const chat_panel_event::OpenKeys&) {
                               wiring_->open_settings(SettingsDialogView::Tab::AiProviders);
                           },
-                          [&](const chat_panel_event::RefreshModels&) { refresh_models(); }},
+                          [&](const chat_panel_event::RefreshModels&) { refresh_models(); },
+                          [&](const chat_panel_event::Open&) {
+                              panel_->open();
+                              show_panel(panel_shown_);
+                          }},
                event);
 }
 
@@ -48,8 +52,11 @@ bool AssistantController::can_add_translation() const {
 void AssistantController::add_translation() {
     if (!can_add_translation())
         return;
+    panel_->open();
     if (!state_.show_ai_panel)
         wiring_->set_panel_visible(true);
+    else
+        show_panel(true);
     if (!core_->chat.turn_running())
         start_turn(t("ai-chat-quick-prompt-5"));
 }

@@ -19,7 +19,8 @@ struct PanelRange {
 };
 
 inline constexpr PanelRange kSidebarRange{250, 170, 420};
-inline constexpr PanelRange kAiPanelRange{340, 260, 560};
+// At their least, the tree and the assistant leave the editor two thirds of a window 1,280 px wide.
+inline constexpr PanelRange kAiPanelRange{340, 250, 560};
 inline constexpr PanelRange kDiagnosticsRange{200, 110, 460};
 
 /// What one window has open and shows, shared by the collaborators of the window. It changes only on the UI thread,

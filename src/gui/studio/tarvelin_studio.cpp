@@ -475,6 +475,13 @@ void TarvelinStudio::moveEvent(QMoveEvent* event) {
 
 void TarvelinStudio::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    // Where the tree and the assistant at their least would leave the editor less than two thirds of the width, the
+    // assistant stands aside as its strip along the foot, which opens it; a wider window shows it at the user's size.
+    if (main_split_) {
+        const int sides = static_cast<int>(kSidebarRange.min + kAiPanelRange.min) + 2 * main_split_->handleWidth();
+        assistant_.panel()->set_narrow(3 * sides > width());
+        assistant_.show_panel(state_.show_ai_panel);
+    }
     if (isVisible()) {
         state_.settings.layout.window_bounds = current_bounds(*this);
         session_.schedule_session_save();
@@ -560,7 +567,11 @@ void TarvelinStudio::run(AppAction action) {
     case AppAction::ToggleCommandPalette: return toggle_command_palette();
     case AppAction::ToggleDiagnosticsPanel:
         return set_panel_visible(state_.show_diagnostics_panel, !state_.show_diagnostics_panel);
-    case AppAction::ToggleAiChatPanel: return set_panel_visible(state_.show_ai_panel, !state_.show_ai_panel);
+    case AppAction::ToggleAiChatPanel:
+        // Asked for by name, the panel opens beside the editor of a narrow window too.
+        if (!state_.show_ai_panel)
+            assistant_.panel()->open();
+        return set_panel_visible(state_.show_ai_panel, !state_.show_ai_panel);
     case AppAction::OpenAbout: return open_about_dialog(this);
     case AppAction::ImportProject:
         command_palette_->dismiss();

@@ -39,6 +39,19 @@ TEST(VirtualList, BuildsOnlyRowsInSightAndRevealsAnyRowExactly) {
     EXPECT_THAT(gui.ids("row."), ElementsAre());
 }
 
+// Rows of 40 px in 300: the row brought in from below ends above the foot rather than leave one cut at the top.
+TEST(VirtualList, ARowRevealedFromBelowLeavesNoRowCutAtTheTop) {
+    test::GuiDriver gui({400, 300});
+    auto* list = gui.show(new VirtualList(
+        nullptr, {"list"}, [](int index) { return row().height(40).id("row." + std::to_string(index)); }, 40));
+    list->reset(100);
+    list->reveal(20);
+    EXPECT_EQ(gui.bounds("row.14").top(), 0);
+    EXPECT_EQ(gui.bounds("row.20").bottom(), 279);
+    list->reveal(2);
+    EXPECT_EQ(gui.bounds("row.2").top(), 0) << "from above, the row goes to the top";
+}
+
 TEST(VirtualList, ScreenReadersReadTheRowsFromTheTop) {
     test::GuiDriver gui({400, 300});
     auto* list = gui.show(new VirtualList(nullptr, {"list"}, [](int index) { return text(std::to_string(index)); }));

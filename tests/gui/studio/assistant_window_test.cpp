@@ -569,10 +569,33 @@ TEST_F(AssistantWindow, WithoutAProviderTheAssistantYieldsItsRoomToTheEditor) {
     (void)keys->set_key("GROQ_API_KEY", "sk-test");
     gui->click("ai.no-keys.refresh");
     ASSERT_TRUE(gui->wait_until([&] { return window->assistant().models().has_models(); }));
-    EXPECT_TRUE(gui->has("ai.chat-input"));
+    gui->settle();
+    gui->screenshot("assistant narrow strip 1024x600");
+    EXPECT_FALSE(gui->has("ai.chat-input")) << "beside the tree, the panel would leave the editor 58 %";
+    EXPECT_EQ(gui->bounds("ai.strip").width(), window->width());
+    EXPECT_GE(gui->bounds("editor.source").width() * 3, window->width() * 2);
+    gui->click("ai.strip.open");
+    EXPECT_TRUE(gui->has("ai.chat-input")) << "opened, it stands beside the editor as asked";
     EXPECT_FALSE(gui->has("ai.strip"));
-    gui->screenshot("assistant panel 1024x600");
-    gui->click("ai.close");
+    // The tree has given way to its least width, where its foot still reads whole: a cut line would show its
+    // whole text on hover.
+    const QRect foot = gui->bounds("sidebar.status-bar.command-palette");
+    const QPoint label(foot.left() + 16, foot.center().y());
+    QWidget* tree = window->childAt(label);
+    ASSERT_EQ(tree->width(), static_cast<int>(kSidebarRange.min));
+    QHelpEvent hover(QEvent::ToolTip, tree->mapFrom(window.get(), label), window->mapToGlobal(label));
+    QCoreApplication::sendEvent(tree, &hover);
+    EXPECT_FALSE(hover.isAccepted()) << "the foot's label is cut";
+
+    // A wide window shows the panel at the user's size, forgetting that it was opened on a narrow one.
+    window->resize(1366, 768);
+    gui->settle();
+    EXPECT_TRUE(gui->has("ai.chat-input"));
+    gui->screenshot("assistant panel 1366x768");
+    window->resize(1024, 600);
+    gui->settle();
+    EXPECT_FALSE(gui->has("ai.chat-input"));
+    gui->click("ai.strip.close");
     EXPECT_FALSE(gui->has("ai.chat-input"));
     EXPECT_FALSE(gui->has("ai.strip")) << "hidden, the assistant shows neither";
 }

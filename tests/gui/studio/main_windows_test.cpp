@@ -23,6 +23,7 @@ namespace tarvelin {
 namespace {
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 QMenu* menu_named(QWidget* window, const QString& title) {
     for (QMenu* menu : window->findChildren<QMenu*>()) {
@@ -194,16 +195,21 @@ TEST_F(AppMenu, KeyBindingsWorkWhileAnInputHasTheFocus) {
     auto* editor = new kit::CodeEditor(&window, {});
     window.setCentralWidget(editor);
     editor->setFocus();
+    // Switching windows is off while there is one window to switch to, and on with a second.
+    gui.press("Ctrl+`");
+    EXPECT_THAT(requested, IsEmpty());
+    WindowRegistry& registry = WindowRegistry::instance();
+    const WindowId first = registry.register_window(&window, "A");
+    const WindowId second = registry.register_window(nullptr, "B");
     std::vector<AppAction> shown;
     for (const CommandSpec& command : palette_commands()) {
-        // The test's key events give Ctrl+` to no shortcut, in an input as in the editor.
-        if (command.action == SwitchWindow)
-            continue;
         std::string keys = desktop_keystroke(command.shortcut());
         std::ranges::replace(keys, '-', '+');
         gui.press(keys);
         shown.push_back(command.action);
     }
+    registry.unregister_window(second);
+    registry.unregister_window(first);
     EXPECT_EQ(requested, shown);
 }
 

@@ -431,28 +431,45 @@ Element ChatPanelView::input_row() {
         .opacity(facts_.project_open ? 1 : 0.55);
 }
 
+void ChatPanelView::set_narrow(bool narrow) {
+    narrow_ = narrow;
+    if (!narrow)
+        opened_ = false;
+    strip_->refresh();
+}
+
 Element ChatPanelView::strip_content() const {
     const bool loading = models_.loading();
-    const std::string hint = t("ai-chat-no-keys-strip");
-    return row({loading ? spinner() : icon(Icon::KeyRound).color(Role::Primary),
-                text(t(loading ? "ai-chat-models-loading" : "ai-chat-no-keys-title")).semibold().rigid(),
-                text(hint)
-                    .muted()
-                    .grow()
-                    .tooltip(t("ai-chat-no-keys-intro") + '\n' + t("ai-chat-no-keys-desktop"))
-                    .when(!loading),
-                spacer().when(loading),
-                button(Icon::KeyRound, t("ai-chat-configure-keys-btn"), Variant::Outline, Size::ExtraSmall)
-                    .id("ai.no-keys.configure", "no-keys-configure-btn")
-                    .tooltip(t("tooltip-ai-configure-keys"))
-                    .on_click([this] { report(chat_panel_event::OpenKeys{}); }),
-                icon_button(Icon::RefreshCw, t("tooltip-ai-refresh-models"))
-                    .id("ai.no-keys.refresh", "no-keys-refresh-btn")
-                    .disabled(loading)
-                    .on_click([this] { report(chat_panel_event::RefreshModels{}); }),
-                icon_button(Icon::X, t("tooltip-ai-close")).id("ai.strip.close", "close-ai-strip-btn").on_click([this] {
-                    report(chat_panel_event::Close{});
-                })})
+    // With a model, the window was too narrow for the panel: the strip names the model and opens the panel.
+    Elements items =
+        models_.has_models()
+            ? Elements{icon(Icon::Bot).color(Role::Primary), text(t("menu-view-ai-assistant")).semibold().rigid(),
+                       text(models_.selected_model().value_or("")).muted().grow(),
+                       button(t("ai-chat-open-btn"), Variant::Outline, Size::ExtraSmall)
+                           .id("ai.strip.open", "open-ai-strip-btn")
+                           .tooltip(t("tooltip-ai-open-narrow"))
+                           .on_click([this] { report(chat_panel_event::Open{}); })}
+            : Elements{loading ? spinner() : icon(Icon::KeyRound).color(Role::Primary),
+                       text(t(loading ? "ai-chat-models-loading" : "ai-chat-no-keys-title")).semibold().rigid(),
+                       text(t("ai-chat-no-keys-strip"))
+                           .muted()
+                           .grow()
+                           .tooltip(t("ai-chat-no-keys-intro") + '\n' + t("ai-chat-no-keys-desktop"))
+                           .when(!loading),
+                       spacer().when(loading),
+                       button(Icon::KeyRound, t("ai-chat-configure-keys-btn"), Variant::Outline, Size::ExtraSmall)
+                           .id("ai.no-keys.configure", "no-keys-configure-btn")
+                           .tooltip(t("tooltip-ai-configure-keys"))
+                           .on_click([this] { report(chat_panel_event::OpenKeys{}); }),
+                       icon_button(Icon::RefreshCw, t("tooltip-ai-refresh-models"))
+                           .id("ai.no-keys.refresh", "no-keys-refresh-btn")
+                           .disabled(loading)
+                           .on_click([this] { report(chat_panel_event::RefreshModels{}); })};
+    items.push_back(
+        icon_button(Icon::X, t("tooltip-ai-close")).id("ai.strip.close", "close-ai-strip-btn").on_click([this] {
+            report(chat_panel_event::Close{});
+        }));
+    return row(std::move(items))
         .gap(rem(0.5))
         .pad(rem(0.75), 0)
         .height(32)

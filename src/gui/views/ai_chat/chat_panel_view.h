@@ -43,13 +43,15 @@ struct Clear {};
 struct Close {};
 struct OpenKeys {};
 struct RefreshModels {};
+/// The user opens the panel from the strip that stands in for it on a narrow window.
+struct Open {};
 
 } // namespace chat_panel_event
 
 using ChatPanelEvent =
     std::variant<chat_panel_event::Send, chat_panel_event::QuickPrompt, chat_panel_event::DraftEdited,
                  chat_panel_event::PickModel, chat_panel_event::Stop, chat_panel_event::Clear, chat_panel_event::Close,
-                 chat_panel_event::OpenKeys, chat_panel_event::RefreshModels>;
+                 chat_panel_event::OpenKeys, chat_panel_event::RefreshModels, chat_panel_event::Open>;
 
 /// What the panel needs to know of the window's project.
 struct ChatPanelFacts {
@@ -76,9 +78,15 @@ public:
     std::string draft() const;
     void set_draft(std::string_view text);
 
-    /// Whether there is no model to talk to, so that the panel would only say how to get one: the window then shows
-    /// the strip in its place, which says so on one line.
-    bool collapsed() const { return !models_.has_models(); }
+    /// Whether there is no model to talk to, so that the panel would only say how to get one, or the window is too
+    /// narrow for it beside the editor and the user has not opened it there: the window then shows the strip in its
+    /// place, which says so on one line.
+    bool collapsed() const { return !models_.has_models() || (narrow_ && !opened_); }
+    /// Whether the window is too narrow for the panel beside the editor. A wide window forgets that the user opened
+    /// the panel on a narrow one.
+    void set_narrow(bool narrow);
+    /// Lets the panel stand beside the editor of a narrow window too, as the user asked for it.
+    void open() { opened_ = true; }
     kit::View* collapsed_strip() const { return strip_; }
 
 private:
@@ -115,6 +123,8 @@ private:
     /// Since the last row was last built.
     QElapsedTimer last_row_built_;
     bool sync_pending_ = false;
+    bool narrow_ = false;
+    bool opened_ = false;
     /// The rows that the last search kept, as "group title\nmodel", and its query.
     std::unordered_set<std::string> kept_;
     std::string searched_;

@@ -33,7 +33,7 @@ std::string describe(const ChatPanelEvent& event) {
                    [](const PickModel& pick) { return "pick " + pick.spec; },
                    [](const Stop&) -> Text { return "stop"; }, [](const Clear&) -> Text { return "clear"; },
                    [](const Close&) -> Text { return "close"; }, [](const OpenKeys&) -> Text { return "keys"; },
-                   [](const RefreshModels&) -> Text { return "refresh"; }},
+                   [](const RefreshModels&) -> Text { return "refresh"; }, [](const Open&) -> Text { return "open"; }},
         event);
 }
 
