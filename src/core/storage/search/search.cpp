@@ -375,12 +375,42 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     return hits;
 }
 
+// Substrings of one or two characters are below what a trigram index can find: each key and text is folded as the
+// index folds it, and ?1, folded too, looked for in it. The hits come in the order of their keys, then locales and
+// kinds, so the keys are walked in that order through their own table, each key's entries looked up by locale and
+// kind in their unique index, and the walk stops at the limit: a common pair of letters is found in the first few
+// keys, where folding every row took seconds. The table holds the keys of the rows the index holds, which are all
+// but those a sync still holds back; while it does, the caller scans every row instead.
+const std::string& substring_entries_statement() {
+    static const std::string& statement = *new std::string(fmt::format(
+        "WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
+        "UNION ALL SELECT (SELECT min(e.locale) FROM entries e WHERE e.project_id = ?2 "
+        "AND e.locale > locales.locale) FROM locales WHERE locales.locale IS NOT NULL), "
+        "kinds(kind) AS (VALUES ('message'), ('term')) "
+        "SELECT e.entry_kind, e.locale, e.entry_key, 'entry:' || e.id, e.raw_body, 0.0 FROM search_keys k "
+        "CROSS JOIN locales l CROSS JOIN kinds t CROSS JOIN entries e "
+        "ON e.project_id = ?2 AND e.locale = l.locale AND e.entry_kind = t.kind AND e.entry_key = k.entry_key "
+        "WHERE {} AND (instr(fold_for_matching(e.entry_key), ?1) > 0 OR instr(fold_for_matching(e.raw_body), ?1) > 0) "
+        "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) "
+        "ORDER BY k.entry_key ASC, e.locale ASC, e.entry_kind ASC LIMIT ?5",
+        entry_text_searched_in_place_sql("e.raw_body")));
+    return statement;
+}
+
+/// Every row of `search_rows` with the substring, for while a sync holds texts back.
 const std::string& substring_statement() {
-    // Substrings of one or two characters are below what a trigram index can find: each key and text is folded as the
-    // index folds it, and ?1, folded too, looked for in it. Hits of one key come by locale and type, as the scan of
-    // the table by project, locale and type gave them.
     static const std::string& statement = *new std::string(fmt::format(
         "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_rows d "
+        "WHERE (instr(fold_for_matching(d.entry_key), ?1) > 0 OR instr(fold_for_matching(d.content), ?1) > 0) "
+        "AND {} ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
+        search_filters()));
+    return statement;
+}
+
+/// The documents of the search table, as `search_rows` shows them beside the entries, by the same rule.
+const std::string& substring_documents_statement() {
+    static const std::string& statement = *new std::string(fmt::format(
+        "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_documents d "
         "WHERE (instr(fold_for_matching(d.entry_key), ?1) > 0 OR instr(fold_for_matching(d.content), ?1) > 0) "
         "AND {} ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
         search_filters()));
@@ -397,6 +427,31 @@ SearchHit map_search_hit(sql::Row& row) {
     hit.rank = row.real();
     name_glossary(hit);
     return hit;
+}
+
+/// The first `limit` rows that hold the substring, of the entries and the documents merged in the order each gave.
+Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std::string& folded,
+                                              std::int64_t project_id, const sql::Value& locale, const sql::Value& type,
+                                              std::int64_t limit) {
+    const sql::Values arguments{folded, project_id, locale, type, limit};
+    TRY_ASSIGN(const bool texts_pending,
+               database.query_one("SELECT EXISTS (SELECT 1 FROM sync_follow_ups WHERE texts_pending = 1)", {},
+                                  [](sql::Row& row) { return row.integer() != 0; }));
+    if (texts_pending)
+        return database.query(substring_statement(), arguments, map_search_hit);
+    TRY_ASSIGN(std::vector<SearchHit> hits, database.query(substring_entries_statement(), arguments, map_search_hit));
+    TRY_ASSIGN(std::vector<SearchHit> documents,
+               database.query(substring_documents_statement(), arguments, map_search_hit));
+    const auto order = [](const SearchHit& hit) {
+        return std::tuple<std::string_view, std::string_view, std::string_view>(hit.entry_key, hit.locale,
+                                                                                search_doc_type_name(hit.doc_type));
+    };
+    const auto middle = static_cast<std::ptrdiff_t>(hits.size());
+    hits.insert(hits.end(), std::make_move_iterator(documents.begin()), std::make_move_iterator(documents.end()));
+    std::ranges::inplace_merge(hits, hits.begin() + middle, {}, order);
+    if (hits.size() > static_cast<std::size_t>(limit))
+        hits.resize(static_cast<std::size_t>(limit));
+    return hits;
 }
 
 struct Location {
@@ -615,9 +670,8 @@ Result<std::vector<SearchHit>> search_project(TranslationStore& store, std::int6
     // Compared as the index holds every text: folded.
     const std::string folded = fold_for_matching(text);
     Result<std::vector<SearchHit>> hits =
-        char_count(folded) > 2
-            ? full_text_hits(database, phrase_of(folded), project_id, locale, type, limit)
-            : database.query(substring_statement(), {folded, project_id, locale, type, limit}, map_search_hit);
+        char_count(folded) > 2 ? full_text_hits(database, phrase_of(folded), project_id, locale, type, limit)
+                               : substring_hits(database, folded, project_id, locale, type, limit);
     if (!hits)
         return hits;
     TRY(enrich_search_hit_locations(database, project_id, *hits));
