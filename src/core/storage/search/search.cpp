@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <span>
@@ -254,6 +256,54 @@ Result<std::unordered_map<std::int64_t, HitBody>> hit_bodies(sql::Database& data
     return bodies;
 }
 
+/// The tokens of every indexed row's key, which every ranked search counts, as of the stamp it was counted at: a read
+/// of every key, some 40 ms at 100,000 keys, only once the keys have changed.
+struct KeptKeyTokens {
+    sql::Database::Stamp stamp;
+    std::int64_t tokens = 0;
+};
+
+std::mutex& kept_key_tokens_mutex() {
+    // Never destroyed, as the statements: a search on a pool thread may still run while the program exits.
+    static std::mutex& mutex = *new std::mutex;
+    return mutex;
+}
+
+std::optional<KeptKeyTokens>& kept_key_tokens() {
+    static std::optional<KeptKeyTokens>& kept = *new std::optional<KeptKeyTokens>;
+    return kept;
+}
+
+constexpr std::string_view kKeysTable = "search_keys";
+
+Result<std::int64_t> indexed_key_tokens(sql::Database& database) {
+    if (!database.watches(kKeysTable))
+        database.watch_writes(kKeysTable);
+    TRY_ASSIGN(const sql::Database::Stamp before, database.stamp(kKeysTable));
+    {
+        const std::lock_guard lock(kept_key_tokens_mutex());
+        if (kept_key_tokens() && kept_key_tokens()->stamp == before)
+            return kept_key_tokens()->tokens;
+    }
+    // Counted here rather than by SQL, which folded every key through a function call: folding keeps the length of
+    // an ASCII key, as most are.
+    std::int64_t tokens = 0;
+    TRY(database.for_each_row("SELECT entry_key, rows FROM search_keys", {}, [&](sql::Row& row) {
+        const std::string_view key = row.text_view();
+        const bool ascii = std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        tokens += row.integer() * (ascii ? trigram_count(key) : indexed_tokens(key));
+    }));
+    // Kept only when no transaction is open: one open may still write the keys after this count, or be undone, which
+    // no stamp tells.
+    const auto outside = std::make_shared<bool>(false);
+    database.after_commit([outside] { *outside = true; });
+    if (*outside) {
+        const std::lock_guard lock(kept_key_tokens_mutex());
+        kept_key_tokens() = KeptKeyTokens{before, tokens};
+    }
+    return tokens;
+}
+
 /// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
 /// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties keep the
 /// order of the rows' ids, in which the index gave them.
@@ -323,14 +373,8 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     if (text_hits == 0) {
         TRY_ASSIGN(index, stored_index_figures(database));
     }
-    // Counted here rather than by SQL, which folded every key through a function call: folding keeps the length of
-    // an ASCII key, as most are.
-    TRY(database.for_each_row("SELECT entry_key, rows FROM search_keys", {}, [&](sql::Row& row) {
-        const std::string_view key = row.text_view();
-        const bool ascii = std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        const std::int64_t tokens = ascii ? trigram_count(key) : indexed_tokens(key);
-        index.tokens += row.integer() * tokens;
-    }));
+    TRY_ASSIGN(const std::int64_t key_tokens, indexed_key_tokens(database));
+    index.tokens += key_tokens;
     index.hits = text_hits - text_hits_with_key;
     for (const auto& [key, hit] : keys)
         index.hits += hit.rows;
