@@ -441,23 +441,24 @@ const std::string& substring_entries_statement() {
     return statement;
 }
 
-/// Every row of `search_rows` with the substring, for while a sync holds texts back.
-const std::string& substring_statement() {
-    static const std::string& statement = *new std::string(fmt::format(
-        "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_rows d "
+/// The rows of `table`, `search_rows` or the documents of the search table, that hold the substring, by the same rule.
+std::string substring_rows_sql(std::string_view table) {
+    return fmt::format(
+        "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM {} d "
         "WHERE (instr(fold_for_matching(d.entry_key), ?1) > 0 OR instr(fold_for_matching(d.content), ?1) > 0) "
         "AND {} ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
-        search_filters()));
+        table, search_filters());
+}
+
+/// Every row with the substring, for while a sync holds texts back.
+const std::string& substring_statement() {
+    static const std::string& statement = *new std::string(substring_rows_sql("search_rows"));
     return statement;
 }
 
-/// The documents of the search table, as `search_rows` shows them beside the entries, by the same rule.
+/// The documents with the substring, which `search_rows` shows beside the entries.
 const std::string& substring_documents_statement() {
-    static const std::string& statement = *new std::string(fmt::format(
-        "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_documents d "
-        "WHERE (instr(fold_for_matching(d.entry_key), ?1) > 0 OR instr(fold_for_matching(d.content), ?1) > 0) "
-        "AND {} ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
-        search_filters()));
+    static const std::string& statement = *new std::string(substring_rows_sql("search_documents"));
     return statement;
 }
 
