@@ -423,15 +423,17 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
 // index folds it, and ?1, folded too, looked for in it. The hits come in the order of their keys, then locales and
 // kinds, so the keys are walked in that order through their own table, each key's entries looked up by locale and
 // kind in their unique index, and the walk stops at the limit: a common pair of letters is found in the first few
-// keys, where folding every row took seconds. The table holds the keys of the rows the index holds, which are all
-// but those a sync still holds back; while it does, the caller scans every row instead.
+// keys, where folding every row took seconds. It walks the first ?6 keys at most, as a walk of every key costs more
+// than a scan of every row; a rarer substring is looked for by that scan. The table holds the keys of the rows the
+// index holds, which are all but those a sync still holds back; while it does, the caller scans every row instead.
 const std::string& substring_entries_statement() {
     static const std::string& statement = *new std::string(fmt::format(
         "WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
         "UNION ALL SELECT (SELECT min(e.locale) FROM entries e WHERE e.project_id = ?2 "
         "AND e.locale > locales.locale) FROM locales WHERE locales.locale IS NOT NULL), "
         "kinds(kind) AS (VALUES ('message'), ('term')) "
-        "SELECT e.entry_kind, e.locale, e.entry_key, 'entry:' || e.id, e.raw_body, 0.0 FROM search_keys k "
+        "SELECT e.entry_kind, e.locale, e.entry_key, 'entry:' || e.id, e.raw_body, 0.0 FROM "
+        "(SELECT entry_key FROM search_keys ORDER BY entry_key LIMIT ?6) k "
         "CROSS JOIN locales l CROSS JOIN kinds t CROSS JOIN entries e "
         "ON e.project_id = ?2 AND e.locale = l.locale AND e.entry_kind = t.kind AND e.entry_key = k.entry_key "
         "WHERE {} AND (instr(fold_for_matching(e.entry_key), ?1) > 0 OR instr(fold_for_matching(e.raw_body), ?1) > 0) "
@@ -474,6 +476,10 @@ SearchHit map_search_hit(sql::Row& row) {
     return hit;
 }
 
+/// The keys a short search walks before it scans every row instead: a few milliseconds, in which a common substring
+/// finds a page of hits.
+constexpr std::int64_t kShortWalkKeys = 256;
+
 /// The first `limit` rows that hold the substring, of the entries and the documents merged in the order each gave.
 Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std::string& folded,
                                               std::int64_t project_id, const sql::Value& locale, const sql::Value& type,
@@ -484,7 +490,12 @@ Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std
                                   [](sql::Row& row) { return row.integer() != 0; }));
     if (texts_pending)
         return database.query(substring_statement(), arguments, map_search_hit);
-    TRY_ASSIGN(std::vector<SearchHit> hits, database.query(substring_entries_statement(), arguments, map_search_hit));
+    sql::Values walk = arguments;
+    walk.emplace_back(kShortWalkKeys);
+    TRY_ASSIGN(std::vector<SearchHit> hits, database.query(substring_entries_statement(), walk, map_search_hit));
+    // Short of the limit, the hits of later keys may belong among the first.
+    if (hits.size() < static_cast<std::size_t>(limit))
+        return database.query(substring_statement(), arguments, map_search_hit);
     TRY_ASSIGN(std::vector<SearchHit> documents,
                database.query(substring_documents_statement(), arguments, map_search_hit));
     const auto order = [](const SearchHit& hit) {

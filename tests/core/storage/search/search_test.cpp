@@ -133,8 +133,8 @@ TEST_F(Search, FindsTheFirstShortHitsOfEveryRowInKeyOrder) {
     const ProjectRecord other = add_project("w/other");
     const std::vector<std::string_view> words{"Ré", "HOme", "語", "Ño", "straße", "İz", "ho", "re", "x"};
     const std::vector<std::string_view> locales{"ja", "de", "en", "fr", "es"};
-    for (int n = 0; n < 240; ++n) {
-        const int i = (n * 97) % 240;
+    for (int n = 0; n < 300; ++n) {
+        const int i = (n * 97) % 300;
         const std::string key = fmt::format("k-{:03}-item", i);
         for (std::size_t l = 0; l < locales.size(); ++l) {
             std::string body = fmt::format("{} {}", words[(i + l) % words.size()], words[(i * 7 + l) % 5]);
