@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <span>
@@ -254,6 +256,54 @@ Result<std::unordered_map<std::int64_t, HitBody>> hit_bodies(sql::Database& data
     return bodies;
 }
 
+/// The tokens of every indexed row's key, which every ranked search counts, as of the stamp it was counted at: a read
+/// of every key, some 40 ms at 100,000 keys, only once the keys have changed.
+struct KeptKeyTokens {
+    sql::Database::Stamp stamp;
+    std::int64_t tokens = 0;
+};
+
+std::mutex& kept_key_tokens_mutex() {
+    // Never destroyed, as the statements: a search on a pool thread may still run while the program exits.
+    static std::mutex& mutex = *new std::mutex;
+    return mutex;
+}
+
+std::optional<KeptKeyTokens>& kept_key_tokens() {
+    static std::optional<KeptKeyTokens>& kept = *new std::optional<KeptKeyTokens>;
+    return kept;
+}
+
+constexpr std::string_view kKeysTable = "search_keys";
+
+Result<std::int64_t> indexed_key_tokens(sql::Database& database) {
+    if (!database.watches(kKeysTable))
+        database.watch_writes(kKeysTable);
+    TRY_ASSIGN(const sql::Database::Stamp before, database.stamp(kKeysTable));
+    {
+        const std::lock_guard lock(kept_key_tokens_mutex());
+        if (kept_key_tokens() && kept_key_tokens()->stamp == before)
+            return kept_key_tokens()->tokens;
+    }
+    // Counted here rather than by SQL, which folded every key through a function call: folding keeps the length of
+    // an ASCII key, as most are.
+    std::int64_t tokens = 0;
+    TRY(database.for_each_row("SELECT entry_key, rows FROM search_keys", {}, [&](sql::Row& row) {
+        const std::string_view key = row.text_view();
+        const bool ascii = std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        tokens += row.integer() * (ascii ? trigram_count(key) : indexed_tokens(key));
+    }));
+    // Kept only when no transaction is open: one open may still write the keys after this count, or be undone, which
+    // no stamp tells.
+    const auto outside = std::make_shared<bool>(false);
+    database.after_commit([outside] { *outside = true; });
+    if (*outside) {
+        const std::lock_guard lock(kept_key_tokens_mutex());
+        kept_key_tokens() = KeptKeyTokens{before, tokens};
+    }
+    return tokens;
+}
+
 /// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
 /// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties keep the
 /// order of the rows' ids, in which the index gave them.
@@ -323,14 +373,8 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     if (text_hits == 0) {
         TRY_ASSIGN(index, stored_index_figures(database));
     }
-    // Counted here rather than by SQL, which folded every key through a function call: folding keeps the length of
-    // an ASCII key, as most are.
-    TRY(database.for_each_row("SELECT entry_key, rows FROM search_keys", {}, [&](sql::Row& row) {
-        const std::string_view key = row.text_view();
-        const bool ascii = std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        const std::int64_t tokens = ascii ? trigram_count(key) : indexed_tokens(key);
-        index.tokens += row.integer() * tokens;
-    }));
+    TRY_ASSIGN(const std::int64_t key_tokens, indexed_key_tokens(database));
+    index.tokens += key_tokens;
     index.hits = text_hits - text_hits_with_key;
     for (const auto& [key, hit] : keys)
         index.hits += hit.rows;
@@ -375,15 +419,48 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     return hits;
 }
 
-const std::string& substring_statement() {
-    // Substrings of one or two characters are below what a trigram index can find: each key and text is folded as the
-    // index folds it, and ?1, folded too, looked for in it. Hits of one key come by locale and type, as the scan of
-    // the table by project, locale and type gave them.
+// Substrings of one or two characters are below what a trigram index can find: each key and text is folded as the
+// index folds it, and ?1, folded too, looked for in it. The hits come in the order of their keys, then locales and
+// kinds, so the keys are walked in that order through their own table, each key's entries looked up by locale and
+// kind in their unique index, and the walk stops at the limit: a common pair of letters is found in the first few
+// keys, where folding every row took seconds. It walks the first ?6 keys at most, as a walk of every key costs more
+// than a scan of every row; a rarer substring is looked for by that scan. The table holds the keys of the rows the
+// index holds, which are all but those a sync still holds back; while it does, the caller scans every row instead.
+const std::string& substring_entries_statement() {
     static const std::string& statement = *new std::string(fmt::format(
-        "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM search_rows d "
+        "WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
+        "UNION ALL SELECT (SELECT min(e.locale) FROM entries e WHERE e.project_id = ?2 "
+        "AND e.locale > locales.locale) FROM locales WHERE locales.locale IS NOT NULL), "
+        "kinds(kind) AS (VALUES ('message'), ('term')) "
+        "SELECT e.entry_kind, e.locale, e.entry_key, 'entry:' || e.id, e.raw_body, 0.0 FROM "
+        "(SELECT entry_key FROM search_keys ORDER BY entry_key LIMIT ?6) k "
+        "CROSS JOIN locales l CROSS JOIN kinds t CROSS JOIN entries e "
+        "ON e.project_id = ?2 AND e.locale = l.locale AND e.entry_kind = t.kind AND e.entry_key = k.entry_key "
+        "WHERE {} AND (instr(fold_for_matching(e.entry_key), ?1) > 0 OR instr(fold_for_matching(e.raw_body), ?1) > 0) "
+        "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) "
+        "ORDER BY k.entry_key ASC, e.locale ASC, e.entry_kind ASC LIMIT ?5",
+        entry_text_searched_in_place_sql("e.raw_body")));
+    return statement;
+}
+
+/// The rows of `table`, `search_rows` or the documents of the search table, that hold the substring, by the same rule.
+std::string substring_rows_sql(std::string_view table) {
+    return fmt::format(
+        "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM {} d "
         "WHERE (instr(fold_for_matching(d.entry_key), ?1) > 0 OR instr(fold_for_matching(d.content), ?1) > 0) "
         "AND {} ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
-        search_filters()));
+        table, search_filters());
+}
+
+/// Every row with the substring, for while a sync holds texts back.
+const std::string& substring_statement() {
+    static const std::string& statement = *new std::string(substring_rows_sql("search_rows"));
+    return statement;
+}
+
+/// The documents with the substring, which `search_rows` shows beside the entries.
+const std::string& substring_documents_statement() {
+    static const std::string& statement = *new std::string(substring_rows_sql("search_documents"));
     return statement;
 }
 
@@ -397,6 +474,40 @@ SearchHit map_search_hit(sql::Row& row) {
     hit.rank = row.real();
     name_glossary(hit);
     return hit;
+}
+
+/// The keys a short search walks before it scans every row instead: a few milliseconds, in which a common substring
+/// finds a page of hits.
+constexpr std::int64_t kShortWalkKeys = 256;
+
+/// The first `limit` rows that hold the substring, of the entries and the documents merged in the order each gave.
+Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std::string& folded,
+                                              std::int64_t project_id, const sql::Value& locale, const sql::Value& type,
+                                              std::int64_t limit) {
+    const sql::Values arguments{folded, project_id, locale, type, limit};
+    TRY_ASSIGN(const bool texts_pending,
+               database.query_one("SELECT EXISTS (SELECT 1 FROM sync_follow_ups WHERE texts_pending = 1)", {},
+                                  [](sql::Row& row) { return row.integer() != 0; }));
+    if (texts_pending)
+        return database.query(substring_statement(), arguments, map_search_hit);
+    sql::Values walk = arguments;
+    walk.emplace_back(kShortWalkKeys);
+    TRY_ASSIGN(std::vector<SearchHit> hits, database.query(substring_entries_statement(), walk, map_search_hit));
+    // Short of the limit, the hits of later keys may belong among the first.
+    if (hits.size() < static_cast<std::size_t>(limit))
+        return database.query(substring_statement(), arguments, map_search_hit);
+    TRY_ASSIGN(std::vector<SearchHit> documents,
+               database.query(substring_documents_statement(), arguments, map_search_hit));
+    const auto order = [](const SearchHit& hit) {
+        return std::tuple<std::string_view, std::string_view, std::string_view>(hit.entry_key, hit.locale,
+                                                                                search_doc_type_name(hit.doc_type));
+    };
+    const auto middle = static_cast<std::ptrdiff_t>(hits.size());
+    hits.insert(hits.end(), std::make_move_iterator(documents.begin()), std::make_move_iterator(documents.end()));
+    std::ranges::inplace_merge(hits, hits.begin() + middle, {}, order);
+    if (hits.size() > static_cast<std::size_t>(limit))
+        hits.resize(static_cast<std::size_t>(limit));
+    return hits;
 }
 
 struct Location {
@@ -615,9 +726,8 @@ Result<std::vector<SearchHit>> search_project(TranslationStore& store, std::int6
     // Compared as the index holds every text: folded.
     const std::string folded = fold_for_matching(text);
     Result<std::vector<SearchHit>> hits =
-        char_count(folded) > 2
-            ? full_text_hits(database, phrase_of(folded), project_id, locale, type, limit)
-            : database.query(substring_statement(), {folded, project_id, locale, type, limit}, map_search_hit);
+        char_count(folded) > 2 ? full_text_hits(database, phrase_of(folded), project_id, locale, type, limit)
+                               : substring_hits(database, folded, project_id, locale, type, limit);
     if (!hits)
         return hits;
     TRY(enrich_search_hit_locations(database, project_id, *hits));

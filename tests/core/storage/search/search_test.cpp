@@ -127,6 +127,55 @@ TEST_F(Search, RanksFullTextHitsAndOrdersShortOnesByKey) {
     EXPECT_LT(long_hits[0].rank, long_hits[1].rank);
 }
 
+TEST_F(Search, FindsTheFirstShortHitsOfEveryRowInKeyOrder) {
+    // Keys written out of order across locales, texts in their rows, trimmed into documents or blank, comments, and a
+    // second project with the same keys: the first hits are those of a scan of every row of the project.
+    const ProjectRecord other = add_project("w/other");
+    const std::vector<std::string_view> words{"Ré", "HOme", "語", "Ño", "straße", "İz", "ho", "re", "x"};
+    const std::vector<std::string_view> locales{"ja", "de", "en", "fr", "es"};
+    for (int n = 0; n < 300; ++n) {
+        const int i = (n * 97) % 300;
+        const std::string key = fmt::format("k-{:03}-item", i);
+        for (std::size_t l = 0; l < locales.size(); ++l) {
+            std::string body = fmt::format("{} {}", words[(i + l) % words.size()], words[(i * 7 + l) % 5]);
+            if ((i + l) % 11 == 0)
+                body = " " + body + " ";
+            if ((i + l) % 13 == 0)
+                body = "";
+            const ParsedEntryRecord record{.key = key, .raw_body = body};
+            must(write_entry_row(store.database(), project.id, locales[l], record, std::nullopt, std::nullopt, 0));
+            must(write_entry_row(store.database(), other.id, locales[l], record, std::nullopt, std::nullopt, 0));
+        }
+        if (i % 9 == 0)
+            must(upsert_search_doc(store.database(), project.id, "en", SearchDocType::Comment, key,
+                                   fmt::format("comment:{}", i), "ho ho Ñ"));
+    }
+    const auto rows = [&](std::string_view folded, std::optional<std::string> locale) {
+        std::vector<std::string> all;
+        must(store.database().for_each_row(
+            "SELECT entry_key, locale, doc_type, source_ref FROM search_rows WHERE project_id = ?1 "
+            "AND (instr(fold_for_matching(entry_key), ?2) > 0 OR instr(fold_for_matching(content), ?2) > 0) "
+            "AND (?3 IS NULL OR locale = ?3) ORDER BY entry_key, locale, doc_type LIMIT 40",
+            {project.id, std::string(folded), locale}, [&](sql::Row& row) {
+                std::string line = row.text();
+                for (int column = 1; column < 4; ++column)
+                    line += " " + row.text();
+                all.push_back(std::move(line));
+            }));
+        return all;
+    };
+    for (const std::string_view text : {"ré", "ho", "語", "ño", "Ss", "i", "-0", "q"}) {
+        for (const std::optional<std::string>& locale :
+             {std::optional<std::string>(), std::optional<std::string>("ja")}) {
+            std::vector<std::string> found;
+            for (const SearchHit& hit : must(search_project(store, project.id, {std::string(text), locale, {}, 40})))
+                found.push_back(fmt::format("{} {} {} {}", hit.entry_key, hit.locale,
+                                            search_doc_type_name(hit.doc_type), hit.source_ref));
+            EXPECT_EQ(found, rows(fold_for_matching(text), locale)) << text << " in " << locale.value_or("all");
+        }
+    }
+}
+
 TEST_F(Search, RanksEachHitAsFtsRanksOneIndexOfKeysAndTexts) {
     auto& database = store.database();
     const ProjectRecord other = add_project("w/other");
