@@ -321,7 +321,8 @@ TEST(SaveFaults, AKillAtAnyCallAfterAnotherWriterSlippedInLeavesTheirTextOrBoth)
         const DiskFaults recording(0, Fault::Eio, slip_in);
         EXPECT_TRUE(save());
         if (at_the_rename) {
-            const DiskEvent& event = recording.events().at(slip_at - 1);
+            // A copy of the calls recorded, which outlives the statement.
+            const DiskEvent event = recording.events().at(slip_at - 1);
             *at_the_rename = event.call == DiskCall::Rename && event.name.ends_with("to main.ftl");
         }
         return recording.calls();
