@@ -3,7 +3,7 @@
 # follow a child of a program with threads, so its runs leave them out: ctest -LE forks.
 foreach(program IN ITEMS storage gui_model studio)
     foreach(test IN LISTS ${program}_test_TESTS)
-        if(test MATCHES "^storage\\.(EntryUpserts\\.LeaveFilesAndStoreAsTheyWereWhenTheDiskIsFull|StoreOpening\\.EightProcessesOpeningANewStoreAllSucceed|SyncResilience\\.AStoppedSyncLeavesEachLocaleWholeOrUntouched|SyncResilience\\.AStoreThatWasKilledOrSharedEndsLikeAFreshOne|SyncResilience\\.ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext|FollowedSync\\.ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNextAndNoWrongHit)$"
+        if(test MATCHES "^storage\\.(EntryUpserts\\.LeaveFilesAndStoreAsTheyWereWhenTheDiskIsFull|StoreOpening\\.EightProcessesOpeningANewStoreAllSucceed|SyncResilience\\.AStoppedSyncLeavesEachLocaleWholeOrUntouched|SyncResilience\\.AStoreThatWasKilledOrSharedEndsLikeAFreshOne|LargeLocales\\.ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheNext|LargeLocales\\.ASyncKilledBetweenThePartsOfALocaleLeavesItToTheNext|FollowedSync\\.ASyncKilledBeforeALocalesIndexesAreWrittenLeavesThemToTheNextAndNoWrongHit)$"
            OR test MATCHES "^gui_model\\.Settings\\.TwoProcessesSavingAtOnceNeverTearTheFile$"
            OR test MATCHES "^gui_model\\.Writers/DurableWrites\\."
            OR test MATCHES "^studio\\.SaveFaults\\.AKill")

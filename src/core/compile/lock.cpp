@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace tarvelin {
@@ -110,10 +111,23 @@ Result<ProjectBuildLock> ProjectBuildLock::acquire(const Path& root, const std::
     return lock;
 }
 
+namespace {
+
+/// Taken as a build lock is let go and again once it is granted. The kernel's lock orders one holder's work before the
+/// next's, but a thread sanitizer sees no order in a system call: this mutex shows it the one the lock gives.
+std::mutex& holders_in_turn() {
+    static std::mutex& mutex = *new std::mutex;
+    return mutex;
+}
+
+} // namespace
+
 ProjectBuildLock::~ProjectBuildLock() {
     // Closing alone would leave the lock with a child that was forked and has not started its program yet.
-    if (file_)
+    if (file_) {
+        { const std::scoped_lock in_turn(holders_in_turn()); }
         ::flock(file_.get(), LOCK_UN);
+    }
 }
 
 Result<ProjectBuildLock> ProjectBuildLock::open_lock_file(const Path& root, const std::optional<Path>& lock_dir) {
@@ -139,6 +153,7 @@ Result<bool> ProjectBuildLock::try_lock() {
         if (errno != EINTR)
             return fail(TarvelinError::io_from_errno(path_));
     }
+    { const std::scoped_lock in_turn(holders_in_turn()); }
     write_lock_metadata();
     return true;
 }

@@ -85,7 +85,8 @@ std::vector<double> plural_samples(const LanguageId& locale, std::string_view ca
 }
 
 bool has_plural_rules(const LanguageId& locale) {
-    static const std::unordered_set<std::string> kLanguages = [] {
+    // Never destroyed: a build still running on another thread as the process ends asks it.
+    static const std::unordered_set<std::string>& kLanguages = *new std::unordered_set<std::string>([] {
         std::unordered_set<std::string> languages;
         UErrorCode status = U_ZERO_ERROR;
         const std::unique_ptr<icu::StringEnumeration> available(icu::PluralRules::getAvailableLocales(status));
@@ -94,7 +95,7 @@ bool has_plural_rules(const LanguageId& locale) {
                 languages.insert(id->language());
         }
         return languages;
-    }();
+    }());
     return kLanguages.contains(locale.language());
 }
 
