@@ -248,11 +248,9 @@ TEST(Lrelease, QTranslatorFindsEachLocalesOwnFileBesideTheLanguageAndItsOtherReg
         for (const std::string& tag : tags)
             sources.push_back({tag, "tag = " + tag + "\n"});
         const Path project = QLocale::languageToCode(language).toStdString();
-        const Compiled& compiled =
-            built
-                .emplace_back(folder / project, tags,
-                              compile(catalog_of(SourceFormat::Mf2, sources), TargetFormat::QtTsId))
-                .compiled;
+        built.push_back(
+            {folder / project, tags, compile(catalog_of(SourceFormat::Mf2, sources), TargetFormat::QtTsId)});
+        const Compiled& compiled = built.back().compiled;
         ASSERT_EQ(compiled.paths().size(), tags.size()) << project;
         for (const CompiledFile& file : compiled.files) {
             folder.write(project / file.path, file.contents);
