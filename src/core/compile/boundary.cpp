@@ -267,26 +267,27 @@ Refusal ProjectBoundary::refusal(const Path& path, const std::optional<Path>& co
     return {path, std::move(landing), std::move(folder)};
 }
 
-Result<std::string> ProjectBoundary::read(const Path& path, Access access) const {
+Result<std::pair<FileDescriptor, Path>> ProjectBoundary::readable_folder(const Path& path, Access access) const {
     const Landing landing = land(path, access);
     if (!landing.allowed())
         return fail(refused(path, landing));
     const auto [base, below] = holder(landing.path, access);
-    TRY_ASSIGN(const FileDescriptor opened, open_below(*base, below.parent_path(), false, path));
-    return read_file_at(opened.get(), below.filename(), path, program_identities_);
+    TRY_ASSIGN(FileDescriptor opened, open_below(*base, below.parent_path(), false, path));
+    return std::pair(std::move(opened), below.filename());
+}
+
+Result<std::string> ProjectBoundary::read(const Path& path, Access access) const {
+    TRY_ASSIGN(const auto folder, readable_folder(path, access));
+    return read_file_at(folder.first.get(), folder.second, path, program_identities_);
 }
 
 std::optional<FileDescriptor> ProjectBoundary::open(const Path& path) const {
-    const Landing landing = land(path, Access::Read);
-    if (!landing.allowed())
-        return std::nullopt;
-    const auto [base, below] = holder(landing.path, Access::Read);
-    const Result<FileDescriptor> folder = open_below(*base, below.parent_path(), false, path);
+    const Result<std::pair<FileDescriptor, Path>> folder = readable_folder(path, Access::Read);
     if (!folder)
         return std::nullopt;
     // Not a link, nor anything whose opening could wait.
     FileDescriptor file(
-        ::openat(folder->get(), below.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        ::openat(folder->first.get(), folder->second.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         std::ranges::find(program_identities_, FileIdentity{static_cast<std::uint64_t>(status.st_dev),
@@ -297,12 +298,8 @@ std::optional<FileDescriptor> ProjectBoundary::open(const Path& path) const {
 }
 
 std::optional<TakenStatus> ProjectBoundary::look(const Path& path) const {
-    const Landing landing = land(path, Access::Read);
-    if (!landing.allowed())
-        return std::nullopt;
-    const auto [base, below] = holder(landing.path, Access::Read);
-    const Result<FileDescriptor> opened = open_below(*base, below.parent_path(), false, path);
-    return opened ? look_at_file_at(opened->get(), below.filename()) : std::nullopt;
+    const Result<std::pair<FileDescriptor, Path>> folder = readable_folder(path, Access::Read);
+    return folder ? look_at_file_at(folder->first.get(), folder->second) : std::nullopt;
 }
 
 std::optional<FileDescriptor> ProjectBoundary::open_judged_folder(const Path& folder) const {

@@ -244,6 +244,8 @@ private:
     };
     /// The holder of a path that may be written, and its folder opened.
     Result<WritableFolder> writable_folder(const Path& path) const;
+    /// The folder of a file that may be read, opened, with the file's name in it.
+    Result<std::pair<FileDescriptor, Path>> readable_folder(const Path& path, Access access) const;
     /// The folder that holds the name `path`, opened, for a file that may be written there.
     Result<FileDescriptor> open_parent_folder(const Path& path, bool create) const;
     bool is_program_file(const Path& resolved) const;
