@@ -128,12 +128,12 @@ struct ProjectEdits::SeedingDone {
     bool ran = false;
 };
 
-ProjectEdits::Seeding ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& project,
-                                                  const TarvelinConfig& config, const LanguageId& locale) {
-    SeedingDone done;
-    done.created = seed_target_locale_from_source(project.boundary(), config, locale, &done.refused);
-    return seeding_told(key, project.root, locale, done);
-}
+struct ProjectEdits::NewLanguage {
+    /// As the draft spells it.
+    std::string locale;
+    LanguageId id;
+    SeedingDone seeding{};
+};
 
 ProjectEdits::Seeding ProjectEdits::seeding_told(const ProjectKey& key, const Path& root, const LanguageId& locale,
                                                  const SeedingDone& done) {
@@ -300,18 +300,34 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
                                    [&](const std::string& old) { return same_locale(old, locale); }) ||
                (project.draft.project.source_locale && same_locale(*project.draft.project.source_locale, locale));
     };
-    std::vector<std::string> added;
-    for (const std::string& locale : draft.project.locales)
-        if (!known(locale))
-            added.push_back(locale);
+    // Only the languages of a valid configuration are seeded, all of which parse, and never its source language.
+    auto added = std::make_shared<std::vector<NewLanguage>>();
+    std::optional<TarvelinConfig> config;
+    if (Result<TarvelinConfig> valid = draft.try_into_config()) {
+        for (const std::string& locale : draft.project.locales) {
+            const Result<LanguageId> id = parse_langid(locale);
+            if (!known(locale) && id && !same_locale(locale, valid->project.source_locale))
+                added->push_back({locale, *id});
+        }
+        config = std::move(*valid);
+    }
     document_.record_own_write(project.config_path, *text);
-    config_writes_.write(project.config_path, *text,
-                         [this, key, path = project.config_path, draft, text = *text, added = std::move(added),
-                          done = std::move(done)](const Result<>& saved) {
-                             const DraftSubmission submission = config_written(key, path, draft, text, added, saved);
-                             if (done)
-                                 done(submission);
-                         });
+    config_writes_.write(
+        [path = project.config_path, text = *text, boundary = project.boundary(), config = std::move(config),
+         added]() -> Result<> {
+            TRY(save_file(path, text));
+            for (NewLanguage& language : *added) {
+                language.seeding.created =
+                    seed_target_locale_from_source(boundary, *config, language.id, &language.seeding.refused);
+                language.seeding.ran = true;
+            }
+            return {};
+        },
+        [this, key, path = project.config_path, text = *text, added, done = std::move(done)](const Result<>& saved) {
+            const DraftSubmission submission = config_written(key, path, text, *added, saved);
+            if (done)
+                done(submission);
+        });
 }
 
 void ProjectEdits::finish_config_writes() {
@@ -319,8 +335,8 @@ void ProjectEdits::finish_config_writes() {
 }
 
 ProjectEdits::DraftSubmission ProjectEdits::config_written(const ProjectKey& key, const Path& path,
-                                                           const TarvelinConfigDraft& draft, const std::string& text,
-                                                           const std::vector<std::string>& added,
+                                                           const std::string& text,
+                                                           const std::vector<NewLanguage>& added,
                                                            const Result<>& saved) {
     LoadedProject* project = state_.project(key);
     if (!project)
@@ -332,18 +348,11 @@ ProjectEdits::DraftSubmission ProjectEdits::config_written(const ProjectKey& key
     }
     emit config_rewritten(path);
     project->unsaved_config_edit.reset();
-    // Only the languages seeded from a valid configuration are new; the last of them is translated.
+    // The last of the languages whose files were started is translated.
     std::vector<std::string> seeded_locales;
-    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
-        // A valid configuration's languages all parse.
-        for (const std::string& locale : added) {
-            const Result<LanguageId> id = parse_langid(locale);
-            if (!id || same_locale(locale, config->project.source_locale))
-                continue;
-            if (seed_language(key, *project, *config, *id) == Seeding::Seeded)
-                seeded_locales.push_back(locale);
-        }
-    }
+    for (const NewLanguage& language : added)
+        if (seeding_told(key, project->root, language.id, language.seeding) == Seeding::Seeded)
+            seeded_locales.push_back(language.locale);
     after_change(key, kEditCompileDelay);
     if (const LoadedProject* reloaded = state_.project(key);
         reloaded && reloaded->config_loaded && !seeded_locales.empty())

@@ -133,22 +133,21 @@ private:
         /// Nothing was written, and the user is asked about the folders the files would go to.
         Refused,
     };
-    /// Starts the new language's files from the source language's. What follows a new language, the assistant's
-    /// turn, waits for `Seeded`.
-    Seeding seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
-                          const LanguageId& locale);
-    /// What a seeding wrote, or why it did not.
+    /// What the start of a new language's files from the source language's wrote, or why it did not.
     struct SeedingDone;
-    /// Tells the user what became of a seeding, and asks about the folders it was refused.
+    /// Tells the user what became of a seeding, and asks about the folders it was refused. What follows a new
+    /// language, the assistant's turn, waits for `Seeded`.
     Seeding seeding_told(const ProjectKey& key, const Path& root, const LanguageId& locale, const SeedingDone& done);
-    /// Adds the language to the first of `members` that can take it, then to the next once it is written.
     struct WorkspaceAddition;
+    /// Adds the language to the next member that can take it, and to those after it once it is written.
     void add_to_next_member(std::shared_ptr<WorkspaceAddition> addition);
 
-    /// What follows the write of a form's draft: the languages it `added` are seeded, and the project compiles.
-    DraftSubmission config_written(const ProjectKey& key, const Path& path, const TarvelinConfigDraft& draft,
-                                   const std::string& text, const std::vector<std::string>& added,
-                                   const Result<>& saved);
+    /// A language a form's draft adds, and what became of its files, which are seeded once the draft is written.
+    struct NewLanguage;
+    /// What follows the write of a form's draft: what became of the files of the languages it `added` is told, and
+    /// the project compiles.
+    DraftSubmission config_written(const ProjectKey& key, const Path& path, const std::string& text,
+                                   const std::vector<NewLanguage>& added, const Result<>& saved);
 
     StudioState& state_;
     SourceDocument& document_;

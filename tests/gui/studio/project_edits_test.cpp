@@ -252,11 +252,23 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     TarvelinConfigDraft draft = state.project(app)->draft;
     draft.project.locales.push_back("fr");
     draft.project.locales.push_back("EN-us");
-    edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
-    edits.finish_config_writes();
+    std::vector<DiskEvent> events;
+    {
+        const DiskFaults recording;
+        edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+        edits.finish_config_writes();
+        events = recording.events();
+    }
 
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), "hello = Hello\n");
+    EXPECT_EQ(std::ranges::count_if(events,
+                                    [](const DiskEvent& event) {
+                                        return event.call == DiskCall::Flush &&
+                                               event.thread == std::this_thread::get_id();
+                                    }),
+              0)
+        << "the configuration and the new language's files are flushed off the window's thread";
     EXPECT_FALSE(path_exists(dir / "app/locales/EN-us")) << "the source language is never seeded";
     EXPECT_TRUE(was_synced("app"));
     EXPECT_THAT(translated, ElementsAre("fr"));
