@@ -289,10 +289,17 @@ void CodeEditor::follow_value(std::string_view value) {
 
     {
         const QScopedValueRollback guard(changing_, true);
-        // One step of the history, from the last change, so that the places of those before stay.
+        // One step of the history, from the last change, so that the places of those before stay. A change that
+        // follows one from elsewhere with no edit of the user's between them joins its step: a tool that rewrites
+        // the file every few hundred milliseconds would otherwise push the user's own edits out of the bounded
+        // history within minutes. Undo and redo make their changes as steps of their own.
         const int steps_before = document()->availableUndoSteps();
+        const bool joins = !stepping_ && outside_on_top();
         QTextCursor edit(document());
-        edit.beginEditBlock();
+        if (joins)
+            edit.joinPreviousEditBlock();
+        else
+            edit.beginEditBlock();
         for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
             edit.setPosition(change->start + static_cast<int>(change->same_head));
             edit.setPosition(change->old_end - static_cast<int>(change->same_tail), QTextCursor::KeepAnchor);
@@ -304,8 +311,11 @@ void CodeEditor::follow_value(std::string_view value) {
             history_characters_ +=
                 static_cast<std::size_t>(change.new_text.size() - change.same_head - change.same_tail);
         // A change of bytes the document shows alike, as of line ends alone, is no step.
-        if (document()->availableUndoSteps() != steps_before)
+        if (document()->availableUndoSteps() != steps_before) {
+            if (joins)
+                outside_steps_.pop_back();
             mark_outside_step();
+        }
         bound_history();
         assign_with_room(bytes_, value);
         follow_line_starts(mark + shared.head, mark + old_text.size() - shared.tail,
@@ -379,7 +389,12 @@ void CodeEditor::bound_history() {
         text->undo();
         QString before = document_text();
         Replaced change = replaced(before, made);
-        commands += top - text->availableUndoSteps();
+        // Made again as one replacement, a step holds about two commands a line it removes or puts in, however many
+        // it took: changes from elsewhere joined into one step may have taken thousands.
+        const auto lines = [](QStringView part) { return static_cast<int>(part.count(QLatin1Char('\n'))); };
+        const int made_again =
+            2 + 2 * (lines(QStringView(before).mid(change.start, change.removed)) + lines(change.inserted));
+        commands += std::min(top - text->availableUndoSteps(), made_again);
         characters += static_cast<std::size_t>(change.inserted.size());
         if (commands > commands_at_most / 2 || characters > characters_at_most / 2) {
             text->redo();
@@ -422,13 +437,14 @@ QString CodeEditor::document_text() const {
     return exact_selection(all, u"\n");
 }
 
+bool CodeEditor::outside_on_top() const {
+    return !outside_steps_.empty() && outside_steps_.back() == document()->availableUndoSteps();
+}
+
 void CodeEditor::undo_own_edit() {
     if (isReadOnly())
         return;
     QTextDocument* const text = document();
-    const auto outside_on_top = [&] {
-        return !outside_steps_.empty() && outside_steps_.back() == text->availableUndoSteps();
-    };
     {
         const QScopedValueRollback quiet(stepping_, true);
         if (!outside_on_top()) {
@@ -483,7 +499,7 @@ void CodeEditor::redo_own_edit() {
         const QScopedValueRollback quiet(stepping_, true);
         follow_value(put_back.text);
         // The user's, not from elsewhere: undo takes it back as any edit.
-        if (!outside_steps_.empty() && outside_steps_.back() == document()->availableUndoSteps())
+        if (outside_on_top())
             outside_steps_.pop_back();
     }
     tell_edit();

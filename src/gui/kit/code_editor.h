@@ -57,9 +57,9 @@ class CodeEditor : public QPlainTextEdit {
 public:
     /// The undo history holds at most so many of the document's commands, or eight a line of a longer text, and four
     /// times as many characters put in, or four times the text: past either, it keeps its newest hundred steps, or
-    /// fewer within half of both. Another program that rewrites the file every few hundred milliseconds makes a step
-    /// of each change, and the document keeps every character it was given, and the commands of every step, until it
-    /// is loaded afresh.
+    /// fewer within half of both. Another program that rewrites the file every few hundred milliseconds makes one step
+    /// of its changes between two edits of the user's, but the document keeps every character it was given, and the
+    /// commands of every change, until it is loaded afresh.
     static constexpr int kHistoryCommandsAtMost = 400'000;
 
     CodeEditor(QWidget* parent, CodeEditorOptions options);
@@ -71,7 +71,8 @@ public:
     /// Takes a new text of the document shown, as changed elsewhere. The cursor, the selection and the scroll keep
     /// their places in the lines the change left, so that the next key lands where the user aimed it; within the lines
     /// changed they keep their distance from the nearer unchanged end. The change is a step of the undo history that
-    /// undo steps over: it takes back the user's own edits, and leaves the change as it came.
+    /// undo steps over, one with the changes from elsewhere right before it: it takes back the user's own edits, and
+    /// leaves the change as it came.
     void follow_value(std::string_view value);
     /// Takes back the user's last edit, or puts back the last one taken back, keeping every change from elsewhere
     /// since. An edit that such a change met stays: taking it back would take theirs too.
@@ -141,6 +142,8 @@ private:
     bool crlf_ = false;
     /// Marks the top of the undo history as a change from elsewhere.
     void mark_outside_step();
+    /// Whether the top of the undo history is a change from elsewhere.
+    bool outside_on_top() const;
     /// Drops the oldest steps of the undo history while it holds more than its bounds allow, keeping the newest in
     /// half of them, made again one by one. The text stays as it is; the caller places the cursor.
     void bound_history();

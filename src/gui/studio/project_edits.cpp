@@ -49,22 +49,45 @@ Result<ProjectEdits::Editable> ProjectEdits::editable(const ProjectKey& key) {
     return Editable{project, std::move(*on_disk)};
 }
 
-std::optional<std::string> ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft) {
-    const auto failed = [&](std::string_view what, const TarvelinError& error) -> std::optional<std::string> {
-        log_error("{} error={} file={}", what, error.full_text(), display_path(project.config_path));
-        project.last_error = error.full_text();
-        project.phase = LoadedProject::Phase::Settled;
-        state_.notify_status_changed();
-        return std::nullopt;
-    };
+void ProjectEdits::config_not_written(LoadedProject& project, std::string_view what, const TarvelinError& error) {
+    log_error("{} error={} file={}", what, error.full_text(), display_path(project.config_path));
+    project.last_error = error.full_text();
+    project.phase = LoadedProject::Phase::Settled;
+    state_.notify_status_changed();
+}
+
+void ProjectEdits::rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft,
+                                  std::function<bool()> before, std::function<void(bool written)> written) {
     const Result<std::string> text = draft.to_toml_string();
-    if (!text)
-        return failed("failed to serialize tarvelin.toml", text.error());
+    if (!text) {
+        config_not_written(project, "failed to serialize tarvelin.toml", text.error());
+        return written(false);
+    }
     document_.record_own_write(project.config_path, *text);
-    if (const Result<> saved = save_file(project.config_path, *text); !saved)
-        return failed("failed to save tarvelin.toml", saved.error());
-    emit config_rewritten(project.config_path);
-    return *text;
+    // Set by the write: whether what came before it let the configuration be written.
+    auto reached = std::make_shared<bool>(false);
+    config_writes_.write(
+        [before = std::move(before), path = project.config_path, text = *text, reached]() -> Result<> {
+            if (before && !before())
+                return {};
+            *reached = true;
+            return save_file(path, text);
+        },
+        [this, key = project.key, reached, written = std::move(written)](const Result<>& saved) {
+            LoadedProject* project = state_.project(key);
+            if (!saved) {
+                if (project)
+                    config_not_written(*project, "failed to save tarvelin.toml", saved.error());
+                return written(false);
+            }
+            if (!*reached)
+                return written(false);
+            if (project) {
+                emit config_rewritten(project->config_path);
+                after_change(key);
+            }
+            written(true);
+        });
 }
 
 void ProjectEdits::after_change(const ProjectKey& key, milliseconds delay) {
@@ -98,26 +121,37 @@ std::string ProjectEdits::display_name(const ProjectKey& key) const {
     return display_path(project->root);
 }
 
-ProjectEdits::Seeding ProjectEdits::seed_language(const ProjectKey& key, const LoadedProject& project,
-                                                  const TarvelinConfig& config, const LanguageId& locale) {
+struct ProjectEdits::SeedingDone {
+    Result<std::vector<Path>> created = std::vector<Path>{};
     std::vector<Refusal> refused;
-    const auto seeded = seed_target_locale_from_source(project.boundary(), config, locale, &refused);
-    if (seeded)
+    /// Whether it was made, which it is not for a configuration that does not load.
+    bool ran = false;
+};
+
+struct ProjectEdits::NewLanguage {
+    /// As the draft spells it.
+    std::string locale;
+    LanguageId id;
+    SeedingDone seeding{};
+};
+
+ProjectEdits::Seeding ProjectEdits::seeding_told(const ProjectKey& key, const Path& root, const LanguageId& locale,
+                                                 const SeedingDone& done) {
+    if (done.created)
         return Seeding::Seeded;
-    log_warning("failed to seed target locale files from source error={} locale={}", seeded.error().text(),
-                locale.tag());
-    if (refused.empty()) {
-        notifier_.notify(
-            kit::Tone::Danger, t("notification-seed-failed-title"),
-            tf("notification-seed-failed-body",
-               {{"language", format_language_notification_label(locale.tag())}, {"error", seeded.error().text()}}));
+    const TarvelinError& error = done.created.error();
+    log_warning("failed to seed target locale files from source error={} locale={}", error.text(), locale.tag());
+    if (done.refused.empty()) {
+        notifier_.notify(kit::Tone::Danger, t("notification-seed-failed-title"),
+                         tf("notification-seed-failed-body",
+                            {{"language", format_language_notification_label(locale.tag())}, {"error", error.text()}}));
         return Seeding::Failed;
     }
     // Nothing was written: the user is asked about the folders the new files would go to.
     std::vector<OutsideFolder> folders;
-    for (const Refusal& refusal : refused) {
+    for (const Refusal& refusal : done.refused) {
         if (refusal.folder_to_allow && std::ranges::find(folders, *refusal.folder_to_allow) == folders.end() &&
-            !state_.settings.answered_outside(project.root, *refusal.folder_to_allow))
+            !state_.settings.answered_outside(root, *refusal.folder_to_allow))
             folders.push_back(*refusal.folder_to_allow);
     }
     if (!folders.empty())
@@ -125,69 +159,109 @@ ProjectEdits::Seeding ProjectEdits::seed_language(const ProjectKey& key, const L
     return Seeding::Refused;
 }
 
-bool ProjectEdits::add_target_locale_inner(const ProjectKey& key, const LanguageId& locale, bool notify, bool* seeded) {
+void ProjectEdits::add_target_locale_inner(const ProjectKey& key, const LanguageId& locale, bool notify,
+                                           std::function<void(const AddedLanguage&)> done) {
+    const auto told = [&](AddedLanguage added) {
+        if (done)
+            done(added);
+    };
+    // Judged against the configuration as the write before leaves it.
+    finish_config_writes();
     Result<Editable> found = editable(key);
     if (!found || holds_.is_project_ai_running(found->project->config_path))
-        return false;
+        return told({});
     LoadedProject& project = *found->project;
     TarvelinConfigDraft& draft = found->draft;
     const auto same = [&](const std::string& listed) { return same_locale(listed, locale); };
     if (std::ranges::any_of(draft.project.locales, same) ||
         (draft.project.source_locale && same(*draft.project.source_locale)))
-        return false;
+        return told({});
     draft.project.locales.push_back(locale.tag());
     // The language's files first, each judged before any is written: where the project may not write them, neither
     // they nor the configuration are, and the user is asked; adding the language again after an answer then works.
-    Seeding seeding = Seeding::Failed;
-    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
-        seeding = seed_language(key, project, *config, locale);
-        if (seeding == Seeding::Refused)
-            return false;
+    auto seeding = std::make_shared<SeedingDone>();
+    std::function<bool()> seed;
+    if (Result<TarvelinConfig> config = draft.try_into_config()) {
+        seed = [seeding, boundary = project.boundary(), config = std::move(*config), locale] {
+            seeding->created = seed_target_locale_from_source(boundary, config, locale, &seeding->refused);
+            seeding->ran = true;
+            return seeding->refused.empty();
+        };
     }
-    if (!rewrite_config(project, draft))
-        return false;
-    after_change(key);
-    if (seeded)
-        *seeded = seeding == Seeding::Seeded;
-    if (notify) {
-        notifier_.notify(
-            kit::Tone::Success, t("notification-language-added-title"),
-            tf("notification-language-added-body",
-               {{"language", format_language_notification_label(locale.tag())}, {"project", display_name(key)}}));
-        if (seeding == Seeding::Seeded)
-            emit language_added(key, locale.tag());
-    }
-    return true;
+    rewrite_config(project, draft, std::move(seed),
+                   [this, key, locale, notify, seeding, root = project.root, done = std::move(done)](bool written) {
+                       const Seeding seeded =
+                           seeding->ran ? seeding_told(key, root, locale, *seeding) : Seeding::Failed;
+                       if (!written) {
+                           if (done)
+                               done({});
+                           return;
+                       }
+                       const AddedLanguage added{.added = true, .seeded = seeded == Seeding::Seeded};
+                       if (notify && state_.project(key)) {
+                           notifier_.notify(kit::Tone::Success, t("notification-language-added-title"),
+                                            tf("notification-language-added-body",
+                                               {{"language", format_language_notification_label(locale.tag())},
+                                                {"project", display_name(key)}}));
+                           if (added.seeded)
+                               emit language_added(key, locale.tag());
+                       }
+                       if (done)
+                           done(added);
+                   });
 }
+
+/// A language being added to the members of a workspace, one after the other.
+struct ProjectEdits::WorkspaceAddition {
+    WorkspaceKey workspace;
+    std::string name;
+    LanguageId locale;
+    /// The members as the workspace listed them when it was asked.
+    std::vector<ProjectKey> current;
+    /// Those yet to be asked, the next last.
+    std::vector<ProjectKey> pending;
+    std::vector<ProjectKey> added;
+    std::vector<ProjectKey> seeded;
+};
 
 void ProjectEdits::add_language_to_workspace(const WorkspaceKey& key, const std::vector<ProjectKey>& members,
                                              const LanguageId& locale) {
     const LoadedWorkspace* workspace = state_.workspace.find(key);
     if (!workspace)
         return;
-    const std::string name = workspace->name;
-    const std::vector<ProjectKey> current = workspace->members;
-    std::vector<ProjectKey> added;
-    std::vector<ProjectKey> seeded;
-    for (const ProjectKey& member : members) {
+    auto addition = std::make_shared<WorkspaceAddition>(
+        WorkspaceAddition{.workspace = key, .name = workspace->name, .locale = locale, .current = workspace->members});
+    addition->pending.assign(members.rbegin(), members.rend());
+    add_to_next_member(std::move(addition));
+}
+
+void ProjectEdits::add_to_next_member(std::shared_ptr<WorkspaceAddition> addition) {
+    while (!addition->pending.empty()) {
+        const ProjectKey member = addition->pending.back();
+        addition->pending.pop_back();
         const LoadedProject* project = state_.project(member);
         // Only members still in the workspace: the modal's list is a snapshot.
-        const bool still_member = std::ranges::find(current, member) != current.end();
-        bool files_started = false;
-        if (project && project->config_loaded && still_member &&
-            add_target_locale_inner(member, locale, false, &files_started)) {
-            added.push_back(member);
-            if (files_started)
-                seeded.push_back(member);
-        }
+        if (!project || !project->config_loaded ||
+            std::ranges::find(addition->current, member) == addition->current.end())
+            continue;
+        // One after the other: of the writes asked for while one is under way, only the last is made.
+        return add_target_locale_inner(member, addition->locale, false,
+                                       [this, addition, member](const AddedLanguage& added) {
+                                           if (added.added)
+                                               addition->added.push_back(member);
+                                           if (added.seeded)
+                                               addition->seeded.push_back(member);
+                                           add_to_next_member(addition);
+                                       });
     }
-    if (!added.empty()) {
+    if (!addition->added.empty()) {
         notifier_.notify(kit::Tone::Secondary, t("notification-language-added-title"),
                          tf("notification-language-added-body",
-                            {{"language", format_language_notification_label(locale.tag())}, {"project", name}}));
+                            {{"language", format_language_notification_label(addition->locale.tag())},
+                             {"project", addition->name}}));
     }
-    if (!seeded.empty())
-        emit workspace_language_added(key, locale.tag(), std::move(seeded));
+    if (!addition->seeded.empty())
+        emit workspace_language_added(addition->workspace, addition->locale.tag(), std::move(addition->seeded));
 }
 
 void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinConfigDraft& draft, const ReadMark* read,
@@ -226,18 +300,34 @@ void ProjectEdits::submit_config_draft(const Path& config_path, const TarvelinCo
                                    [&](const std::string& old) { return same_locale(old, locale); }) ||
                (project.draft.project.source_locale && same_locale(*project.draft.project.source_locale, locale));
     };
-    std::vector<std::string> added;
-    for (const std::string& locale : draft.project.locales)
-        if (!known(locale))
-            added.push_back(locale);
+    // Only the languages of a valid configuration are seeded, all of which parse, and never its source language.
+    auto added = std::make_shared<std::vector<NewLanguage>>();
+    std::optional<TarvelinConfig> config;
+    if (Result<TarvelinConfig> valid = draft.try_into_config()) {
+        for (const std::string& locale : draft.project.locales) {
+            const Result<LanguageId> id = parse_langid(locale);
+            if (!known(locale) && id && !same_locale(locale, valid->project.source_locale))
+                added->push_back({locale, *id});
+        }
+        config = std::move(*valid);
+    }
     document_.record_own_write(project.config_path, *text);
-    config_writes_.write(project.config_path, *text,
-                         [this, key, path = project.config_path, draft, text = *text, added = std::move(added),
-                          done = std::move(done)](const Result<>& saved) {
-                             const DraftSubmission submission = config_written(key, path, draft, text, added, saved);
-                             if (done)
-                                 done(submission);
-                         });
+    config_writes_.write(
+        [path = project.config_path, text = *text, boundary = project.boundary(), config = std::move(config),
+         added]() -> Result<> {
+            TRY(save_file(path, text));
+            for (NewLanguage& language : *added) {
+                language.seeding.created =
+                    seed_target_locale_from_source(boundary, *config, language.id, &language.seeding.refused);
+                language.seeding.ran = true;
+            }
+            return {};
+        },
+        [this, key, path = project.config_path, text = *text, added, done = std::move(done)](const Result<>& saved) {
+            const DraftSubmission submission = config_written(key, path, text, *added, saved);
+            if (done)
+                done(submission);
+        });
 }
 
 void ProjectEdits::finish_config_writes() {
@@ -245,34 +335,24 @@ void ProjectEdits::finish_config_writes() {
 }
 
 ProjectEdits::DraftSubmission ProjectEdits::config_written(const ProjectKey& key, const Path& path,
-                                                           const TarvelinConfigDraft& draft, const std::string& text,
-                                                           const std::vector<std::string>& added,
+                                                           const std::string& text,
+                                                           const std::vector<NewLanguage>& added,
                                                            const Result<>& saved) {
     LoadedProject* project = state_.project(key);
     if (!project)
         return {};
     if (!saved) {
-        log_error("failed to save tarvelin.toml error={} file={}", saved.error().full_text(), display_path(path));
-        project->last_error = saved.error().full_text();
-        project->phase = LoadedProject::Phase::Settled;
         project->unsaved_config_edit = saved.error().full_text();
-        state_.notify_status_changed();
+        config_not_written(*project, "failed to save tarvelin.toml", saved.error());
         return {};
     }
     emit config_rewritten(path);
     project->unsaved_config_edit.reset();
-    // Only the languages seeded from a valid configuration are new; the last of them is translated.
+    // The last of the languages whose files were started is translated.
     std::vector<std::string> seeded_locales;
-    if (const Result<TarvelinConfig> config = draft.try_into_config()) {
-        // A valid configuration's languages all parse.
-        for (const std::string& locale : added) {
-            const Result<LanguageId> id = parse_langid(locale);
-            if (!id || same_locale(locale, config->project.source_locale))
-                continue;
-            if (seed_language(key, *project, *config, *id) == Seeding::Seeded)
-                seeded_locales.push_back(locale);
-        }
-    }
+    for (const NewLanguage& language : added)
+        if (seeding_told(key, project->root, language.id, language.seeding) == Seeding::Seeded)
+            seeded_locales.push_back(language.locale);
     after_change(key, kEditCompileDelay);
     if (const LoadedProject* reloaded = state_.project(key);
         reloaded && reloaded->config_loaded && !seeded_locales.empty())
@@ -281,6 +361,8 @@ ProjectEdits::DraftSubmission ProjectEdits::config_written(const ProjectKey& key
 }
 
 void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format) {
+    // Judged against the configuration as the write before leaves it.
+    finish_config_writes();
     Result<Editable> found = editable(key);
     if (!found || holds_.is_project_ai_running(found->project->config_path))
         return;
@@ -297,12 +379,13 @@ void ProjectEdits::add_output_target(const ProjectKey& key, TargetFormat format)
                              .output = Path(std::string(info.default_output)),
                              .plural_style = AndroidPluralStyle::Icu,
                              .include_comments = true});
-    if (!rewrite_config(project, draft))
-        return;
-    after_change(key);
-    notifier_.notify(kit::Tone::Success, t("notification-target-added-title"),
-                     tf("notification-target-added-body",
-                        {{"target", target_format_label(format)}, {"project", display_name(key)}}));
+    rewrite_config(project, draft, {}, [this, key, format](bool written) {
+        if (!written || !state_.project(key))
+            return;
+        notifier_.notify(kit::Tone::Success, t("notification-target-added-title"),
+                         tf("notification-target-added-body",
+                            {{"target", target_format_label(format)}, {"project", display_name(key)}}));
+    });
 }
 
 std::optional<std::string> ProjectEdits::submit_new_locale_file(const ProjectKey& key, const std::string& locale,

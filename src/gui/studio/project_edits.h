@@ -24,14 +24,25 @@ public:
 
     /// Refuses changes to projects whose files a batch is about to rewrite.
 
-    /// Adds a language to a project's `tarvelin.toml` and seeds its files from the source language. False, with
-    /// nothing changed, when the project is gone, broken, missing, held by an AI turn or has the language already.
-    /// `seeded`, when given, tells whether its files were started too, which what follows a new language waits for.
-    bool add_target_locale_inner(const ProjectKey& key, const LanguageId& locale, bool notify, bool* seeded = nullptr);
-    /// Adds the language to each of these members that can take it, with one notification for the workspace.
+    /// What became of a new language.
+    struct AddedLanguage {
+        /// It is in the project's `tarvelin.toml`. Not, with nothing changed, when the project is gone, broken,
+        /// missing, held by an AI turn or has the language already, or when its files may not be written where they
+        /// would go.
+        bool added = false;
+        /// Its files were started too, which what follows a new language waits for.
+        bool seeded = false;
+    };
+    /// Adds a language to a project's `tarvelin.toml` and seeds its files from the source language. The files and the
+    /// configuration are written and flushed in the background, after the writes before; what follows, and `done`,
+    /// are taken on the UI thread once they are written, or at once when nothing is to be.
+    void add_target_locale_inner(const ProjectKey& key, const LanguageId& locale, bool notify,
+                                 std::function<void(const AddedLanguage&)> done = {});
+    /// Adds the language to each of these members that can take it, one after the other, with one notification for
+    /// the workspace once the last is written.
     void add_language_to_workspace(const WorkspaceKey& key, const std::vector<ProjectKey>& members,
                                    const LanguageId& locale);
-    /// Adds a target of a format the project has none of yet.
+    /// Adds a target of a format the project has none of yet, writing the configuration in the background.
     void add_output_target(const ProjectKey& key, TargetFormat format);
 
     /// The configuration form's edit: writes the whole draft, seeds the languages it added, and compiles soon.
@@ -101,10 +112,14 @@ private:
     /// The project, if it may be changed now: open, present, not held by a batch, and with a configuration that
     /// loads.
     Result<Editable> editable(const ProjectKey& key);
-    /// Writes a changed draft over the project's `tarvelin.toml`, as an own write. A failure becomes the
-    /// project's error.
-    /// The text written, or none.
-    std::optional<std::string> rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft);
+    /// Writes a changed draft over the project's `tarvelin.toml` in the background, as an own write, after `before`,
+    /// which writes other files of it first and may tell that the configuration is not to be written. `written` is
+    /// then told on the UI thread whether it was, once the project's reload, tree, watchers, sync and compile are
+    /// under way; a failure to write becomes the project's error.
+    void rewrite_config(LoadedProject& project, const TarvelinConfigDraft& draft, std::function<bool()> before,
+                        std::function<void(bool written)> written);
+    /// The project's `tarvelin.toml` could not be written.
+    void config_not_written(LoadedProject& project, std::string_view what, const TarvelinError& error);
     /// The project's files changed: it reloads, and tree, watchers, sync and compile follow.
     void after_change(const ProjectKey& key, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     /// Shows `path` if the project is active, else what the project now shows.
@@ -118,15 +133,21 @@ private:
         /// Nothing was written, and the user is asked about the folders the files would go to.
         Refused,
     };
-    /// Starts the new language's files from the source language's. What follows a new language, the assistant's
-    /// turn, waits for `Seeded`.
-    Seeding seed_language(const ProjectKey& key, const LoadedProject& project, const TarvelinConfig& config,
-                          const LanguageId& locale);
+    /// What the start of a new language's files from the source language's wrote, or why it did not.
+    struct SeedingDone;
+    /// Tells the user what became of a seeding, and asks about the folders it was refused. What follows a new
+    /// language, the assistant's turn, waits for `Seeded`.
+    Seeding seeding_told(const ProjectKey& key, const Path& root, const LanguageId& locale, const SeedingDone& done);
+    struct WorkspaceAddition;
+    /// Adds the language to the next member that can take it, and to those after it once it is written.
+    void add_to_next_member(std::shared_ptr<WorkspaceAddition> addition);
 
-    /// What follows the write of a form's draft: the languages it `added` are seeded, and the project compiles.
-    DraftSubmission config_written(const ProjectKey& key, const Path& path, const TarvelinConfigDraft& draft,
-                                   const std::string& text, const std::vector<std::string>& added,
-                                   const Result<>& saved);
+    /// A language a form's draft adds, and what became of its files, which are seeded once the draft is written.
+    struct NewLanguage;
+    /// What follows the write of a form's draft: what became of the files of the languages it `added` is told, and
+    /// the project compiles.
+    DraftSubmission config_written(const ProjectKey& key, const Path& path, const std::string& text,
+                                   const std::vector<NewLanguage>& added, const Result<>& saved);
 
     StudioState& state_;
     SourceDocument& document_;

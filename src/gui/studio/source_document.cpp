@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -233,14 +232,11 @@ std::shared_ptr<const std::string> SourceDocument::with_spare_buffers(std::strin
             }};
 }
 
+/// What a save of `save_soon` did, handed over from the thread that made it.
 struct SourceDocument::Saving {
-    std::mutex mutex;
-    std::condition_variable done;
     std::optional<Result<SaveDone>> result;
     /// What the file held as seen before the save, for a save that failed.
     std::string seen;
-    /// None once the result is taken. Only the UI thread reads and writes it.
-    SourceDocument* owner = nullptr;
 };
 
 SourceDocument::~SourceDocument() {
@@ -295,11 +291,11 @@ bool SourceDocument::save_again() {
     if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable)
         return false;
     // Waiting again if the file is still being written; otherwise there is nothing to wait for.
-    if (!saving_) {
+    if (!saving()) {
         waiting_for_file_ = false;
         start_saving();
     }
-    return saving_ != nullptr;
+    return saving();
 }
 
 Result<bool> SourceDocument::recreate() {
@@ -319,9 +315,9 @@ bool SourceDocument::save_soon(std::string_view text) {
     if (!editor_file_ || !editor_file_->readable || editor_file_->unwritable)
         return false;
     take_typed(text);
-    if (!saving_)
+    if (!saving())
         start_saving();
-    return saving_ != nullptr;
+    return saving();
 }
 
 void SourceDocument::start_saving() {
@@ -335,40 +331,25 @@ void SourceDocument::start_saving() {
     // A read of the file before the write is done may be older than what the write finds.
     ++revision_;
     auto saving = std::make_shared<Saving>();
-    saving->owner = this;
-    saving_ = saving;
-    background::start([saving, work = std::move(*work)]() mutable {
-        Result<SaveDone> done = write_over_seen(work);
-        {
-            const std::lock_guard lock(saving->mutex);
-            // Only a failed save gives the file's text back; otherwise it is freed here, with the work, rather than
-            // on the UI thread, where unmapping megabytes waits for the other threads' page faults.
+    saves_.write(
+        [saving, work = std::move(*work)]() mutable -> Result<> {
+            Result<SaveDone> done = write_over_seen(work);
+            // Only a failed save gives the file's text back; otherwise it is freed on this thread, with the work,
+            // rather than on the UI thread, where unmapping megabytes waits for the other threads' page faults.
             if (!done)
                 saving->seen = std::move(work.seen);
             saving->result = std::move(done);
-        }
-        saving->done.notify_all();
-        background::post([saving] {
-            if (saving->owner)
-                saving->owner->take_saving();
-        });
-    });
+            return {};
+        },
+        [this, saving](const Result<>&) { take_saving(*saving); });
 }
 
-void SourceDocument::take_saving() {
-    std::optional<Result<SaveDone>> done;
-    {
-        const std::lock_guard lock(saving_->mutex);
-        done = std::move(saving_->result);
-        if (done && !*done)
-            editor_file_->text = std::move(saving_->seen);
-    }
+void SourceDocument::take_saving(Saving& saving) {
+    Result<SaveDone>& done = *saving.result;
     if (!done)
-        return;
-    saving_->owner = nullptr;
-    saving_.reset();
+        editor_file_->text = std::move(saving.seen);
     const Path path = editor_file_->path;
-    const Result<bool> result = saved(std::move(*done));
+    const Result<bool> result = saved(std::move(done));
     if (on_saved_)
         on_saved_(path, result);
     conflicts_ = 0;
@@ -381,13 +362,7 @@ void SourceDocument::take_saving() {
 }
 
 void SourceDocument::finish_saving() {
-    while (saving_) {
-        {
-            std::unique_lock lock(saving_->mutex);
-            saving_->done.wait(lock, [&] { return saving_->result.has_value(); });
-        }
-        take_saving();
-    }
+    saves_.finish();
 }
 
 Result<bool> SourceDocument::saved(Result<SaveDone> done) {

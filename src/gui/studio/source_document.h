@@ -6,6 +6,7 @@
 #include "base/result.h"
 #include "base/seen_file.h"
 #include "core/compile/boundary.h"
+#include "gui/studio/background_writes.h"
 
 #include <cstdint>
 #include <functional>
@@ -92,7 +93,7 @@ public:
     bool save_soon(std::string_view text);
     const Settling& settling() const { return settling_; }
     /// Whether a save of `save_soon` is under way or waiting for one.
-    bool saving() const { return saving_ != nullptr; }
+    bool saving() const { return saves_.writing(); }
     /// Whether the last save found someone else still writing the file and wrote nothing: `save_again` once they have
     /// left it alone.
     bool waiting_for_file() const { return waiting_for_file_; }
@@ -215,8 +216,8 @@ private:
     Result<bool> saved(Result<SaveDone> done);
     /// Starts the next save of `save_soon`, if there is anything to write.
     void start_saving();
-    /// Takes the result of the save under way, if it is done, and starts the next.
-    void take_saving();
+    /// Takes over what a save of `save_soon` did, and starts the next.
+    void take_saving(Saving& saving);
     /// The editor has to take `text`.
     void show(std::string text);
 
@@ -240,7 +241,8 @@ private:
     std::optional<std::string> save_error_;
     std::uint64_t loads_ = 0;
     std::uint64_t revision_ = 0;
-    std::shared_ptr<Saving> saving_;
+    /// The saves of `save_soon`, one at a time, each made over what the one before found.
+    BackgroundWrites saves_;
     Saved on_saved_;
     struct SpareCopies;
     /// Shared with the copies, which give their buffers back here as they are let go, on whichever thread.

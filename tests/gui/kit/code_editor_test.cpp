@@ -487,6 +487,43 @@ TEST_F(CodeEditorTest, ASyncToolRewritingTheFileForHoursKeepsTheHistoryBoundedAn
         << "the cursor stays on the typed line";
 }
 
+TEST_F(CodeEditorTest, ChangesFromElsewhereWithNoEditBetweenThemAreOneStepSoTheUsersEarlyEditsStayUndoable) {
+    // A sync tool rewrites the file over and over between two of the user's edits: the bounded history counts the
+    // user's steps, not the tool's.
+    const auto synced = [](int round, std::string_view first, std::string_view second) {
+        std::string text = fmt::format("first = 1{}\nsecond = 2{}\n", first, second);
+        for (int line = 0; line < 200; ++line)
+            text += fmt::format("line{} = round {}\n", line, round);
+        return text;
+    };
+    editor->set_value(synced(0, "", ""));
+    editor->go_to(0, 9);
+    gui.type("a");
+    constexpr int kRounds = 1000;
+    for (int round = 1; round <= kRounds; ++round)
+        editor->follow_value(synced(round, "a", ""));
+    editor->go_to(1, 10);
+    gui.type("b");
+    ASSERT_EQ(editor->value(), synced(kRounds, "a", "b"));
+
+    // The typed lines, and the tool's last text below them.
+    const auto typed = [&] {
+        const std::string& text = editor->value();
+        const std::string last = synced(kRounds, "", "");
+        EXPECT_EQ(text.substr(text.find("line0")), last.substr(last.find("line0")));
+        return text.substr(0, text.find("line0"));
+    };
+    gui.press("Ctrl+Z");
+    EXPECT_EQ(typed(), "first = 1a\nsecond = 2\n");
+    gui.press("Ctrl+Z");
+    EXPECT_EQ(typed(), "first = 1\nsecond = 2\n") << "the first edit, under all the tool's changes";
+    gui.press("Ctrl+Z");
+    EXPECT_EQ(typed(), "first = 1\nsecond = 2\n") << "the tool's changes are not the user's to take back";
+    gui.press("Ctrl+Shift+Z");
+    gui.press("Ctrl+Shift+Z");
+    EXPECT_EQ(editor->value(), synced(kRounds, "a", "b"));
+}
+
 TEST_F(CodeEditorTest, AKeyAtTheEndOfTheLastLineStaysThereWhenLinesAreAppended) {
     editor->set_value("a = 1\nb = 2");
     editor->go_to(1, 5);

@@ -1,6 +1,7 @@
 #include "gui/model/project_fixture.h"
 #include "gui/studio/open_projects.h"
 #include "gui/studio/project_edits.h"
+#include "support/faults/disk_faults.h"
 
 #include <QTest>
 
@@ -54,6 +55,20 @@ protected:
         return told.value_or(std::nullopt);
     }
 
+    /// Adds a language as the action modal does, waiting for its write: what became of it.
+    ProjectEdits::AddedLanguage add_language(const ProjectKey& key, std::string_view tag) {
+        std::optional<ProjectEdits::AddedLanguage> told;
+        edits.add_target_locale_inner(key, must(parse_langid(tag)), true,
+                                      [&](const ProjectEdits::AddedLanguage& added) { told = added; });
+        edits.finish_config_writes();
+        EXPECT_TRUE(told.has_value()) << "the caller is told";
+        return told.value_or(ProjectEdits::AddedLanguage{});
+    }
+    void add_target(const ProjectKey& key, TargetFormat format) {
+        edits.add_output_target(key, format);
+        edits.finish_config_writes();
+    }
+
     ProjectEdits edits;
     std::mutex mutex;
     std::vector<std::string> synced;
@@ -90,8 +105,8 @@ TEST_F(Edits, AConfirmationForAProjectClosedMeanwhileChangesNoOtherProject) {
     EXPECT_EQ(delete_locale(first, "de"), "project not found");
     EXPECT_EQ(edits.submit_new_locale_file(first, "de", "menu"), "project not found");
     EXPECT_EQ(edits.confirm_delete_locale_file(first, dir / "first/locales/de/main.ftl"), "project not found");
-    EXPECT_FALSE(edits.add_target_locale_inner(first, must(parse_langid("fr")), true));
-    edits.add_output_target(first, TargetFormat::AndroidXml);
+    EXPECT_FALSE(add_language(first, "fr").added);
+    add_target(first, TargetFormat::AndroidXml);
     EXPECT_EQ(dir.snapshot(), before);
     EXPECT_TRUE(seen_notes.empty());
 }
@@ -101,8 +116,8 @@ TEST_F(Edits, AConfigurationBrokenSinceItLoadedIsNeverReplaced) {
     dir.write("app/tarvelin.toml", "version = 1\n[project\n");
     const auto before = dir.snapshot();
 
-    EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
-    edits.add_output_target(app, TargetFormat::AndroidXml);
+    EXPECT_FALSE(add_language(app, "fr").added);
+    add_target(app, TargetFormat::AndroidXml);
     EXPECT_TRUE(delete_locale(app, "de").has_value());
     EXPECT_TRUE(edits.confirm_remove_output_targets(app, {"web"}).has_value());
     EXPECT_EQ(dir.snapshot(), before);
@@ -113,14 +128,14 @@ TEST_F(Edits, AMissingProjectGetsNoFilesBack) {
     std::filesystem::rename(dir / "app", dir / "gone");
     state.project(app)->mark_missing();
 
-    EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
+    EXPECT_FALSE(add_language(app, "fr").added);
     EXPECT_EQ(edits.submit_new_locale_file(app, "de", "menu"), "project not found");
     EXPECT_FALSE(path_exists(dir / "app"));
 }
 
 TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
     const ProjectKey app = open_project("app");
-    EXPECT_TRUE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
+    EXPECT_TRUE(add_language(app, "fr").added);
 
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), dir.read("app/locales/en-US/main.ftl"));
@@ -131,7 +146,7 @@ TEST_F(Edits, AnAddedLanguageIsConfiguredSeededSyncedAndAnnounced) {
     // Present already, in another spelling, or the source language: nothing happens.
     const auto before = dir.snapshot();
     for (const char* tag : {"FR", "de", "en-us"})
-        EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid(tag)), true)) << tag;
+        EXPECT_FALSE(add_language(app, tag).added) << tag;
     EXPECT_EQ(dir.snapshot(), before);
     EXPECT_EQ(seen_notes.size(), 1U);
 }
@@ -146,7 +161,7 @@ TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
     QObject::connect(&compiles, &CompileScheduler::outside_folders_met,
                      [&](const ProjectKey&, const std::vector<OutsideFolder>& folders) { asked.push_back(folders); });
     const auto before = dir.snapshot();
-    EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
+    EXPECT_FALSE(add_language(app, "fr").added);
     EXPECT_EQ(dir.snapshot(), before) << "not even the configuration";
     EXPECT_THAT(autostart.snapshot(), testing::IsEmpty());
     EXPECT_THAT(asked, testing::IsEmpty()) << "a link out is never offered";
@@ -158,7 +173,7 @@ TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
     dir.write("app/tarvelin.toml", config);
     must(state.settings.answer_outside(dir / "app", {dir / "shared", Access::Read}, true));
     must(state.project(app)->reload());
-    EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("it")), true));
+    EXPECT_FALSE(add_language(app, "it").added);
     EXPECT_FALSE(path_exists(dir / "shared/it"));
     EXPECT_THAT(dir.read("app/tarvelin.toml"), testing::Not(HasSubstr(R"("it")")));
     ASSERT_EQ(asked.size(), 1U);
@@ -168,26 +183,51 @@ TEST_F(Edits, AnAddedLanguageWritesNothingWhereTheProjectMayNotAndAsksFirst) {
 
     // Once allowed, the language is added and seeded there.
     must(state.settings.answer_outside(dir / "app", asked[0][0], true));
-    EXPECT_TRUE(edits.add_target_locale_inner(app, must(parse_langid("it")), true));
+    EXPECT_TRUE(add_language(app, "it").added);
     EXPECT_EQ(dir.read("shared/it/main.ftl"), "hello = Hello\n");
 }
 
-TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnly) {
-    write_project("ws/a");
-    write_project("ws/b");
-    const OpenedPath opened = must(state.workspace.open_path(write_workspace("ws", R"("a", "b")")));
+// Each member's configuration and files wait on the disk as they are written, one member after the other: never on
+// the window's thread, and never one member's write dropped for the next's.
+TEST_F(Edits, ALanguageAddedToAWorkspaceReachesItsPresentMembersOnlyOffTheWindowsThread) {
+    for (const char* member : {"ws/a", "ws/b", "ws/c"})
+        write_project(member);
+    const OpenedPath opened = must(state.workspace.open_path(write_workspace("ws", R"("a", "b", "c")")));
     ASSERT_TRUE(opened.workspace);
     const ProjectKey a = opened.projects.at(0);
     const ProjectKey b = opened.projects.at(1);
+    const ProjectKey c = opened.projects.at(2);
     std::filesystem::rename(dir / "ws/b", dir / "gone");
     state.project(b)->mark_missing();
+    std::vector<std::vector<ProjectKey>> translated;
+    QObject::connect(&edits, &ProjectEdits::workspace_language_added,
+                     [&](const WorkspaceKey&, const std::string&, const std::vector<ProjectKey>& members) {
+                         translated.push_back(members);
+                     });
 
-    edits.add_language_to_workspace(*opened.workspace, {a, b}, must(parse_langid("fr")));
-    EXPECT_THAT(dir.read("ws/a/tarvelin.toml"), HasSubstr(R"("fr")"));
-    EXPECT_EQ(dir.read("ws/a/locales/fr/main.ftl"), dir.read("ws/a/locales/en-US/main.ftl"));
+    std::vector<DiskEvent> events;
+    {
+        const DiskFaults recording;
+        edits.add_language_to_workspace(*opened.workspace, {a, b, c}, must(parse_langid("fr")));
+        edits.finish_config_writes();
+        events = recording.events();
+    }
+    for (const char* member : {"ws/a", "ws/c"}) {
+        EXPECT_THAT(dir.read(fmt::format("{}/tarvelin.toml", member)), HasSubstr(R"("fr")")) << member;
+        EXPECT_EQ(dir.read(fmt::format("{}/locales/fr/main.ftl", member)), "hello = Hello\n") << member;
+    }
     EXPECT_FALSE(path_exists(dir / "ws/b")) << "a missing member is not brought back";
     EXPECT_THAT(seen_notes, ElementsAre("Language Added: Added French (fr) to ws."));
+    EXPECT_THAT(translated, ElementsAre(ElementsAre(a, c)));
     EXPECT_TRUE(was_synced("a"));
+    EXPECT_TRUE(was_synced("c"));
+    const auto flushes = [&](const auto& which) {
+        return std::ranges::count_if(events, [&](const DiskEvent& event) {
+            return event.call == DiskCall::Flush && !event.failed && which(event);
+        });
+    };
+    EXPECT_GT(flushes([](const DiskEvent&) { return true; }), 0);
+    EXPECT_EQ(flushes([](const DiskEvent& event) { return event.thread == std::this_thread::get_id(); }), 0);
 }
 
 TEST_F(Edits, RemovingATargetSparesSourcesAndFilesItNeverGenerated) {
@@ -212,11 +252,23 @@ TEST_F(Edits, AFormEditWritesTheDraftAndSeedsOnlyTheLanguagesItAdds) {
     TarvelinConfigDraft draft = state.project(app)->draft;
     draft.project.locales.push_back("fr");
     draft.project.locales.push_back("EN-us");
-    edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
-    edits.finish_config_writes();
+    std::vector<DiskEvent> events;
+    {
+        const DiskFaults recording;
+        edits.submit_config_draft(dir / "app/tarvelin.toml", draft);
+        edits.finish_config_writes();
+        events = recording.events();
+    }
 
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("fr")"));
     EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), "hello = Hello\n");
+    EXPECT_EQ(std::ranges::count_if(events,
+                                    [](const DiskEvent& event) {
+                                        return event.call == DiskCall::Flush &&
+                                               event.thread == std::this_thread::get_id();
+                                    }),
+              0)
+        << "the configuration and the new language's files are flushed off the window's thread";
     EXPECT_FALSE(path_exists(dir / "app/locales/EN-us")) << "the source language is never seeded";
     EXPECT_TRUE(was_synced("app"));
     EXPECT_THAT(translated, ElementsAre("fr"));
@@ -258,7 +310,7 @@ TEST_F(Edits, ALanguageWhoseFilesWereNotStartedIsNotFollowedUp) {
 
     dir.write("app/locales/en-US/broken.ftl", "hello = \xFF\n");
     seen_notes.clear();
-    EXPECT_TRUE(edits.add_target_locale_inner(app, must(parse_langid("it")), true));
+    EXPECT_TRUE(add_language(app, "it").added);
     EXPECT_THAT(dir.read("app/tarvelin.toml"), HasSubstr(R"("it")"));
     EXPECT_THAT(translated, testing::IsEmpty()) << "failed";
     EXPECT_THAT(seen_notes, testing::Contains(HasSubstr("could not be started from the source language")));
@@ -293,13 +345,13 @@ TEST_F(Edits, AFormEditThatBreaksTheConfigurationIsNotUndoneByACompileThatReadIt
 TEST_F(Edits, ANewTargetTakesTheFirstFreeIdAndOnlyOnePerFormat) {
     const ProjectKey app =
         open_project("app", target_toml("android", "fluent", "a") + target_toml("android_2", "rust_keys", "b.rs"));
-    edits.add_output_target(app, TargetFormat::AndroidXml);
+    add_target(app, TargetFormat::AndroidXml);
     const std::string config = dir.read("app/tarvelin.toml");
     EXPECT_THAT(config, HasSubstr(R"(id = "android_3")"));
     ASSERT_EQ(seen_notes.size(), 1U);
     EXPECT_THAT(seen_notes[0], HasSubstr("Target Added: Added Android"));
 
-    edits.add_output_target(app, TargetFormat::AndroidXml);
+    add_target(app, TargetFormat::AndroidXml);
     EXPECT_EQ(dir.read("app/tarvelin.toml"), config);
     EXPECT_EQ(seen_notes.size(), 1U);
 }

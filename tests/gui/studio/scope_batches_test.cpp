@@ -93,7 +93,11 @@ TEST_F(Batches, WhileABatchHoldsAProjectItsFilesAreLeftAloneAndASecondBatchWaits
     EXPECT_TRUE(holds.is_project_held(app, state.project(app)->config_path));
 
     EXPECT_THAT(edits.submit_new_locale_file(app, "de", "menu").value_or(""), HasSubstr("being rewritten"));
-    EXPECT_FALSE(edits.add_target_locale_inner(app, must(parse_langid("fr")), true));
+    std::optional<bool> added;
+    edits.add_target_locale_inner(app, must(parse_langid("fr")), true,
+                                  [&](const ProjectEdits::AddedLanguage& language) { added = language.added; });
+    edits.finish_config_writes();
+    EXPECT_EQ(added, false);
     EXPECT_FALSE(path_exists(dir / "app/locales/de/menu.ftl"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen_notes.size() == 2; }, 20000));

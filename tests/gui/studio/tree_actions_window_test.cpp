@@ -349,6 +349,54 @@ TEST_F(TreeActions, AddLanguageFromItsKeyWritesTheConfigurationAndSeedsTheFiles)
     EXPECT_THAT(notes, Contains("Language Added: Added French (fr) to app."));
 }
 
+// The configuration and the new language's files wait on the disk as they are written: never on the window's thread.
+TEST_F(TreeActions, AddingALanguageOrATargetFlushesOffTheWindowsThread) {
+    open_window({write_project("app")});
+    const auto expect_flushed_off_this_thread = [&](const std::function<void()>& add, const std::string& written,
+                                                    const std::vector<std::string>& files) {
+        std::vector<DiskEvent> events;
+        {
+            const DiskFaults recording;
+            add();
+            ASSERT_TRUE(
+                gui->wait_until([&] { return dir.read("app/tarvelin.toml").find(written) != std::string::npos; }));
+            gui->settle();
+            events = recording.events();
+        }
+        const auto flushes = [&](const auto& which) {
+            return std::ranges::count_if(events, [&](const DiskEvent& event) {
+                return event.call == DiskCall::Flush && !event.failed && which(event);
+            });
+        };
+        for (const std::string& file : files) {
+            const std::optional<FileIdentity> identity = identity_at(AT_FDCWD, dir / file);
+            EXPECT_GT(flushes([&](const DiskEvent& event) { return identity && event.object == *identity; }), 0)
+                << file;
+        }
+        EXPECT_EQ(flushes([](const DiskEvent& event) { return event.thread == std::this_thread::get_id(); }), 0)
+            << written;
+    };
+    expect_flushed_off_this_thread(
+        [&] {
+            gui->press("Ctrl+Alt+L");
+            gui->type("fr");
+            gui->click("project-action-modal.language.fr");
+        },
+        R"("fr")", {"app/tarvelin.toml", "app/locales/fr/main.ftl"});
+    EXPECT_EQ(dir.read("app/locales/fr/main.ftl"), "hello = Hello\n");
+    EXPECT_THAT(notes, Contains("Language Added: Added French (fr) to app."));
+
+    expect_flushed_off_this_thread(
+        [&] {
+            gui->right_click(row_where([](const TreeRow& row) { return row.node.kind == TreeNodeKind::Project; }));
+            gui->choose("Add Target");
+            gui->fill("project-action-modal.target-search", "android");
+            gui->click("project-action-modal.target.android_xml");
+        },
+        "android_xml", {"app/tarvelin.toml"});
+    EXPECT_THAT(notes, Contains(HasSubstr("Target Added: Added Android")));
+}
+
 TEST_F(TreeActions, AddingALanguageSaysFirstThatTheConfigurationLosesItsUnknownKeys) {
     write_project("app");
     dir.write("app/tarvelin.toml", dir.read("app/tarvelin.toml") + "owner = \"web team\"\n");
