@@ -8,12 +8,12 @@
 #include "core/model/entry_codec.h"
 #include "core/storage/projects/projects.h"
 #include "core/storage/search/search_documents.h"
+#include "core/storage/sql/kept_by_stamp.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <set>
 #include <span>
@@ -243,21 +243,10 @@ Phrase phrase_of(std::string_view text) {
     return {quote_fts5_literal(piece), chars};
 }
 
-/// The tokens of every indexed row's key, which every ranked search counts, as of the stamp it was counted at: a read
-/// of every key, some 40 ms at 100,000 keys, only once the keys have changed.
-struct KeptKeyTokens {
-    sql::Database::Stamp stamp;
-    std::int64_t tokens = 0;
-};
-
-std::mutex& kept_key_tokens_mutex() {
-    // Never destroyed, as the statements: a search on a pool thread may still run while the program exits.
-    static std::mutex& mutex = *new std::mutex;
-    return mutex;
-}
-
-std::optional<KeptKeyTokens>& kept_key_tokens() {
-    static std::optional<KeptKeyTokens>& kept = *new std::optional<KeptKeyTokens>;
+/// The tokens of every indexed row's key, which every ranked search counts, by the store's file, as of the stamp they
+/// were counted at: a read of every key, some 40 ms at 100,000 keys, only once the keys have changed.
+sql::KeptByStamp<std::string, std::int64_t>& kept_key_tokens() {
+    static auto& kept = *new sql::KeptByStamp<std::string, std::int64_t>(4);
     return kept;
 }
 
@@ -267,11 +256,8 @@ Result<std::int64_t> indexed_key_tokens(sql::Database& database) {
     if (!database.watches(kKeysTable))
         database.watch_writes(kKeysTable);
     TRY_ASSIGN(const sql::Database::Stamp before, database.stamp(kKeysTable));
-    {
-        const std::lock_guard lock(kept_key_tokens_mutex());
-        if (kept_key_tokens() && kept_key_tokens()->stamp == before)
-            return kept_key_tokens()->tokens;
-    }
+    if (const std::optional<std::int64_t> kept = kept_key_tokens().find(database.file_name(), before))
+        return *kept;
     // Counted here rather than by SQL, which folded every key through a function call: folding keeps the length of
     // an ASCII key, as most are.
     std::int64_t tokens = 0;
@@ -284,10 +270,8 @@ Result<std::int64_t> indexed_key_tokens(sql::Database& database) {
     // no stamp tells.
     const auto outside = std::make_shared<bool>(false);
     database.after_commit([outside] { *outside = true; });
-    if (*outside) {
-        const std::lock_guard lock(kept_key_tokens_mutex());
-        kept_key_tokens() = KeptKeyTokens{before, tokens};
-    }
+    if (*outside)
+        kept_key_tokens().keep(database.file_name(), before, tokens);
     return tokens;
 }
 
