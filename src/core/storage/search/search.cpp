@@ -49,24 +49,27 @@ constexpr std::string_view kKeyHits =
     "SELECT k.id, k.entry_key, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
     "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
 
-/// The rows of the index of texts that hold the phrase ?1, each with its places, the index's figures, the id of its key
+/// The rows and tokens of the index of texts, as its ranking reads them with a hit of the phrase ?1.
+constexpr std::string_view kIndexFigures = "SELECT fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
+                                           "FROM search_index_fts WHERE search_index_fts MATCH ?1 LIMIT 1";
+
+/// The rows of the index of texts that hold the phrase ?1, each with its places, the id of its key
 /// and the tokens the index holds of its key and text, counted when it was indexed: none of the row itself is read.
 /// A long phrase reads each row's key and text too, to count its places against the whole query.
 const std::string& text_hits_statement(bool whole) {
     // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
     static const std::string& figures = *new std::string(
-        "SELECT search_index_fts.rowid, fts_figure(search_index_fts, 0), fts_figure(search_index_fts, 1), "
-        "fts_figure(search_index_fts, 2), z.key_id, z.tokens FROM search_index_fts "
+        "SELECT search_index_fts.rowid, fts_figure(search_index_fts, 0), z.key_id, z.tokens FROM search_index_fts "
         "CROSS JOIN search_sizes z ON z.id = search_index_fts.rowid WHERE search_index_fts MATCH ?1");
-    static const std::string& texts = *new std::string(fmt::format(
-        "SELECT search_index_fts.rowid, fts_figure(search_index_fts, 0), fts_figure(search_index_fts, 1), "
-        "fts_figure(search_index_fts, 2), z.key_id, z.tokens, k.entry_key, coalesce(s.content, e.raw_body, '') "
-        "FROM search_index_fts CROSS JOIN search_sizes z ON z.id = search_index_fts.rowid "
-        "CROSS JOIN search_keys k ON k.id = z.key_id "
-        "LEFT JOIN search_documents s ON s.id = search_index_fts.rowid AND search_index_fts.rowid >= {0} "
-        "LEFT JOIN entries e ON e.id = search_index_fts.rowid AND search_index_fts.rowid < {0} "
-        "WHERE search_index_fts MATCH ?1",
-        kFirstSearchDocumentId));
+    static const std::string& texts = *new std::string(
+        fmt::format("SELECT search_index_fts.rowid, fts_figure(search_index_fts, 0), z.key_id, z.tokens, k.entry_key, "
+                    "coalesce(s.content, e.raw_body, '') "
+                    "FROM search_index_fts CROSS JOIN search_sizes z ON z.id = search_index_fts.rowid "
+                    "CROSS JOIN search_keys k ON k.id = z.key_id "
+                    "LEFT JOIN search_documents s ON s.id = search_index_fts.rowid AND search_index_fts.rowid >= {0} "
+                    "LEFT JOIN entries e ON e.id = search_index_fts.rowid AND search_index_fts.rowid < {0} "
+                    "WHERE search_index_fts MATCH ?1",
+                    kFirstSearchDocumentId));
     return whole ? texts : figures;
 }
 
@@ -414,8 +417,6 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     TRY(database.for_each_row(text_hits_statement(phrase.whole.has_value()), {phrase.match}, [&](sql::Row& row) {
         const std::int64_t id = row.integer();
         std::int64_t places = row.integer();
-        index.rows = row.integer();
-        index.tokens = row.integer();
         const std::int64_t key_id = row.integer();
         const std::int64_t tokens = row.integer();
         if (phrase.whole) {
@@ -431,9 +432,14 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     }));
     if (found.empty() && keys.empty())
         return std::vector<SearchHit>();
-    // The index's figures come with each of its hits; with none, as it last stored them.
+    // The index's figures come with any of its hits; with none, as it last stored them.
     if (text_hits == 0) {
         TRY_ASSIGN(index, stored_index_figures(database));
+    } else {
+        TRY(database.for_each_row(kIndexFigures, {phrase.match}, [&](sql::Row& row) {
+            index.rows = row.integer();
+            index.tokens = row.integer();
+        }));
     }
     TRY_ASSIGN(const std::int64_t key_tokens, indexed_key_tokens(database));
     index.tokens += key_tokens;
