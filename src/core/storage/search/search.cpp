@@ -44,9 +44,13 @@ void name_glossary(SearchHit& hit) {
 }
 
 /// The keys that hold the phrase ?1, each with its id, the indexed rows that hold it and the places it holds the
-/// phrase.
+/// phrase; for a long phrase, with the key itself, to count its places against the whole query. Only the keys of the
+/// rows ranked first are read otherwise: one found in every row of a large project is one of 100,000.
 constexpr std::string_view kKeyHits =
-    "SELECT k.id, k.entry_key, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
+    "SELECT k.id, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
+    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
+constexpr std::string_view kWholeKeyHits =
+    "SELECT k.id, k.rows, fts_figure(search_keys_fts, 0), k.entry_key FROM search_keys_fts "
     "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
 
 /// The rows and tokens of the index of texts, as its ranking reads them with a hit of the phrase ?1.
@@ -172,7 +176,6 @@ Result<IndexFigures> stored_index_figures(sql::Database& database) {
 struct KeyHit {
     std::int64_t rows = 0;
     std::int64_t places = 0;
-    std::string key;
 };
 
 /// A row that holds the phrase, with what its rank needs: its key's id and name, places and tokens. The rest of it is
@@ -289,9 +292,8 @@ constexpr std::int64_t kWalkRows = 4'096;
 /// and only those that may still be among the best are named, asked of the filters and read.
 class BestHits {
 public:
-    BestHits(sql::Database& database, const sql::Values& filters, std::size_t limit,
-             std::unordered_map<std::int64_t, std::string> names)
-        : database_(database), filters_(filters), limit_(limit), names_(std::move(names)) {}
+    BestHits(sql::Database& database, const sql::Values& filters, std::size_t limit)
+        : database_(database), filters_(filters), limit_(limit) {}
 
     bool full() const { return hits_.size() >= limit_; }
     double worst() const { return hits_.back().rank; }
@@ -400,15 +402,14 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
                                               const sql::Value& locale, const sql::Value& type, std::int64_t limit) {
     std::unordered_map<std::int64_t, KeyHit> keys;
     std::vector<std::int64_t> key_ids;
-    TRY(database.for_each_row(kKeyHits, {phrase.match}, [&](sql::Row& row) {
+    TRY(database.for_each_row(phrase.whole ? kWholeKeyHits : kKeyHits, {phrase.match}, [&](sql::Row& row) {
         const std::int64_t id = row.integer();
-        std::string key = row.text();
         const std::int64_t rows = row.integer();
         std::int64_t places = row.integer();
-        if (phrase.whole && (places = phrase.places_in(key)) == 0)
+        if (phrase.whole && (places = phrase.places_in(row.text_view())) == 0)
             return;
         key_ids.push_back(id);
-        keys.emplace(id, KeyHit{rows, places, std::move(key)});
+        keys.emplace(id, KeyHit{rows, places});
     }));
     IndexFigures index;
     std::vector<FoundRow> found;
@@ -446,12 +447,10 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     index.hits = text_hits - static_cast<std::int64_t>(found_with_key.size());
     std::int64_t key_rows = 0;
     std::int64_t most_key_places = 0;
-    std::unordered_map<std::int64_t, std::string> names;
     for (const auto& [id, hit] : keys) {
         index.hits += hit.rows;
         key_rows += hit.rows;
         most_key_places = std::max(most_key_places, hit.places);
-        names.emplace(id, hit.key);
     }
     const auto rank = [&](FoundRow& row) {
         const auto key = keys.find(row.key_id);
@@ -475,7 +474,7 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
         }));
     }
     const sql::Values filters{project_id, locale, type};
-    BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)), std::move(names));
+    BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
     TRY(best.offer(std::move(found)));
     if (walk) {
         std::tuple<std::int64_t, std::int64_t, std::int64_t> after{-1, 0, 0};
