@@ -656,13 +656,40 @@ Result<std::optional<Location>> entry_location(sql::Database& database, const Pr
     return std::optional<Location>(std::move(location));
 }
 
+/// The lines of the source files that the hits of one search point into, each file read once: a page of comment hits
+/// lies in one locale's file, some megabytes at 100,000 keys.
+class SourceLines {
+public:
+    /// None for a file that cannot be read.
+    const std::vector<std::string_view>* of(const Path& path) {
+        auto [at, added] = files_.try_emplace(path.string());
+        File& file = at->second;
+        if (added) {
+            if (auto text = read_file(path)) {
+                file.text = std::move(*text);
+                file.lines = split_lines(file.text);
+                file.read = true;
+            }
+        }
+        return file.read ? &file.lines : nullptr;
+    }
+
+private:
+    struct File {
+        bool read = false;
+        std::string text;
+        std::vector<std::string_view> lines;
+    };
+    std::unordered_map<std::string, File> files_;
+};
+
 /// The line of an entry comment: in the comment block just above the entry, else wherever the file has it.
-std::optional<std::uint64_t> comment_line(const Path& path, std::optional<std::uint64_t> line,
+std::optional<std::uint64_t> comment_line(SourceLines& sources, const Path& path, std::optional<std::uint64_t> line,
                                           std::string_view content) {
-    const auto text = read_file(path);
-    if (!text)
+    const std::vector<std::string_view>* read = sources.of(path);
+    if (!read)
         return line;
-    const std::vector<std::string_view> lines = split_lines(*text);
+    const std::vector<std::string_view>& lines = *read;
     const std::string needle = needle_of(content);
     const auto scan = [&]() -> std::optional<std::uint64_t> {
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -688,8 +715,9 @@ std::optional<std::uint64_t> comment_line(const Path& path, std::optional<std::u
     return top + 1;
 }
 
-Result<std::optional<Location>> resource_comment_location(sql::Database& database, const ProjectPlace& project,
-                                                          std::int64_t file_id, std::string_view content) {
+Result<std::optional<Location>> resource_comment_location(sql::Database& database, SourceLines& sources,
+                                                          const ProjectPlace& project, std::int64_t file_id,
+                                                          std::string_view content) {
     struct Row {
         std::string locale, rel_path;
         std::int64_t flat;
@@ -702,9 +730,9 @@ Result<std::optional<Location>> resource_comment_location(sql::Database& databas
     if (!found)
         return std::optional<Location>();
     Location location{file_of(project.base, found->locale, found->rel_path, found->flat != 0), 1};
-    if (const auto text = read_file(location.path)) {
+    if (const std::vector<std::string_view>* read = sources.of(location.path)) {
         const std::string needle = needle_of(content);
-        const std::vector<std::string_view> lines = split_lines(*text);
+        const std::vector<std::string_view>& lines = *read;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string_view trimmed = trim(lines[i]);
             if (trimmed.starts_with("###") && (needle.empty() || contains(trimmed, needle))) {
@@ -727,21 +755,21 @@ std::optional<std::int64_t> number_after(std::string_view reference, std::string
     return parse_number<std::int64_t>(*rest);
 }
 
-Result<std::optional<Location>> resolve_hit_location(sql::Database& database, const ProjectPlace& project,
-                                                     const SearchHit& hit) {
+Result<std::optional<Location>> resolve_hit_location(sql::Database& database, SourceLines& sources,
+                                                     const ProjectPlace& project, const SearchHit& hit) {
     const std::string_view reference = hit.source_ref;
     if (auto id = number_after(reference, "entry:", false))
         return entry_location(database, project, *id);
     if (auto id = number_after(reference, "comment:", false)) {
         TRY_ASSIGN(std::optional<Location> location, entry_location(database, project, *id));
         if (location)
-            location->line = comment_line(location->path, location->line, hit.content);
+            location->line = comment_line(sources, location->path, location->line, hit.content);
         return location;
     }
     if (auto id = number_after(reference, "attr:", true))
         return entry_location(database, project, *id);
     if (auto id = number_after(reference, "file_rc:", false))
-        return resource_comment_location(database, project, *id, hit.content);
+        return resource_comment_location(database, sources, project, *id, hit.content);
     if (reference.starts_with("annotation:")) {
         const std::string locale = hit.locale.empty() ? project.source_locale : hit.locale;
         TRY_ASSIGN(const std::optional<std::int64_t> entry_id,
@@ -769,8 +797,9 @@ Result<> enrich_search_hit_locations(sql::Database& database, std::int64_t proje
                                        }));
     if (!project)
         return {};
+    SourceLines sources;
     for (SearchHit& hit : hits) {
-        TRY_ASSIGN(std::optional<Location> location, resolve_hit_location(database, *project, hit));
+        TRY_ASSIGN(std::optional<Location> location, resolve_hit_location(database, sources, *project, hit));
         if (location) {
             hit.file_path = std::move(location->path);
             hit.line = location->line;
