@@ -984,7 +984,9 @@ END;
 /// The ranking of a search counted the tokens of every row that held the query from its key and text, reading each
 /// whole: at 100,000 keys a common syllable read a million rows to return forty. Each indexed row's tokens, those of
 /// its key and of its text as the index holds them, are kept beside its id and its key's, in the order of their size
-/// too, counted as the row is indexed. {pending_id} stands for the row being held back by a step.
+/// too, counted as the row is indexed. The rows indexed before are counted after the step, at an open, in parts that
+/// leave the write lock free between them: `search_sizes_backfill` holds the id the last part ended at, and goes once
+/// every row is counted.
 constexpr const char* kSearchRowSizes = R"sql(
 CREATE TABLE search_sizes (
     id INTEGER PRIMARY KEY,
@@ -1012,15 +1014,9 @@ CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_remova
     DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
 END;
 
-INSERT INTO search_sizes(id, key_id, tokens)
-SELECT r.id, k.id, max(length(fold_for_matching(r.entry_key)) - 2, 0) + max(length(fold_for_matching(r.content)) - 2, 0)
-FROM search_rows r CROSS JOIN search_keys k ON k.entry_key = r.entry_key
-WHERE r.id >= 1099511627776 OR NOT {pending_id} ORDER BY r.id;
+CREATE TABLE search_sizes_backfill (after_id INTEGER NOT NULL);
+INSERT INTO search_sizes_backfill (after_id) VALUES (-1);
 )sql";
-
-std::string search_row_sizes() {
-    return fmt::format(fmt::runtime(kSearchRowSizes), fmt::arg("pending_id", released_pending("r.id")));
-}
 
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
@@ -1046,7 +1042,7 @@ constexpr SchemaStep kSteps[] = {
     {21, "functions_as_written", "tarvelin-v21-9b3e71c5", kFunctionsAsWritten},
     {22, "plain_forms_by_row_text", "tarvelin-v22-9a3f6c58", "", plain_forms_by_row_text},
     {23, "memory_texts_in_entries", "tarvelin-v23-c7e20b4d", kMemoryTextsInEntries},
-    {24, "search_row_sizes", "tarvelin-v24-4d8a2f61", "", nullptr, search_row_sizes},
+    {24, "search_row_sizes", "tarvelin-v24-4d8a2f61", kSearchRowSizes},
 };
 
 /// The schema that the steps above leave, in one script, which a new store takes in place of them all: taking every

@@ -477,9 +477,10 @@ VALUES (1, 'el', 'message', 'wise', 'ΣΟΦΟΣ', 1, 0);
         must(store.database().execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('integrity-check', 1)", index)));
 }
 
-// A store of the last release counted each hit's tokens at every search. After the step it holds the sizes a new store
-// counts as it indexes the same rows, and every search answers as the new store's does, to the last bit of its ranks;
-// a row that a sync's step holds back gets its size with that step.
+// A store of the last release counted each hit's tokens at every search. After the step, whose count of the rows it
+// had takes several parts, it holds the sizes a new store counts as it indexes the same rows, and every search answers
+// as the new store's does, to the last bit of its ranks; a row that a sync's step holds back gets its size with that
+// step.
 TEST(StoreSchema, KeepsTheSizesOfTheRowsAStoreOfTheLastReleaseIndexed) {
     const TempDir dir;
     constexpr const char* kRows = R"sql(
@@ -496,6 +497,9 @@ INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, 
 VALUES (1, 'el', 'search', 6, 6, 1);
 INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
 VALUES (1, 'el', 'message', 'wise-item', 'ΣΟΦΟΣ istanbul', 1, 0);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000)
+SELECT 1, 'ja', 'message', 'many-item-' || i, substr('Istanbul', 1, i % 9) || ' ' || i, 1, 0 FROM n;
 )sql";
     make_store_before(dir / "stepped.db", "search_row_sizes", kRows);
     TranslationStore stepped = must(TranslationStore::open_at(dir / "stepped.db"));
@@ -955,7 +959,7 @@ TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
         "b2f37b5e765c60057f813d3a3f932d84b862c78af0321fd5bdfd0ddb75ab6437",
         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
         "a254fbc655d6864ce557f7eb2163a7d47c3aa60e4e9dbaf21cef0f5062d3914c",
-        "a0ee91dce8d230350d7171678203b84581ea9204529187acc819401a1bed6cf8",
+        "0bf637e22f4099a0c38de0fbe9b9d20e2fc2dc0dd156ca46f2260bcdf252f42b",
     };
     const auto steps = schema_steps();
     ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";
