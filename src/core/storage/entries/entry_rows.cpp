@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "core/storage/entries/entry_columns.h"
 #include "core/storage/search/search_documents.h"
+#include "core/storage/sql/kept_by_stamp.h"
 #include "core/storage/sync/sync_follow_ups.h"
 
 #include <fmt/format.h>
@@ -15,8 +16,8 @@
 #include <bit>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace tarvelin {
@@ -318,48 +319,26 @@ std::vector<std::vector<RowFingerprint>> fingerprints_of(std::span<const FileEnt
     return fingerprints;
 }
 
-/// A locale's fingerprints once the transaction that wrote them is committed, for the last few locales stored.
-struct KeptFingerprints {
-    std::string file;
-    std::int64_t project_id = 0;
-    std::string locale;
-    sql::Database::Stamp stamp;
-    LocaleRowFingerprints fingerprints;
-};
+/// A locale's fingerprints once the transaction that wrote them is committed, for the last few locales stored, by the
+/// store's file, the project and the locale.
+using FingerprintsOf = std::tuple<std::string, std::int64_t, std::string>;
 
-constexpr std::size_t kLocalesWithFingerprints = 3;
 /// The fingerprints tell the rows of this table, so writes to it are what ends them.
 constexpr std::string_view kRowsTable = "entries";
 
-std::mutex& kept_fingerprints_mutex() {
-    static std::mutex& mutex = *new std::mutex;
-    return mutex;
-}
-
-std::vector<KeptFingerprints>& kept_fingerprints() {
-    // Never destroyed, as their mutex: a sync on a pool thread may still use them while the program exits.
-    static std::vector<KeptFingerprints>& kept = *new std::vector<KeptFingerprints>;
+sql::KeptByStamp<FingerprintsOf, LocaleRowFingerprints>& kept_fingerprints() {
+    static auto& kept = *new sql::KeptByStamp<FingerprintsOf, LocaleRowFingerprints>(3);
     return kept;
 }
 
 /// What the locale's rows will hold once the open transaction is committed; the stamp is taken then.
 void keep_row_fingerprints(sql::Database& database, std::int64_t project_id, std::string_view locale,
                            LocaleRowFingerprints fingerprints) {
-    auto kept = std::make_shared<KeptFingerprints>(
-        KeptFingerprints{database.file_name(), project_id, std::string(locale), {}, std::move(fingerprints)});
-    database.after_commit([&database, kept] {
+    auto kept = std::make_shared<LocaleRowFingerprints>(std::move(fingerprints));
+    database.after_commit([&database, kept, of = FingerprintsOf{database.file_name(), project_id, locale}] {
         const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
-        if (!stamp)
-            return;
-        kept->stamp = *stamp;
-        const std::lock_guard lock(kept_fingerprints_mutex());
-        std::vector<KeptFingerprints>& all = kept_fingerprints();
-        std::erase_if(all, [&](const KeptFingerprints& other) {
-            return other.file == kept->file && other.project_id == kept->project_id && other.locale == kept->locale;
-        });
-        if (all.size() == kLocalesWithFingerprints)
-            all.erase(all.begin());
-        all.push_back(std::move(*kept));
+        if (stamp)
+            kept_fingerprints().keep(of, *stamp, std::move(*kept));
     });
 }
 
@@ -371,18 +350,7 @@ std::optional<LocaleRowFingerprints> take_row_fingerprints(sql::Database& databa
     if (file.empty())
         return std::nullopt;
     const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
-    const std::lock_guard lock(kept_fingerprints_mutex());
-    std::vector<KeptFingerprints>& all = kept_fingerprints();
-    const auto found = std::ranges::find_if(all, [&](const KeptFingerprints& kept) {
-        return kept.file == file && kept.project_id == project_id && kept.locale == locale;
-    });
-    if (found == all.end())
-        return std::nullopt;
-    std::optional<LocaleRowFingerprints> fingerprints;
-    if (stamp && *stamp == found->stamp)
-        fingerprints = std::move(found->fingerprints);
-    all.erase(found);
-    return fingerprints;
+    return kept_fingerprints().take(FingerprintsOf{file, project_id, locale}, stamp ? *stamp : sql::Database::Stamp{});
 }
 
 Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t project_id, std::string_view locale,
@@ -396,16 +364,10 @@ Result<std::int64_t> write_entry_row(sql::Database& database, std::int64_t proje
 Result<> keep_locale_row_fingerprints(sql::Database& database, std::int64_t project_id, std::string_view locale) {
     if (database.file_name().empty())
         return {};
-    {
-        // Fingerprints kept by a sync on this connection serve as they are.
-        const std::lock_guard lock(kept_fingerprints_mutex());
-        const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
-        if (stamp && std::ranges::any_of(kept_fingerprints(), [&](const KeptFingerprints& kept) {
-                return kept.file == database.file_name() && kept.project_id == project_id && kept.locale == locale &&
-                       kept.stamp == *stamp;
-            }))
-            return {};
-    }
+    // Fingerprints kept by a sync on this connection serve as they are.
+    if (const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+        stamp && kept_fingerprints().holds(FingerprintsOf{database.file_name(), project_id, locale}, *stamp))
+        return {};
     database.watch_writes(kRowsTable);
     LocaleRowFingerprints fingerprints;
     TRY(database.for_each_row(
@@ -429,24 +391,21 @@ bool kept_fingerprints_hold(sql::Database& database, std::int64_t project_id, st
     const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
     if (file.empty() || !stamp)
         return false;
-    const std::lock_guard lock(kept_fingerprints_mutex());
-    const auto found = std::ranges::find_if(kept_fingerprints(), [&](const KeptFingerprints& kept) {
-        return kept.file == file && kept.project_id == project_id && kept.locale == locale && kept.stamp == *stamp;
-    });
-    if (found == kept_fingerprints().end())
-        return false;
-    const LocaleRowFingerprints& fingerprints = found->fingerprints;
-    if (fingerprints.rows[0].size() + fingerprints.rows[1].size() != bundle.entries.size())
-        return false;
-    // A key defined twice has fewer rows than records, which the count above finds.
-    return std::ranges::all_of(bundle.entries, [&](const ParsedEntryRecord& record) {
-        const StringMap<LocaleRowFingerprints::Row>& of_kind = fingerprints.rows[static_cast<std::size_t>(record.kind)];
-        const auto row = of_kind.find(record.key);
-        if (row == of_kind.end() || row->second.file_id != file_id)
-            return false;
-        const RowFingerprint fingerprint = fingerprint_of(record);
-        return fingerprint.content == row->second.content && fingerprint.place == row->second.place;
-    });
+    return kept_fingerprints().read(
+        FingerprintsOf{file, project_id, locale}, *stamp, [&](const LocaleRowFingerprints& fingerprints) {
+            if (fingerprints.rows[0].size() + fingerprints.rows[1].size() != bundle.entries.size())
+                return false;
+            // A key defined twice has fewer rows than records, which the count above finds.
+            return std::ranges::all_of(bundle.entries, [&](const ParsedEntryRecord& record) {
+                const StringMap<LocaleRowFingerprints::Row>& of_kind =
+                    fingerprints.rows[static_cast<std::size_t>(record.kind)];
+                const auto row = of_kind.find(record.key);
+                if (row == of_kind.end() || row->second.file_id != file_id)
+                    return false;
+                const RowFingerprint fingerprint = fingerprint_of(record);
+                return fingerprint.content == row->second.content && fingerprint.place == row->second.place;
+            });
+        });
 }
 
 std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database) {

@@ -981,6 +981,43 @@ CREATE TRIGGER entries_memory_texts_ad AFTER DELETE ON entries BEGIN
 END;
 )sql";
 
+/// The ranking of a search counted the tokens of every row that held the query from its key and text, reading each
+/// whole: at 100,000 keys a common syllable read a million rows to return forty. Each indexed row's tokens, those of
+/// its key and of its text as the index holds them, are kept beside its id and its key's, in the order of their size
+/// too, counted as the row is indexed. The rows indexed before are counted after the step, at an open, in parts that
+/// leave the write lock free between them: `search_sizes_backfill` holds the id the last part ended at, and goes once
+/// every row is counted.
+constexpr const char* kSearchRowSizes = R"sql(
+CREATE TABLE search_sizes (
+    id INTEGER PRIMARY KEY,
+    key_id INTEGER NOT NULL,
+    tokens INTEGER NOT NULL
+);
+CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens, key_id);
+
+DROP TRIGGER search_index_additions_ii;
+DROP TRIGGER search_index_removals_ii;
+CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_additions BEGIN
+    INSERT INTO search_index_fts(rowid, content) VALUES (new.id, fold_for_matching(new.content));
+    INSERT INTO search_keys(entry_key, rows) VALUES (new.entry_key, 1)
+    ON CONFLICT (entry_key) DO UPDATE SET rows = rows + 1;
+    INSERT INTO search_sizes(id, key_id, tokens)
+    SELECT new.id, k.id, max(length(fold_for_matching(new.entry_key)) - 2, 0)
+           + max(length(fold_for_matching(new.content)) - 2, 0)
+    FROM search_keys k WHERE k.entry_key = new.entry_key;
+END;
+CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_removals BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, content)
+    VALUES ('delete', new.id, fold_for_matching(new.content));
+    DELETE FROM search_sizes WHERE id = new.id;
+    UPDATE search_keys SET rows = rows - 1 WHERE entry_key = new.entry_key;
+    DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
+END;
+
+CREATE TABLE search_sizes_backfill (after_id INTEGER NOT NULL);
+INSERT INTO search_sizes_backfill (after_id) VALUES (-1);
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -1005,6 +1042,7 @@ constexpr SchemaStep kSteps[] = {
     {21, "functions_as_written", "tarvelin-v21-9b3e71c5", kFunctionsAsWritten},
     {22, "plain_forms_by_row_text", "tarvelin-v22-9a3f6c58", "", plain_forms_by_row_text},
     {23, "memory_texts_in_entries", "tarvelin-v23-c7e20b4d", kMemoryTextsInEntries},
+    {24, "search_row_sizes", "tarvelin-v24-4d8a2f61", kSearchRowSizes},
 };
 
 /// The schema that the steps above leave, in one script, which a new store takes in place of them all: taking every
@@ -1338,17 +1376,6 @@ CREATE TRIGGER search_keys_ad AFTER DELETE ON search_keys BEGIN
     INSERT INTO search_keys_fts(search_keys_fts, rowid, entry_key)
     VALUES ('delete', old.id, fold_for_matching(old.entry_key));
 END;
-CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_additions BEGIN
-    INSERT INTO search_index_fts(rowid, content) VALUES (new.id, fold_for_matching(new.content));
-    INSERT INTO search_keys(entry_key, rows) VALUES (new.entry_key, 1)
-    ON CONFLICT (entry_key) DO UPDATE SET rows = rows + 1;
-END;
-CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_removals BEGIN
-    INSERT INTO search_index_fts(search_index_fts, rowid, content)
-    VALUES ('delete', new.id, fold_for_matching(new.content));
-    UPDATE search_keys SET rows = rows - 1 WHERE entry_key = new.entry_key;
-    DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
-END;
 CREATE TABLE "tm_segments" (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     target_locale TEXT NOT NULL,
@@ -1368,6 +1395,28 @@ CREATE TRIGGER entries_memory_texts_au AFTER UPDATE OF raw_body ON entries WHEN 
 END;
 CREATE TRIGGER entries_memory_texts_ad AFTER DELETE ON entries BEGIN
     UPDATE tm_segments SET target_text = old.raw_body, entry_id = NULL WHERE entry_id = old.id;
+END;
+CREATE TABLE search_sizes (
+    id INTEGER PRIMARY KEY,
+    key_id INTEGER NOT NULL,
+    tokens INTEGER NOT NULL
+);
+CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens, key_id);
+CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_additions BEGIN
+    INSERT INTO search_index_fts(rowid, content) VALUES (new.id, fold_for_matching(new.content));
+    INSERT INTO search_keys(entry_key, rows) VALUES (new.entry_key, 1)
+    ON CONFLICT (entry_key) DO UPDATE SET rows = rows + 1;
+    INSERT INTO search_sizes(id, key_id, tokens)
+    SELECT new.id, k.id, max(length(fold_for_matching(new.entry_key)) - 2, 0)
+           + max(length(fold_for_matching(new.content)) - 2, 0)
+    FROM search_keys k WHERE k.entry_key = new.entry_key;
+END;
+CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_removals BEGIN
+    INSERT INTO search_index_fts(search_index_fts, rowid, content)
+    VALUES ('delete', new.id, fold_for_matching(new.content));
+    DELETE FROM search_sizes WHERE id = new.id;
+    UPDATE search_keys SET rows = rows - 1 WHERE entry_key = new.entry_key;
+    DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
 END;
 -- What the steps leave in the tables: search documents numbered apart from entries, and the full-text indexes' settings.
 INSERT INTO sqlite_sequence (name, seq) VALUES ('search_documents', 1099511627776);

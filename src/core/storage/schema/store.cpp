@@ -7,6 +7,8 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/storage/schema/schema.h"
+#include "core/storage/search/search_documents.h"
+#include "core/storage/sync/sync_follow_ups.h"
 
 #include <fmt/format.h>
 #include <pwd.h>
@@ -126,6 +128,54 @@ void keep_track_of_free_pages(sql::Database& database) {
     if (!pages || !page_size || *pages * *page_size > kRewrittenAtOpen)
         return;
     (void)database.execute_script("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
+}
+
+/// The sizes of the rows a store indexed before it kept them are counted in parts of this many rows.
+constexpr std::int64_t kSizesCountedAPart = 4'096;
+
+/// A store that took the step which keeps the size of each row it indexes counts those of the rows it had indexed,
+/// in parts, each its own transaction, the write lock left free between them as a sync leaves it: at 100,000 keys in
+/// 20 locales, two million rows were seconds of another program's wait. The open returns once every row is counted,
+/// so no search sees the sizes in part; a store closed between two parts goes on at its next open, and a row indexed
+/// meanwhile has the size its trigger gave it.
+Result<> count_indexed_sizes(sql::Database& database) {
+    TRY_ASSIGN(const bool pending,
+               database.query_one("SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'search_sizes_backfill')",
+                                  {}, [](sql::Row& row) { return row.integer() != 0; }));
+    if (!pending)
+        return {};
+    static const std::string& part = *new std::string(
+        fmt::format("INSERT OR IGNORE INTO search_sizes(id, key_id, tokens) "
+                    "SELECT r.id, k.id, max(length(fold_for_matching(r.entry_key)) - 2, 0) "
+                    "+ max(length(fold_for_matching(r.content)) - 2, 0) "
+                    "FROM (SELECT id, entry_key, content FROM search_rows WHERE id > ?1 AND id <= ?2) r "
+                    "CROSS JOIN search_keys k ON k.entry_key = r.entry_key WHERE r.id >= {} OR NOT {}",
+                    kFirstSearchDocumentId, entry_text_pending_sql("r.id")));
+    WriteLockShare share;
+    bool done = false;
+    while (!done) {
+        TRY(share.transaction(database, [&]() -> Result<> {
+            TRY_ASSIGN(const std::optional<std::int64_t> after,
+                       database.query_optional("SELECT after_id FROM search_sizes_backfill", {},
+                                               [](sql::Row& row) { return row.integer(); }));
+            if (!after) {
+                done = true;
+                return {};
+            }
+            TRY_ASSIGN(const std::optional<std::int64_t> last,
+                       database.query_one("SELECT max(id) FROM (SELECT id FROM search_rows WHERE id > ?1 "
+                                          "ORDER BY id LIMIT ?2)",
+                                          {*after, kSizesCountedAPart},
+                                          [](sql::Row& row) { return row.optional_integer(); }));
+            if (!last) {
+                done = true;
+                return database.execute_script("DROP TABLE search_sizes_backfill;");
+            }
+            TRY(database.execute(part, {*after, *last}));
+            return database.execute("UPDATE search_sizes_backfill SET after_id = ?1", {*last});
+        }));
+    }
+    return {};
 }
 
 /// The steps after `version`, each with its work.
@@ -253,6 +303,7 @@ Result<TranslationStore> TranslationStore::open_at(const Path& path, IfMissing i
     for (const char* name : {"", "-wal", "-shm"})
         keep_private_file(Path(path.native() + name));
     TRY(migrate(database));
+    TRY(count_indexed_sizes(database));
     settle_index_merges(database);
     keep_track_of_free_pages(database);
     TRY_ASSIGN(PersonRecord person, ensure_local_person(database));

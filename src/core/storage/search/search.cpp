@@ -8,17 +8,18 @@
 #include "core/model/entry_codec.h"
 #include "core/storage/projects/projects.h"
 #include "core/storage/search/search_documents.h"
+#include "core/storage/sql/kept_by_stamp.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <set>
 #include <span>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
@@ -43,52 +44,72 @@ void name_glossary(SearchHit& hit) {
 }
 
 /// The keys that hold the phrase ?1, each with its id, the indexed rows that hold it and the places it holds the
-/// phrase.
+/// phrase; for a long phrase, with the key itself, to count its places against the whole query. Only the keys of the
+/// rows ranked first are read otherwise: one found in every row of a large project is one of 100,000.
 constexpr std::string_view kKeyHits =
-    "SELECT k.id, k.entry_key, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
+    "SELECT k.id, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
+    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
+constexpr std::string_view kWholeKeyHits =
+    "SELECT k.id, k.rows, fts_figure(search_keys_fts, 0), k.entry_key FROM search_keys_fts "
     "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
 
-const std::string& text_hits_statement() {
-    // A hit is a document of the search table or an entry whose text the index reads in place, by the same id. Every
-    // hit of every scope counts for the rank; only those the filters take are read whole.
+/// The rows and tokens of the index of texts, as its ranking reads them with a hit of the phrase ?1.
+constexpr std::string_view kIndexFigures = "SELECT fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
+                                           "FROM search_index_fts WHERE search_index_fts MATCH ?1 LIMIT 1";
+
+/// The rows of the index of texts that hold the phrase ?1, each with its places, the id of its key
+/// and the tokens the index holds of its key and text, counted when it was indexed: none of the row itself is read.
+/// A long phrase reads each row's key and text too, to count its places against the whole query.
+const std::string& text_hits_statement(bool whole) {
     // Never destroyed, as the statements of syncs on pool threads that may still run while the program exits.
-    static const std::string& statement = *new std::string(fmt::format(
-        "SELECT d.id, d.places, d.index_rows, d.index_tokens, d.entry_key, CASE WHEN {0} THEN 1 ELSE 0 END, "
-        "d.doc_type, d.locale, d.source_ref, d.content FROM ("
-        "SELECT search_index_fts.rowid AS id, fts_figure(search_index_fts, 0) AS places, "
-        "fts_figure(search_index_fts, 1) AS index_rows, fts_figure(search_index_fts, 2) AS index_tokens, "
-        "coalesce(s.scope_key, CAST(e.project_id AS TEXT)) AS scope_key, "
-        "coalesce(s.project_id, e.project_id) AS project_id, coalesce(s.locale, e.locale) AS locale, "
-        "coalesce(s.doc_type, e.entry_kind) AS doc_type, coalesce(s.entry_key, e.entry_key) AS entry_key, "
-        "coalesce(s.source_ref, 'entry:' || e.id) AS source_ref, coalesce(s.content, e.raw_body) AS content "
-        "FROM search_index_fts "
-        "LEFT JOIN search_documents s ON s.id = search_index_fts.rowid AND search_index_fts.rowid >= {1} "
-        "LEFT JOIN entries e ON e.id = search_index_fts.rowid AND search_index_fts.rowid < {1} "
-        "WHERE search_index_fts MATCH ?1) d",
-        search_filters(), kFirstSearchDocumentId));
+    static const std::string& figures = *new std::string(
+        "SELECT search_index_fts.rowid, fts_figure(search_index_fts, 0), z.key_id, z.tokens FROM search_index_fts "
+        "CROSS JOIN search_sizes z ON z.id = search_index_fts.rowid WHERE search_index_fts MATCH ?1");
+    static const std::string& texts = *new std::string(
+        fmt::format("SELECT search_index_fts.rowid, fts_figure(search_index_fts, 0), z.key_id, z.tokens, k.entry_key, "
+                    "coalesce(s.content, e.raw_body, '') "
+                    "FROM search_index_fts CROSS JOIN search_sizes z ON z.id = search_index_fts.rowid "
+                    "CROSS JOIN search_keys k ON k.id = z.key_id "
+                    "LEFT JOIN search_documents s ON s.id = search_index_fts.rowid AND search_index_fts.rowid >= {0} "
+                    "LEFT JOIN entries e ON e.id = search_index_fts.rowid AND search_index_fts.rowid < {0} "
+                    "WHERE search_index_fts MATCH ?1",
+                    kFirstSearchDocumentId));
+    return whole ? texts : figures;
+}
+
+const std::string& key_rows_statement() {
+    // The indexed rows of the scope whose key is one of ?1, those found to hold the phrase, with their sizes: the
+    // project's entries and the documents. The entries are looked up by locale, kind and key in their unique index,
+    // the project's locales found by one step each through it; one the index does not hold has no size.
+    static const std::string& statement = *new std::string(
+        "WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
+        "UNION ALL SELECT (SELECT min(e.locale) FROM entries e WHERE e.project_id = ?2 "
+        "AND e.locale > locales.locale) FROM locales WHERE locales.locale IS NOT NULL) "
+        "SELECT z.id, z.key_id, z.tokens FROM entries e CROSS JOIN search_sizes z ON z.id = e.id "
+        "WHERE e.project_id = ?2 AND e.locale IN (SELECT locale FROM locales) "
+        "AND e.entry_kind IN ('message', 'term') AND e.entry_key IN (SELECT entry_key FROM search_keys "
+        "WHERE id IN (SELECT value FROM json_each(?1))) "
+        "UNION ALL "
+        "SELECT z.id, z.key_id, z.tokens FROM search_documents d CROSS JOIN search_sizes z ON z.id = d.id "
+        "WHERE d.entry_key IN (SELECT entry_key FROM search_keys WHERE id IN (SELECT value FROM json_each(?1)))");
     return statement;
 }
 
-const std::string& key_hits_statement() {
-    // The rows of the scope whose key is one of ?1, those found to hold the phrase: the project's entries, but those
-    // whose texts a step holds back, and the documents. Of the entries, those whose text is searched in a document of
-    // its own are left out by the caller, which tells them apart sooner than SQL. The entries are looked up by
-    // locale, kind and key in their unique index, the project's locales found by one step each through it.
-    static const std::string& statement = *new std::string(
-        fmt::format("WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
-                    "UNION ALL SELECT (SELECT min(e.locale) FROM entries e WHERE e.project_id = ?2 "
-                    "AND e.locale > locales.locale) FROM locales WHERE locales.locale IS NOT NULL) "
-                    "SELECT e.id, e.entry_key, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
-                    "WHERE e.project_id = ?2 AND e.locale IN (SELECT locale FROM locales) "
-                    "AND e.entry_kind IN ('message', 'term') AND e.entry_key IN (SELECT entry_key FROM search_keys "
-                    "WHERE id IN (SELECT value FROM json_each(?1))) "
-                    "AND (?3 IS NULL OR e.locale = ?3) AND (?4 IS NULL OR e.entry_kind = ?4) "
-                    "AND (NOT EXISTS (SELECT 1 FROM sync_follow_ups WHERE texts_pending = 1) OR NOT {0}) "
-                    "UNION ALL "
-                    "SELECT d.id, d.entry_key, d.doc_type, d.locale, d.source_ref, d.content FROM search_documents d "
-                    "WHERE d.entry_key IN (SELECT entry_key FROM search_keys "
-                    "WHERE id IN (SELECT value FROM json_each(?1))) AND {1}",
-                    entry_text_pending_sql("e.id"), search_filters()));
+/// The next ?4 indexed rows after the row ?1, ?2, ?3 in the order of their sizes, then keys and ids.
+constexpr std::string_view kRowsBySize =
+    "SELECT id, key_id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+    "WHERE (tokens, key_id, id) > (?1, ?2, ?3) ORDER BY tokens, key_id, id LIMIT ?4";
+
+/// Of the rows ?1, those the filters take, with what a hit shows of them.
+const std::string& wanted_rows_statement() {
+    static const std::string& statement = *new std::string(fmt::format(
+        "SELECT d.id, d.doc_type, d.locale, d.source_ref, d.content FROM ("
+        "SELECT e.id AS id, CAST(e.project_id AS TEXT) AS scope_key, e.project_id AS project_id, e.locale AS locale, "
+        "e.entry_kind AS doc_type, 'entry:' || e.id AS source_ref, e.raw_body AS content FROM entries e "
+        "WHERE e.id IN (SELECT value FROM json_each(?1)) AND e.id < {1} "
+        "UNION ALL SELECT id, scope_key, project_id, locale, doc_type, source_ref, content FROM search_documents "
+        "WHERE id IN (SELECT value FROM json_each(?1)) AND id >= {1}) d WHERE {0}",
+        search_filters(), kFirstSearchDocumentId));
     return statement;
 }
 
@@ -157,18 +178,14 @@ struct KeyHit {
     std::int64_t places = 0;
 };
 
-/// A row that holds the phrase, with what its rank needs: the rest of it is read only for the hits returned.
+/// A row that holds the phrase, with what its rank needs: its key's id and name, places and tokens. The rest of it is
+/// read only for the rows ranked first.
 struct FoundRow {
     std::int64_t id = 0;
-    double rank = 0.0;
-    std::string key;
-    /// The tokens that the index holds of its key and text.
+    std::int64_t key_id = 0;
+    std::int64_t places = 0;
     std::int64_t tokens = 0;
-};
-
-/// What a hit shows beside its key: its type, locale, reference and text.
-struct HitBody {
-    std::string doc_type, locale, source_ref, content;
+    double rank = 0.0;
 };
 
 /// The characters of a folded text, as the trigram index compares them: up to a NUL.
@@ -232,45 +249,10 @@ Phrase phrase_of(std::string_view text) {
     return {quote_fts5_literal(piece), chars};
 }
 
-/// The type, locale, reference and text of the rows `ids`, as the statements of hits give them: an entry's, or a
-/// document's of the search table.
-Result<std::unordered_map<std::int64_t, HitBody>> hit_bodies(sql::Database& database,
-                                                             std::span<const std::int64_t> ids) {
-    std::unordered_map<std::int64_t, HitBody> bodies;
-    if (ids.empty())
-        return bodies;
-    static const std::string& statement = *new std::string(
-        fmt::format("SELECT e.id, e.entry_kind, e.locale, 'entry:' || e.id, e.raw_body FROM entries e "
-                    "WHERE e.id IN (SELECT value FROM json_each(?1)) AND e.id < {0} "
-                    "UNION ALL SELECT d.id, d.doc_type, d.locale, d.source_ref, d.content FROM search_documents d "
-                    "WHERE d.id IN (SELECT value FROM json_each(?1)) AND d.id >= {0}",
-                    kFirstSearchDocumentId));
-    TRY(database.for_each_row(statement, {sql::json_integers(ids)}, [&](sql::Row& row) {
-        const std::int64_t id = row.integer();
-        HitBody& body = bodies[id];
-        body.doc_type = row.text();
-        body.locale = row.text();
-        body.source_ref = row.text();
-        body.content = row.text();
-    }));
-    return bodies;
-}
-
-/// The tokens of every indexed row's key, which every ranked search counts, as of the stamp it was counted at: a read
-/// of every key, some 40 ms at 100,000 keys, only once the keys have changed.
-struct KeptKeyTokens {
-    sql::Database::Stamp stamp;
-    std::int64_t tokens = 0;
-};
-
-std::mutex& kept_key_tokens_mutex() {
-    // Never destroyed, as the statements: a search on a pool thread may still run while the program exits.
-    static std::mutex& mutex = *new std::mutex;
-    return mutex;
-}
-
-std::optional<KeptKeyTokens>& kept_key_tokens() {
-    static std::optional<KeptKeyTokens>& kept = *new std::optional<KeptKeyTokens>;
+/// The tokens of every indexed row's key, which every ranked search counts, by the store's file, as of the stamp they
+/// were counted at: a read of every key, some 40 ms at 100,000 keys, only once the keys have changed.
+sql::KeptByStamp<std::string, std::int64_t>& kept_key_tokens() {
+    static auto& kept = *new sql::KeptByStamp<std::string, std::int64_t>(4);
     return kept;
 }
 
@@ -280,11 +262,8 @@ Result<std::int64_t> indexed_key_tokens(sql::Database& database) {
     if (!database.watches(kKeysTable))
         database.watch_writes(kKeysTable);
     TRY_ASSIGN(const sql::Database::Stamp before, database.stamp(kKeysTable));
-    {
-        const std::lock_guard lock(kept_key_tokens_mutex());
-        if (kept_key_tokens() && kept_key_tokens()->stamp == before)
-            return kept_key_tokens()->tokens;
-    }
+    if (const std::optional<std::int64_t> kept = kept_key_tokens().find(database.file_name(), before))
+        return *kept;
     // Counted here rather than by SQL, which folded every key through a function call: folding keeps the length of
     // an ASCII key, as most are.
     std::int64_t tokens = 0;
@@ -297,126 +276,230 @@ Result<std::int64_t> indexed_key_tokens(sql::Database& database) {
     // no stamp tells.
     const auto outside = std::make_shared<bool>(false);
     database.after_commit([outside] { *outside = true; });
-    if (*outside) {
-        const std::lock_guard lock(kept_key_tokens_mutex());
-        kept_key_tokens() = KeptKeyTokens{before, tokens};
-    }
+    if (*outside)
+        kept_key_tokens().keep(database.file_name(), before, tokens);
     return tokens;
 }
 
+/// The rows of keys that hold the phrase beyond which the rows of the rest are walked in the order of their sizes
+/// rather than each read: a key common to many rows would read a sizeable part of the project.
+constexpr std::int64_t kKeyRowsRead = 20'000;
+
+/// The rows a step of that walk reads.
+constexpr std::int64_t kWalkRows = 4'096;
+
+/// The best `limit` hits that the filters take, in their order, with what each shows: the rows offered are ranked,
+/// and only those that may still be among the best are named, asked of the filters and read.
+class BestHits {
+public:
+    BestHits(sql::Database& database, const sql::Values& filters, std::size_t limit)
+        : database_(database), filters_(filters), limit_(limit) {}
+
+    bool full() const { return hits_.size() >= limit_; }
+    double worst() const { return hits_.back().rank; }
+
+    /// Takes among the best those of `rows` that belong there, a few of the best ranked at a time, each few ending
+    /// where the rank changes, so that their order by key and id is the order of all.
+    Result<> offer(std::vector<FoundRow> rows) {
+        while (!rows.empty()) {
+            if (full()) {
+                std::erase_if(rows, [&](const FoundRow& row) { return row.rank > worst(); });
+                if (rows.empty())
+                    break;
+            }
+            const auto by_rank = [](const FoundRow& a, const FoundRow& b) { return a.rank < b.rank; };
+            auto end = rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), std::max(limit_, kFew)));
+            std::ranges::nth_element(rows.begin(), end - 1, rows.end(), by_rank);
+            const double last = std::max_element(rows.begin(), end, by_rank)->rank;
+            end = std::partition(end, rows.end(), [&](const FoundRow& row) { return row.rank == last; });
+            std::vector<FoundRow> few(rows.begin(), end);
+            rows.erase(rows.begin(), end);
+            TRY(take(std::move(few)));
+        }
+        return {};
+    }
+
+    std::vector<SearchHit> hits() && {
+        for (SearchHit& hit : hits_)
+            name_glossary(hit);
+        return std::move(hits_);
+    }
+
+private:
+    static constexpr std::size_t kFew = 16;
+
+    Result<> take(std::vector<FoundRow> few) {
+        std::vector<std::int64_t> unnamed;
+        for (const FoundRow& row : few) {
+            if (!names_.contains(row.key_id))
+                unnamed.push_back(row.key_id);
+        }
+        if (!unnamed.empty()) {
+            TRY(database_.for_each_row("SELECT id, entry_key FROM search_keys WHERE id IN "
+                                       "(SELECT value FROM json_each(?1))",
+                                       {sql::json_integers(unnamed)}, [&](sql::Row& row) {
+                                           const std::int64_t id = row.integer();
+                                           names_.emplace(id, row.text());
+                                       }));
+        }
+        std::vector<std::int64_t> ids;
+        ids.reserve(few.size());
+        for (const FoundRow& row : few)
+            ids.push_back(row.id);
+        sql::Values parameters = filters_;
+        parameters.insert(parameters.begin(), sql::json_integers(ids));
+        std::unordered_map<std::int64_t, SearchHit> wanted;
+        TRY(database_.for_each_row(wanted_rows_statement(), parameters, [&](sql::Row& row) {
+            SearchHit& hit = wanted[row.integer()];
+            hit.doc_type = parse_search_doc_type(row.text()).value_or(SearchDocType::Message);
+            hit.locale = row.text();
+            hit.source_ref = row.text();
+            hit.content = row.text();
+        }));
+        for (const FoundRow& row : few) {
+            const auto found = wanted.find(row.id);
+            if (found == wanted.end())
+                continue;
+            SearchHit& hit = found->second;
+            hit.entry_key = names_[row.key_id];
+            hit.rank = row.rank;
+            ids_.push_back(row.id);
+            hits_.push_back(std::move(hit));
+        }
+        // In order of rank, key and id; the ids are kept beside the hits.
+        std::vector<std::size_t> order(hits_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+            return std::tie(hits_[a].rank, hits_[a].entry_key, ids_[a]) <
+                   std::tie(hits_[b].rank, hits_[b].entry_key, ids_[b]);
+        });
+        order.resize(std::min(order.size(), limit_));
+        std::vector<SearchHit> hits;
+        std::vector<std::int64_t> ids_kept;
+        for (const std::size_t at : order) {
+            hits.push_back(std::move(hits_[at]));
+            ids_kept.push_back(ids_[at]);
+        }
+        hits_ = std::move(hits);
+        ids_ = std::move(ids_kept);
+        return {};
+    }
+
+    sql::Database& database_;
+    const sql::Values& filters_;
+    std::size_t limit_;
+    std::unordered_map<std::int64_t, std::string> names_;
+    std::vector<SearchHit> hits_;
+    std::vector<std::int64_t> ids_;
+};
+
 /// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
-/// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties keep the
-/// order of the rows' ids, in which the index gave them.
+/// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties are put in
+/// the order of their keys, then of the rows' ids. Each row's tokens were counted when it was indexed, so the ranking
+/// reads of each hit its id, places and size; the rows of keys that hold the phrase are read in the order of their
+/// sizes, as far as one of them may still rank among the best.
 Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phrase& phrase, std::int64_t project_id,
                                               const sql::Value& locale, const sql::Value& type, std::int64_t limit) {
-    StringMap<KeyHit> keys;
+    std::unordered_map<std::int64_t, KeyHit> keys;
     std::vector<std::int64_t> key_ids;
-    TRY(database.for_each_row(kKeyHits, {phrase.match}, [&](sql::Row& row) {
+    TRY(database.for_each_row(phrase.whole ? kWholeKeyHits : kKeyHits, {phrase.match}, [&](sql::Row& row) {
         const std::int64_t id = row.integer();
-        std::string key = row.text();
         const std::int64_t rows = row.integer();
         std::int64_t places = row.integer();
-        if (phrase.whole && (places = phrase.places_in(key)) == 0)
+        if (phrase.whole && (places = phrase.places_in(row.text_view())) == 0)
             return;
         key_ids.push_back(id);
-        keys.emplace(std::move(key), KeyHit{rows, places});
+        keys.emplace(id, KeyHit{rows, places});
     }));
     IndexFigures index;
     std::vector<FoundRow> found;
-    std::unordered_map<std::int64_t, std::int64_t> text_places;
+    std::unordered_set<std::int64_t> found_with_key;
     std::int64_t text_hits = 0;
-    std::int64_t text_hits_with_key = 0;
-    // Of every hit only its id, key and tokens are kept: at 100,000 keys a common trigram has hundreds of thousands,
-    // of which a search returns a few dozen.
-    const auto found_row = [](std::int64_t id, std::string_view key, std::string_view content) {
-        return FoundRow{id, 0.0, std::string(key), indexed_tokens(key) + indexed_tokens(content)};
-    };
-    TRY(database.for_each_row(text_hits_statement(), {phrase.match, project_id, locale, type}, [&](sql::Row& row) {
+    TRY(database.for_each_row(text_hits_statement(phrase.whole.has_value()), {phrase.match}, [&](sql::Row& row) {
         const std::int64_t id = row.integer();
         std::int64_t places = row.integer();
-        index.rows = row.integer();
-        index.tokens = row.integer();
-        const std::string_view key = row.text_view();
-        const bool wanted = row.integer() != 0;
-        const std::string_view content = row.at("content").text_view();
+        const std::int64_t key_id = row.integer();
+        const std::int64_t tokens = row.integer();
         if (phrase.whole) {
-            places = phrase.places_in(key) + phrase.places_in(content);
+            const std::string_view key = row.text_view();
+            places = phrase.places_in(key) + phrase.places_in(row.text_view());
             if (places == 0)
                 return;
         }
         ++text_hits;
-        if (keys.contains(key))
-            ++text_hits_with_key;
-        if (!wanted)
-            return;
-        text_places.emplace(id, places);
-        found.push_back(found_row(id, key, content));
+        if (keys.contains(key_id))
+            found_with_key.insert(id);
+        found.push_back(FoundRow{id, key_id, places, tokens});
     }));
-    if (!keys.empty()) {
-        TRY(database.for_each_row(key_hits_statement(), {sql::json_integers(key_ids), project_id, locale, type},
-                                  [&](sql::Row& row) {
-                                      const std::int64_t id = row.integer();
-                                      const std::string_view key = row.text_view();
-                                      if (text_places.contains(id))
-                                          return;
-                                      // Past the type, locale and reference, which only the hits returned read.
-                                      for (int column = 0; column < 3; ++column)
-                                          (void)row.text_view();
-                                      const std::string_view content = row.text_view();
-                                      if (id >= kFirstSearchDocumentId || entry_text_searched_in_place(content))
-                                          found.push_back(found_row(id, key, content));
-                                  }));
-    }
-    if (found.empty())
+    if (found.empty() && keys.empty())
         return std::vector<SearchHit>();
-    // The index's figures come with each of its hits; with none, as it last stored them.
+    // The index's figures come with any of its hits; with none, as it last stored them.
     if (text_hits == 0) {
         TRY_ASSIGN(index, stored_index_figures(database));
+    } else {
+        TRY(database.for_each_row(kIndexFigures, {phrase.match}, [&](sql::Row& row) {
+            index.rows = row.integer();
+            index.tokens = row.integer();
+        }));
     }
     TRY_ASSIGN(const std::int64_t key_tokens, indexed_key_tokens(database));
     index.tokens += key_tokens;
-    index.hits = text_hits - text_hits_with_key;
-    for (const auto& [key, hit] : keys)
+    index.hits = text_hits - static_cast<std::int64_t>(found_with_key.size());
+    std::int64_t key_rows = 0;
+    std::int64_t most_key_places = 0;
+    for (const auto& [id, hit] : keys) {
         index.hits += hit.rows;
-    for (FoundRow& row : found) {
-        const auto text = text_places.find(row.id);
-        const auto key = keys.find(row.key);
-        const std::int64_t places =
-            (text == text_places.end() ? 0 : text->second) + (key == keys.end() ? 0 : key->second.places);
-        row.rank = bm25_rank(index, places, row.tokens);
+        key_rows += hit.rows;
+        most_key_places = std::max(most_key_places, hit.places);
     }
-    // Only the first `limit` are put in order, by their places in `found`.
-    std::vector<std::size_t> order(found.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto kept = std::min<std::size_t>(found.size(), static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
-                      [&](std::size_t left, std::size_t right) {
-                          const FoundRow& a = found[left];
-                          const FoundRow& b = found[right];
-                          return std::tie(a.rank, a.key, a.id) < std::tie(b.rank, b.key, b.id);
-                      });
-    order.resize(kept);
-    std::vector<std::int64_t> ids;
-    ids.reserve(kept);
-    for (const std::size_t place : order)
-        ids.push_back(found[place].id);
-    TRY_ASSIGN(auto bodies, hit_bodies(database, ids));
-    std::vector<SearchHit> hits;
-    hits.reserve(kept);
-    for (const std::size_t place : order) {
-        FoundRow& row = found[place];
-        HitBody& body = bodies[row.id];
-        SearchHit hit;
-        hit.doc_type = parse_search_doc_type(body.doc_type).value_or(SearchDocType::Message);
-        hit.locale = std::move(body.locale);
-        hit.entry_key = std::move(row.key);
-        hit.source_ref = std::move(body.source_ref);
-        hit.content = std::move(body.content);
-        hit.rank = row.rank;
-        name_glossary(hit);
-        hits.push_back(std::move(hit));
+    const auto rank = [&](FoundRow& row) {
+        const auto key = keys.find(row.key_id);
+        row.rank = bm25_rank(index, row.places + (key == keys.end() ? 0 : key->second.places), row.tokens);
+    };
+    for (FoundRow& row : found)
+        rank(row);
+    // The rows of the keys found whose texts the index did not find.
+    const auto key_row = [&](std::int64_t id, std::int64_t key_id, std::int64_t tokens, std::vector<FoundRow>& into) {
+        if (!keys.contains(key_id) || found_with_key.contains(id))
+            return;
+        into.push_back(FoundRow{id, key_id, 0, tokens});
+        rank(into.back());
+    };
+    const bool walk = key_rows > kKeyRowsRead;
+    if (!keys.empty() && !walk) {
+        TRY(database.for_each_row(key_rows_statement(), {sql::json_integers(key_ids), project_id}, [&](sql::Row& row) {
+            const std::int64_t id = row.integer();
+            const std::int64_t key_id = row.integer();
+            key_row(id, key_id, row.integer(), found);
+        }));
     }
-    return hits;
+    const sql::Values filters{project_id, locale, type};
+    BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+    TRY(best.offer(std::move(found)));
+    if (walk) {
+        std::tuple<std::int64_t, std::int64_t, std::int64_t> after{-1, 0, 0};
+        while (true) {
+            std::vector<FoundRow> rows;
+            std::int64_t read = 0;
+            TRY(database.for_each_row(kRowsBySize,
+                                      {std::get<0>(after), std::get<1>(after), std::get<2>(after), kWalkRows},
+                                      [&](sql::Row& row) {
+                                          ++read;
+                                          const std::int64_t id = row.integer();
+                                          const std::int64_t key_id = row.integer();
+                                          const std::int64_t tokens = row.integer();
+                                          after = {tokens, key_id, id};
+                                          key_row(id, key_id, tokens, rows);
+                                      }));
+            TRY(best.offer(std::move(rows)));
+            // A row of the rest has as many tokens as the last, or more, and its key holds the phrase no more often
+            // than the key found most often.
+            if (read < kWalkRows ||
+                (best.full() && bm25_rank(index, most_key_places, std::get<0>(after)) > best.worst()))
+                break;
+        }
+    }
+    return std::move(best).hits();
 }
 
 // Substrings of one or two characters are below what a trigram index can find: each key and text is folded as the
@@ -573,13 +656,40 @@ Result<std::optional<Location>> entry_location(sql::Database& database, const Pr
     return std::optional<Location>(std::move(location));
 }
 
+/// The lines of the source files that the hits of one search point into, each file read once: a page of comment hits
+/// lies in one locale's file, some megabytes at 100,000 keys.
+class SourceLines {
+public:
+    /// None for a file that cannot be read.
+    const std::vector<std::string_view>* of(const Path& path) {
+        auto [at, added] = files_.try_emplace(path.string());
+        File& file = at->second;
+        if (added) {
+            if (auto text = read_file(path)) {
+                file.text = std::move(*text);
+                file.lines = split_lines(file.text);
+                file.read = true;
+            }
+        }
+        return file.read ? &file.lines : nullptr;
+    }
+
+private:
+    struct File {
+        bool read = false;
+        std::string text;
+        std::vector<std::string_view> lines;
+    };
+    std::unordered_map<std::string, File> files_;
+};
+
 /// The line of an entry comment: in the comment block just above the entry, else wherever the file has it.
-std::optional<std::uint64_t> comment_line(const Path& path, std::optional<std::uint64_t> line,
+std::optional<std::uint64_t> comment_line(SourceLines& sources, const Path& path, std::optional<std::uint64_t> line,
                                           std::string_view content) {
-    const auto text = read_file(path);
-    if (!text)
+    const std::vector<std::string_view>* read = sources.of(path);
+    if (!read)
         return line;
-    const std::vector<std::string_view> lines = split_lines(*text);
+    const std::vector<std::string_view>& lines = *read;
     const std::string needle = needle_of(content);
     const auto scan = [&]() -> std::optional<std::uint64_t> {
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -605,8 +715,9 @@ std::optional<std::uint64_t> comment_line(const Path& path, std::optional<std::u
     return top + 1;
 }
 
-Result<std::optional<Location>> resource_comment_location(sql::Database& database, const ProjectPlace& project,
-                                                          std::int64_t file_id, std::string_view content) {
+Result<std::optional<Location>> resource_comment_location(sql::Database& database, SourceLines& sources,
+                                                          const ProjectPlace& project, std::int64_t file_id,
+                                                          std::string_view content) {
     struct Row {
         std::string locale, rel_path;
         std::int64_t flat;
@@ -619,9 +730,9 @@ Result<std::optional<Location>> resource_comment_location(sql::Database& databas
     if (!found)
         return std::optional<Location>();
     Location location{file_of(project.base, found->locale, found->rel_path, found->flat != 0), 1};
-    if (const auto text = read_file(location.path)) {
+    if (const std::vector<std::string_view>* read = sources.of(location.path)) {
         const std::string needle = needle_of(content);
-        const std::vector<std::string_view> lines = split_lines(*text);
+        const std::vector<std::string_view>& lines = *read;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string_view trimmed = trim(lines[i]);
             if (trimmed.starts_with("###") && (needle.empty() || contains(trimmed, needle))) {
@@ -644,21 +755,21 @@ std::optional<std::int64_t> number_after(std::string_view reference, std::string
     return parse_number<std::int64_t>(*rest);
 }
 
-Result<std::optional<Location>> resolve_hit_location(sql::Database& database, const ProjectPlace& project,
-                                                     const SearchHit& hit) {
+Result<std::optional<Location>> resolve_hit_location(sql::Database& database, SourceLines& sources,
+                                                     const ProjectPlace& project, const SearchHit& hit) {
     const std::string_view reference = hit.source_ref;
     if (auto id = number_after(reference, "entry:", false))
         return entry_location(database, project, *id);
     if (auto id = number_after(reference, "comment:", false)) {
         TRY_ASSIGN(std::optional<Location> location, entry_location(database, project, *id));
         if (location)
-            location->line = comment_line(location->path, location->line, hit.content);
+            location->line = comment_line(sources, location->path, location->line, hit.content);
         return location;
     }
     if (auto id = number_after(reference, "attr:", true))
         return entry_location(database, project, *id);
     if (auto id = number_after(reference, "file_rc:", false))
-        return resource_comment_location(database, project, *id, hit.content);
+        return resource_comment_location(database, sources, project, *id, hit.content);
     if (reference.starts_with("annotation:")) {
         const std::string locale = hit.locale.empty() ? project.source_locale : hit.locale;
         TRY_ASSIGN(const std::optional<std::int64_t> entry_id,
@@ -686,8 +797,9 @@ Result<> enrich_search_hit_locations(sql::Database& database, std::int64_t proje
                                        }));
     if (!project)
         return {};
+    SourceLines sources;
     for (SearchHit& hit : hits) {
-        TRY_ASSIGN(std::optional<Location> location, resolve_hit_location(database, *project, hit));
+        TRY_ASSIGN(std::optional<Location> location, resolve_hit_location(database, sources, *project, hit));
         if (location) {
             hit.file_path = std::move(location->path);
             hit.line = location->line;

@@ -28,6 +28,7 @@ namespace {
 
 using namespace test;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 std::int64_t count(TranslationStore& store, std::string_view statement) {
@@ -476,6 +477,56 @@ VALUES (1, 'el', 'message', 'wise', 'ΣΟΦΟΣ', 1, 0);
         must(store.database().execute(fmt::format("INSERT INTO {0}({0}, rank) VALUES ('integrity-check', 1)", index)));
 }
 
+// A store of the last release counted each hit's tokens at every search. After the step, whose count of the rows it
+// had takes several parts, it holds the sizes a new store counts as it indexes the same rows, and every search answers
+// as the new store's does, to the last bit of its ranks; a row that a sync's step holds back gets its size with that
+// step.
+TEST(StoreSchema, KeepsTheSizesOfTheRowsAStoreOfTheLastReleaseIndexed) {
+    const TempDir dir;
+    constexpr const char* kRows = R"sql(
+INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, created_at, updated_at)
+VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'tr', 'message', 'city-item', 'İSTANBUL büyük', 1, 0), (1, 'de', 'message', 'Größe-item', 'Die Straße', 1, 0),
+       (1, 'en', 'message', 'city-item', 'Istanbul is large', 1, 0), (1, 'en', 'term', 'ab', 'ab', 1, 0),
+       (1, 'fr', 'message', 'city-item', ' Istanbul, trimmed ', 1, 0);
+INSERT INTO search_documents (scope_key, project_id, locale, doc_type, entry_key, source_ref, content, updated_at)
+VALUES ('1', 1, 'fr', 'message', 'city-item', 'entry:5', 'Istanbul, trimmed', 0),
+       ('1', 1, 'en', 'comment', 'city-item', 'comment:3', 'the city of İstanbul', 0);
+INSERT INTO sync_follow_ups (project_id, locale, kind, first_entry, last_entry, texts_pending)
+VALUES (1, 'el', 'search', 6, 6, 1);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+VALUES (1, 'el', 'message', 'wise-item', 'ΣΟΦΟΣ istanbul', 1, 0);
+INSERT INTO entries (project_id, locale, entry_kind, entry_key, raw_body, semantic_hash, updated_at)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000)
+SELECT 1, 'ja', 'message', 'many-item-' || i, substr('Istanbul', 1, i % 9) || ' ' || i, 1, 0 FROM n;
+)sql";
+    make_store_before(dir / "stepped.db", "search_row_sizes", kRows);
+    TranslationStore stepped = must(TranslationStore::open_at(dir / "stepped.db"));
+    TranslationStore made = must(TranslationStore::open_at(dir / "new.db"));
+    must(made.database().execute_script(kRows));
+    const auto answers = [](TranslationStore& store) {
+        std::string found = must(store.database().query_one(
+            "SELECT group_concat(k.entry_key || ' ' || z.id || ' ' || z.tokens, '; ') FROM "
+            "(SELECT * FROM search_sizes ORDER BY id) z JOIN search_keys k ON k.id = z.key_id",
+            {}, [](sql::Row& row) { return row.text(); }));
+        for (const char* query : {"istanbul", "STRASSE", "item", "city", "İstanbul is", "GRÖSSE-I", "ΣΟΦ"}) {
+            found += fmt::format("\n{}:", query);
+            for (const SearchHit& hit : must(search_project(store, 1, {query})))
+                found += fmt::format(" {} {} {}", hit.entry_key, hit.source_ref, hit.rank);
+        }
+        return found;
+    };
+    const std::string before_step = answers(made);
+    EXPECT_EQ(answers(stepped), before_step);
+    EXPECT_THAT(before_step, HasSubstr("city-item entry:1"));
+    EXPECT_THAT(before_step, Not(HasSubstr("wise-item")));
+    for (TranslationStore* store : {&stepped, &made})
+        must(complete_follow_ups(store->database(), 1, {}, {}));
+    EXPECT_EQ(answers(stepped), answers(made));
+    EXPECT_THAT(answers(stepped), HasSubstr("wise-item entry:6"));
+}
+
 /// Every answer of the memory's lookups, in their order: exact ones for each hash and fuzzy ones for each text, in each
 /// pair of languages and format. `exact` and `fuzzy` are the lookups' statements, with the parameters of theirs.
 std::string memory_answers(sql::Database& database, std::string_view exact, std::string_view fuzzy) {
@@ -884,7 +935,7 @@ std::string hex_digest(std::string_view bytes) {
 // was released; a change to the schema is a new step, with a new line below.
 TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
     // Steps 4, 6, 9 and 22 are code alone, which no hash covers: their functions never change either.
-    constexpr std::array<std::string_view, 23> kReleased = {
+    constexpr std::array<std::string_view, 24> kReleased = {
         "d63038d75e4a34b5c89cc5260fddb5f75dd7fba27d3e154b35b6e954cc445917",
         "4aecd26105a7f85be3cb4b33ebc50cebf8c7a2ccabdb8f3552e46c7a3783261f",
         "70968e06d5fa3930cfffc9c491306f64247605f7864e2d7b9c7cafdac9e3a78f",
@@ -908,6 +959,7 @@ TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
         "b2f37b5e765c60057f813d3a3f932d84b862c78af0321fd5bdfd0ddb75ab6437",
         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
         "a254fbc655d6864ce557f7eb2163a7d47c3aa60e4e9dbaf21cef0f5062d3914c",
+        "0bf637e22f4099a0c38de0fbe9b9d20e2fc2dc0dd156ca46f2260bcdf252f42b",
     };
     const auto steps = schema_steps();
     ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <random>
 #include <set>
 
 namespace tarvelin {
@@ -255,6 +257,81 @@ TEST_F(Search, RanksEachHitAsFtsRanksOneIndexOfKeysAndTexts) {
                     "(SELECT count(*) FROM search_rows d WHERE d.entry_key = k.entry_key)"),
               0);
     EXPECT_EQ(count("SELECT count(*) FROM search_keys WHERE entry_key = 'dialog.menu'"), 0);
+}
+
+TEST_F(Search, RanksTheQueriesOfALargeProjectAsEveryHitRankedInFull) {
+    // Made as the benchmark's project is: texts of syllables, one in five with a variable, one in twenty plural, a
+    // comment on one source message in ten, longer than the messages, keys of eight areas. Enough rows that a key every
+    // row holds is walked in the order of sizes; a second project of the same keys, which the search leaves out, lies
+    // among them.
+    auto& database = store.database();
+    const ProjectRecord other = add_project("w/other");
+    constexpr std::array<std::string_view, 8> areas{"account", "billing", "editor",   "files",
+                                                    "inbox",   "search",  "settings", "share"};
+    constexpr std::array<std::string_view, 16> syllables{"ba",  "con", "de", "el",  "fi", "gra", "ho", "in",
+                                                         "ent", "ke",  "lo", "men", "ré", "ça",  "語", "ze"};
+    std::minstd_rand random(7);
+    const auto words = [&](int count) {
+        std::string text;
+        for (int word = 0; word < count; ++word) {
+            text += word > 0 ? " " : "";
+            for (auto syllable = 2 + random() % 2; syllable > 0; --syllable)
+                text += syllables[random() % syllables.size()];
+        }
+        return text;
+    };
+    constexpr int kKeys = 1'400;
+    const std::vector<std::string_view> locales{"en", "de", "fr", "es", "it", "nl", "sv", "da",
+                                                "fi", "pl", "cs", "ru", "uk", "tr", "ja", "ko"};
+    must(database.transaction([&]() -> Result<> {
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = fmt::format("{}-item-{}", areas[i / 25 % areas.size()], i);
+            for (const std::string_view locale : locales) {
+                std::string body = i % 20 == 19 ? fmt::format("{{$count}} {} {{$count}} {}", words(5), words(5))
+                                   : i % 5 == 1 ? fmt::format("{} {{$name}} {}", words(3), words(2))
+                                                : words(6);
+                const ParsedEntryRecord record{.key = key, .raw_body = body};
+                TRY(write_entry_row(database, project.id, locale, record, std::nullopt, std::nullopt, 0));
+                if (locale == "de")
+                    TRY(write_entry_row(database, other.id, locale, record, std::nullopt, std::nullopt, 0));
+            }
+            if (i % 10 == 0)
+                TRY(upsert_search_doc(database, project.id, "en", SearchDocType::Comment, key,
+                                      fmt::format("comment:{}", i), words(12)));
+        }
+        return {};
+    }));
+    // Every hit ranked by FTS5 itself over an index of every row's key beside its text, the first forty kept.
+    must(database.execute_script("CREATE VIRTUAL TABLE reference USING fts5(entry_key, content, "
+                                 "tokenize='trigram case_sensitive 1');"
+                                 "INSERT INTO reference(rowid, entry_key, content) "
+                                 "SELECT id, fold_for_matching(entry_key), fold_for_matching(content) FROM search_rows;"
+                                 "CREATE TABLE reference_rows AS SELECT * FROM search_rows;"
+                                 "CREATE UNIQUE INDEX reference_ids ON reference_rows(id);"));
+    for (const std::string_view text :
+         {"con", "gra", "de in", "fi el", "ça ba", "item", "-item-1", "billing-item-42", "files-item-700",
+          "files-item-", "editor", "{$count}", "zzz", "conde", "gral", "ent"}) {
+        // All, one locale, and comments alone: rows far apart in the order of sizes.
+        const std::tuple<std::optional<std::string>, std::optional<SearchDocType>> filters[] = {
+            {std::nullopt, std::nullopt}, {"de", std::nullopt}, {std::nullopt, SearchDocType::Comment}};
+        for (const auto& [locale, type] : filters) {
+            const sql::Value type_name = type ? sql::Value(search_doc_type_name(*type)) : sql::Value(std::nullopt);
+            const auto expected = must(database.query(
+                "SELECT d.entry_key, d.source_ref, bm25(reference) FROM reference "
+                "JOIN reference_rows d ON d.id = reference.rowid WHERE reference MATCH ?1 AND d.project_id = ?2 "
+                "AND (?3 IS NULL OR d.locale = ?3) AND (?4 IS NULL OR d.doc_type = ?4) "
+                "ORDER BY bm25(reference), d.entry_key, d.id LIMIT 40",
+                {quote_fts5_literal(fold_for_matching(text)), project.id, locale, type_name}, [](sql::Row& row) {
+                    const std::string key = row.text();
+                    const std::string ref = row.text();
+                    return fmt::format("{} {} {}", key, ref, row.real());
+                }));
+            std::vector<std::string> found;
+            for (const SearchHit& hit : must(search_project(store, project.id, {std::string(text), locale, type, 40})))
+                found.push_back(fmt::format("{} {} {}", hit.entry_key, hit.source_ref, hit.rank));
+            EXPECT_EQ(found, expected) << text << " in " << locale.value_or("all") << (type ? " comments" : "");
+        }
+    }
 }
 
 TEST_F(Search, WritesOneRowPerDocumentAndDropsBlankOnes) {
