@@ -93,12 +93,13 @@ std::uint64_t digest_of(const FileDocMeta& meta);
 std::uint64_t layout_digest(bool is_flat_file, std::span<const std::string> resource_comments,
                             std::span<const std::string> entry_order);
 
-/// Keeps the digest of the documents at `heads`, for the last few documents of the process.
+/// Keeps the digest of the documents at `heads`, for the last 32 documents of the process: every locale of a large
+/// project or two.
 void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest);
 /// Keeps every digest, so that the first edit of a locale whose document `keep_recent_stored_docs` let go loads that
-/// document but does not read each of its entries again, which was half of that edit's sync at 10,000 entries. Those
-/// but of the documents kept are packed (`PackedDocDigest`), away from the blocks of the documents let go, which they
-/// would otherwise keep from the system.
+/// document but no longer reads each of its entries again, some two fifths of that edit's work at 10,000 entries. The
+/// digests of the documents let go are packed (`PackedDocDigest`): apart from those documents' blocks, which they would
+/// otherwise keep from the system, and at a third of their size.
 void pack_kept_doc_digests();
 /// Makes the kept document of the project's locale and its digest, where they are kept, the most recent, so that they
 /// stay when the others go: the locale that the window shows is the one its next edit most likely goes to, and
