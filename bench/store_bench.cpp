@@ -185,7 +185,7 @@ void first_edit_of_another_locale(benchmark::State& state) {
                                    LargeProject::locale_tag(1));
     // What the window lets go of once it has been idle.
     keep_recent_stored_docs();
-    keep_recent_doc_digests();
+    pack_kept_doc_digests();
     constexpr std::size_t kEdited = 7;
     std::size_t round = 0;
     std::vector<double> syncs_ms;

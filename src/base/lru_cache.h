@@ -55,6 +55,17 @@ public:
         kept_.erase(kept_.begin(), end);
     }
 
+    /// Makes each value but the `count` most recently kept again with `remake`, in place and in its order.
+    template <class Remake>
+    void remake_but_newest(std::size_t count, Remake remake) {
+        const std::lock_guard lock(mutex_);
+        if (kept_.size() <= count)
+            return;
+        const auto end = kept_.end() - static_cast<std::ptrdiff_t>(count);
+        for (auto kept = kept_.begin(); kept != end; ++kept)
+            remake(kept->value);
+    }
+
     std::optional<Value> take(const std::string& key) {
         const std::lock_guard lock(mutex_);
         const auto found = std::ranges::find(kept_, key, &Kept::key);

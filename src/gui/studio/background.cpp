@@ -91,7 +91,7 @@ void trim_when_quiet() {
                 background::pool().waitForDone();
                 keep_last_builds_compact();
                 keep_recent_stored_docs();
-                keep_recent_doc_digests();
+                pack_kept_doc_digests();
             });
         });
     });

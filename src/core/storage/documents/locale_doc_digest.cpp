@@ -4,6 +4,7 @@
 #include "base/lru_cache.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace tarvelin {
 namespace {
@@ -27,11 +28,20 @@ std::string heads_key(std::span<const lattiq::ChangeHash> heads) {
     return key;
 }
 
-/// Digests by the heads of their document, as many as the documents kept in memory.
-LruCache<LocaleDocDigest>& kept_digests() {
+/// As the last syncs left it, or packed once the program was quiet.
+using KeptDigest = std::variant<LocaleDocDigest, PackedDocDigest>;
+
+/// Digests by the heads of their document, one for each locale of a large project or two.
+LruCache<KeptDigest>& kept_digests() {
     // Never destroyed: pool threads may still use it while the program ends.
-    static auto& kept = *new LruCache<LocaleDocDigest>(32);
+    static auto& kept = *new LruCache<KeptDigest>(32);
     return kept;
+}
+
+LocaleDocDigest unpacked(KeptDigest kept) {
+    if (auto* packed = std::get_if<PackedDocDigest>(&kept))
+        return LocaleDocDigest::unpack(*packed);
+    return std::get<LocaleDocDigest>(std::move(kept));
 }
 
 } // namespace
@@ -77,6 +87,45 @@ Result<LocaleDocDigest> LocaleDocDigest::read(const LocaleDoc& doc) {
     return digest;
 }
 
+PackedDocDigest LocaleDocDigest::pack() const {
+    PackedDocDigest packed{.files = {files.begin(), files.end()}, .file_names = file_names_, .counts = counts_};
+    std::size_t bytes = 0;
+    for (const Entries& entries : entries_) {
+        for (const auto& [key, entry] : entries)
+            bytes += key.size();
+    }
+    packed.keys.reserve(bytes);
+    packed.entries.reserve(entries_[0].size() + entries_[1].size());
+    for (const EntryCollection collection : {EntryCollection::Messages, EntryCollection::Terms}) {
+        for (const auto& [key, entry] : of(collection)) {
+            packed.keys += key;
+            packed.entries.push_back(
+                {static_cast<std::uint32_t>(packed.keys.size()), entry.file, entry.value, entry.exact, collection});
+        }
+    }
+    return packed;
+}
+
+LocaleDocDigest LocaleDocDigest::unpack(const PackedDocDigest& packed) {
+    LocaleDocDigest digest;
+    digest.files = {packed.files.begin(), packed.files.end()};
+    digest.file_names_ = packed.file_names;
+    for (std::uint32_t id = 0; id < digest.file_names_.size(); ++id)
+        digest.file_ids_.emplace(digest.file_names_[id], id);
+    digest.counts_ = packed.counts;
+    const auto terms = static_cast<std::size_t>(
+        std::ranges::count(packed.entries, EntryCollection::Terms, &PackedDocDigest::Entry::collection));
+    digest.of(EntryCollection::Messages).reserve(packed.entries.size() - terms);
+    digest.of(EntryCollection::Terms).reserve(terms);
+    std::uint32_t begin = 0;
+    for (const PackedDocDigest::Entry& entry : packed.entries) {
+        digest.of(entry.collection)
+            .emplace(packed.keys.substr(begin, entry.key_end - begin), Entry{entry.file, entry.exact, entry.value});
+        begin = entry.key_end;
+    }
+    return digest;
+}
+
 std::uint64_t digest_of(const EntryDocValue& value) {
     return entry_digest(value.file, value.body, value.attributes, value.comment);
 }
@@ -105,8 +154,11 @@ void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest 
     kept_digests().keep(heads_key(heads), std::move(digest));
 }
 
-void keep_recent_doc_digests() {
-    kept_digests().keep_newest(kDocsKeptWhenQuiet);
+void pack_kept_doc_digests() {
+    kept_digests().remake_but_newest(kDocsKeptWhenQuiet, [](KeptDigest& kept) {
+        if (const auto* digest = std::get_if<LocaleDocDigest>(&kept))
+            kept = digest->pack();
+    });
 }
 
 Result<> keep_locale_doc_longest(sql::Database& database, std::int64_t project_id, std::string_view locale) {
@@ -136,11 +188,12 @@ stored_doc_heads_where(sql::Database& database, std::int64_t project_id, std::st
     if (!stored || stored->empty() || stored->size() % sizeof(lattiq::ChangeHash::bytes) != 0)
         return std::vector<lattiq::ChangeHash>();
     const std::string key(stored->begin(), stored->end());
-    std::optional<LocaleDocDigest> digest = kept_digests().take(key);
-    if (!digest)
+    std::optional<KeptDigest> kept = kept_digests().take(key);
+    if (!kept)
         return std::vector<lattiq::ChangeHash>();
-    const bool held = holds(*digest);
-    kept_digests().keep(key, std::move(*digest));
+    const auto* digest = std::get_if<LocaleDocDigest>(&*kept);
+    const bool held = digest ? holds(*digest) : holds(LocaleDocDigest::unpack(std::get<PackedDocDigest>(*kept)));
+    kept_digests().keep(key, std::move(*kept));
     if (!held)
         return std::vector<lattiq::ChangeHash>();
     std::vector<lattiq::ChangeHash> heads(stored->size() / sizeof(lattiq::ChangeHash::bytes));
@@ -151,7 +204,10 @@ stored_doc_heads_where(sql::Database& database, std::int64_t project_id, std::st
 }
 
 std::optional<LocaleDocDigest> take_doc_digest(std::span<const lattiq::ChangeHash> heads) {
-    return kept_digests().take(heads_key(heads));
+    std::optional<KeptDigest> kept = kept_digests().take(heads_key(heads));
+    if (!kept)
+        return std::nullopt;
+    return unpacked(std::move(*kept));
 }
 
 } // namespace tarvelin

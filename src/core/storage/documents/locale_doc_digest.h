@@ -19,6 +19,8 @@
 
 namespace tarvelin {
 
+struct PackedDocDigest;
+
 struct LocaleDocDigest {
     /// Small, as one is kept for each of many documents of 10,000 entries.
     struct Entry {
@@ -51,12 +53,34 @@ struct LocaleDocDigest {
     /// Every entry of the document, which holds no open edits.
     static Result<LocaleDocDigest> read(const LocaleDoc& doc);
 
+    /// The digest in a few blocks, to be kept long, and made again from them.
+    PackedDocDigest pack() const;
+    static LocaleDocDigest unpack(const PackedDocDigest& packed);
+
 private:
     std::array<Entries, 2> entries_;
     std::vector<std::string> file_names_;
     StringMap<std::uint32_t> file_ids_;
     /// By file, of messages and of terms.
     std::vector<std::array<std::size_t, 2>> counts_;
+};
+
+/// A digest as a kept one waits for its next use: its keys' bytes one after another and 24 bytes an entry, where the
+/// maps held some 110 an entry in blocks of their own.
+struct PackedDocDigest {
+    struct Entry {
+        /// Where the key ends in `keys`, where the next begins.
+        std::uint32_t key_end = 0;
+        std::uint32_t file = UINT32_MAX;
+        std::uint64_t value = 0;
+        bool exact = false;
+        EntryCollection collection = EntryCollection::Messages;
+    };
+    std::string keys;
+    std::vector<Entry> entries;
+    std::vector<std::pair<std::string, std::uint64_t>> files;
+    std::vector<std::string> file_names;
+    std::vector<std::array<std::size_t, 2>> counts;
 };
 
 /// 64-bit FNV-1a over the fields, each with its length.
@@ -69,11 +93,14 @@ std::uint64_t digest_of(const FileDocMeta& meta);
 std::uint64_t layout_digest(bool is_flat_file, std::span<const std::string> resource_comments,
                             std::span<const std::string> entry_order);
 
-/// Keeps the digest of the documents at `heads`, for the last few documents of the process.
+/// Keeps the digest of the documents at `heads`, for the last 32 documents of the process: every locale of a large
+/// project or two.
 void keep_doc_digest(std::span<const lattiq::ChangeHash> heads, LocaleDocDigest digest);
-/// Lets go of the digests but those of the documents that `keep_recent_stored_docs` keeps, the most recent. Made beside
-/// their documents, entry by entry, a digest left alone keeps the pages of its let-go document from the system.
-void keep_recent_doc_digests();
+/// Keeps every digest, so that the first edit of a locale whose document `keep_recent_stored_docs` let go loads that
+/// document but no longer reads each of its entries again, some two fifths of that edit's work at 10,000 entries. The
+/// digests of the documents let go are packed (`PackedDocDigest`): apart from those documents' blocks, which they would
+/// otherwise keep from the system, and at a third of their size.
+void pack_kept_doc_digests();
 /// Makes the kept document of the project's locale and its digest, where they are kept, the most recent, so that they
 /// stay when the others go: the locale that the window shows is the one its next edit most likely goes to, and
 /// loading its document and digest again would cost that edit more than the rest of it in a large project.

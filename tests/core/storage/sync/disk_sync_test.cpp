@@ -2,6 +2,7 @@
 
 #include "base/heap.h"
 #include "core/model/entry_codec.h"
+#include "core/storage/documents/locale_doc_digest.h"
 #include "core/storage/documents/locale_document.h"
 #include "core/storage/entries/entry_rows.h"
 #include "core/storage/entries/state_refresh.h"
@@ -591,6 +592,47 @@ TEST_F(DiskSync, StoresEveryLocaleBeyondTheFirstDocumentsEditedAtOnce) {
     write("hu.ftl", "hello = Szia\nbye = Bye hu\n");
     EXPECT_EQ(sync(config).locales_changed, 1u);
     EXPECT_EQ(rows("hu").at("hello"), Place("hu.ftl", "Szia"));
+}
+
+// Once quiet, the store lets go of the documents but those of the last two locales edited and keeps what it knows each
+// holds, packed: the next edit of any other locale loads its document and takes that in place of reading every entry
+// again, through a change, a removal, a new key and a key moved to another file.
+TEST_F(DiskSync, AnEditOfALocaleLetGoWhileQuietStoresWhatItsFilesHold) {
+    const std::vector<std::string> locales{"en", "de", "fr", "it"};
+    for (const std::string& locale : locales) {
+        write(locale + ".ftl", fmt::format("hello = Hello {0}\nbye = Bye {0}\nlater = Later {0}\n", locale));
+        write(locale + "/more.ftl", fmt::format("extra = Extra {}\n", locale));
+    }
+    const TarvelinConfig config = load("'en', 'de', 'fr', 'it'");
+    EXPECT_EQ(sync(config).locales_changed, locales.size());
+    // The last two edited, whose documents stay.
+    for (const std::string locale : {"it", "fr"}) {
+        write(locale + ".ftl", fmt::format("hello = Hello {0}\nbye = Bye {0}\nlater = Later {0}\nnew = New\n", locale));
+        EXPECT_EQ(sync(config).locales_changed, 1u);
+    }
+    keep_recent_stored_docs();
+    pack_kept_doc_digests();
+    const ProjectRecord project = *must(get_project_by_root(store, root));
+    for (const std::string& locale : locales) {
+        const auto kept =
+            must(stored_doc_heads_where(store.database(), project.id, locale, [](const LocaleDocDigest& digest) {
+                return digest.of(EntryCollection::Messages).size() >= 4;
+            }));
+        EXPECT_FALSE(kept.empty()) << locale;
+    }
+
+    write("de.ftl", "hello = Hallo\nnew = Neu\n");
+    write("de/more.ftl", "extra = Extra de\nlater = Später\n");
+    EXPECT_EQ(sync(config).locales_changed, 1u);
+    EXPECT_THAT(rows("de"),
+                ElementsAre(Pair("extra", Place("more.ftl", "Extra de")), Pair("hello", Place("de.ftl", "Hallo")),
+                            Pair("later", Place("more.ftl", "Später")), Pair("new", Place("de.ftl", "Neu"))));
+    EXPECT_EQ(rows("de"), document("de"));
+    // The digest that the edit left matches the document at its new heads: an edit back stores the text again.
+    write("de.ftl", "hello = Hello de\nnew = Neu\n");
+    EXPECT_EQ(sync(config).locales_changed, 1u);
+    EXPECT_EQ(document("de").at("hello"), Place("de.ftl", "Hello de"));
+    EXPECT_EQ(rows("de"), document("de"));
 }
 
 // At the window's start its first build and first sync begin together, and their peaks of memory added up: a sync of
