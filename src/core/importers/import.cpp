@@ -342,11 +342,15 @@ std::string source_file_stem(const std::string& stem, const LoadedStems& loaded)
     return join(folders, "/");
 }
 
-/// Whether an i18next file read lies in a namespace of its own, `<lng>/<ns>.json`: then so does each built one.
-bool reads_i18next_namespaces(const LoadedStems& loaded) {
-    return std::ranges::any_of(loaded.stem_sources, [](const auto& entry) {
-        return entry.second.format == TargetFormat::I18next && i18next_namespace(entry.second.path);
-    });
+/// The formats of which a file read is a namespace of its own, an i18next `<lng>/<ns>.json` or a Laravel group
+/// `lang/<locale>/auth.php`: then so is each built one.
+std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
+    std::set<TargetFormat> formats;
+    for (const auto& [stem, source] : loaded.stem_sources)
+        if ((source.format == TargetFormat::I18next && i18next_namespace(source.path)) ||
+            (source.format == TargetFormat::PhpArray && !laravel_key_prefix(source.path).empty()))
+            formats.insert(source.format);
+    return formats;
 }
 
 /// How a format's files name their locale after a base name the app asks by: "Messages_de_DE.properties",
@@ -428,7 +432,8 @@ std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>
 
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
                                       std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
-                                      const std::map<TargetFormat, Path>& outputs, bool i18next_namespaces) {
+                                      const std::map<TargetFormat, Path>& outputs,
+                                      const std::set<TargetFormat>& namespaced) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -445,7 +450,7 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
                  format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml : AndroidPluralStyle::Icu,
              .include_comments = include_comments,
              .keys = std::move(file_keys[format]),
-             .namespaces = format == TargetFormat::I18next && i18next_namespaces});
+             .namespaces = namespaced.contains(format)});
     }
     return targets;
 }
@@ -584,7 +589,7 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     if (options.add_targets)
         result.config.targets =
             targets_for(result.formats, options.preserve_comments, file_keys,
-                        outputs_as_found(options.selections, source_locale), reads_i18next_namespaces(loaded));
+                        outputs_as_found(options.selections, source_locale), formats_read_as_namespaces(loaded));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

@@ -385,6 +385,68 @@ TEST(BuiltBack, I18nextCorpusProjectIsFoundAsTheOriginalIs) {
     expect_same_lookups(*built, compared, "i18next-frigate", i18next_key);
 }
 
+// Laravel.
+
+/// Every lookup `__('group.key')` makes of a `lang` folder's PHP arrays, as Laravel's translator makes it: the group
+/// is the file below the locale's folder, the rest of the key a path into its array.
+constexpr std::string_view kLaravelLookups = R"(
+function lookups($folder) {
+    $found = [];
+    $walk = function ($array, $prefix) use (&$walk, &$found, &$locale) {
+        foreach ($array as $name => $value)
+            is_array($value) ? $walk($value, "$prefix$name.") : $found[$locale]["$prefix$name"] = $value;
+    };
+    foreach (glob("$folder/*", GLOB_ONLYDIR) as $dir) {
+        $locale = basename($dir);
+        foreach (glob("$dir/*.php") as $file)
+            $walk(include $file, basename($file, '.php') . '.');
+    }
+    return $found;
+}
+[$original, $built] = [lookups($argv[1]), lookups($argv[2])];
+$changed = [];
+$compared = 0;
+foreach ($original as $locale => $texts)
+    foreach ($texts as $key => $text) {
+        ++$compared;
+        $other = $built[$locale][$key] ?? null;
+        if ($other !== $text)
+            $changed[] = [$key, $locale, $text, $other];
+    }
+echo json_encode(['compared' => $compared, 'changed' => $changed], JSON_UNESCAPED_UNICODE);
+)";
+
+// Each group's file builds back into a file of that group, where `__('auth.failed')` finds its text; a key that two
+// groups share stays in each.
+TEST(BuiltBack, LaravelGroupsAreFoundAsTheOriginalsWere) {
+    REQUIRE_TOOL("php");
+    TempDir original;
+    original.write("lang/en/auth.php", R"(<?php
+return [
+    'failed' => 'These credentials do not match our records.',
+    'throttle' => 'Too many login attempts. Please try again in :seconds seconds.',
+    'title' => 'Sign in',
+];
+)");
+    original.write("lang/en/validation.php", R"(<?php
+return [
+    'required' => 'The :attribute field is required.',
+    'min' => ['string' => 'The :attribute must be at least :min characters.'],
+];
+)");
+    original.write("lang/en/messages.php", "<?php\nreturn ['welcome' => 'Welcome, :name', 'title' => 'Home'];\n");
+    original.write("lang/de/auth.php", R"(<?php
+return ['failed' => 'Diese Kombination aus Zugangsdaten wurde nicht gefunden.', 'title' => 'Anmelden'];
+)");
+    original.write("lang/de/messages.php", "<?php\nreturn ['welcome' => 'Willkommen, :name'];\n");
+    const auto built = build_back(original.path(), "en");
+    const Json compared =
+        must(parse_json(output_of({"php", "-r", std::string(kLaravelLookups), "--", (original / "lang").string(),
+                                   (built->project / "build/php").string()})));
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 10);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+}
+
 // ICU MessageFormat JSON.
 
 /// The text ICU4C shows for the message with `n` at the value.
