@@ -44,7 +44,7 @@ struct TargetConfig {
     /// For i18next: whether each source file is a namespace of its own, written as `<locale>/<its path below the
     /// locale's folder>.json`, as an app that loads `locales/{{lng}}/{{ns}}.json` asks for it, rather than one
     /// `<locale>/translation.json`. For PHP arrays: whether each is a Laravel group, `<locale>/auth.php`, rather than
-    /// one `<locale>/messages.php`.
+    /// one `<locale>/messages.php`; for Java properties and Apple strings, a bundle or table named after it.
     bool namespaces = false;
 
     /// The key the app asks for the message `key` by in this target's files: the one `keys` maps it to, else its own.

@@ -343,13 +343,19 @@ std::string source_file_stem(const std::string& stem, const LoadedStems& loaded)
 }
 
 /// The formats of which a file read is a namespace of its own, an i18next `<lng>/<ns>.json` or a Laravel group
-/// `lang/<locale>/auth.php`: then so is each built one.
+/// `lang/<locale>/auth.php`, or which the import found in several bundles or tables (`Messages*.properties` beside
+/// `Errors*.properties`, `Localizable.strings` beside `InfoPlist.strings`): then each stem is built into its own files.
 std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
     std::set<TargetFormat> formats;
-    for (const auto& [stem, source] : loaded.stem_sources)
+    std::map<TargetFormat, std::size_t> bundles;
+    for (const auto& [stem, source] : loaded.stem_sources) {
         if ((source.format == TargetFormat::I18next && i18next_namespace(source.path)) ||
             (source.format == TargetFormat::PhpArray && !laravel_key_prefix(source.path).empty()))
             formats.insert(source.format);
+        if ((source.format == TargetFormat::JavaProperties || source.format == TargetFormat::AppleStrings) &&
+            ++bundles[source.format] == 2)
+            formats.insert(source.format);
+    }
     return formats;
 }
 
@@ -359,9 +365,11 @@ struct NamedByLocale {
     TargetFormat format;
     char separator;
     std::string_view extension;
+    /// Whether the writer builds several bundles, each after its own name.
+    bool bundles = false;
 };
 constexpr NamedByLocale kNamedByLocale[] = {
-    {TargetFormat::JavaProperties, '_', ".properties"},
+    {TargetFormat::JavaProperties, '_', ".properties", true},
     {TargetFormat::XliffV1, '.', ".xlf"},
     {TargetFormat::XliffV2, '.', ".xlf"},
     {TargetFormat::XliffV21, '.', ".xlf"},
@@ -370,7 +378,8 @@ constexpr NamedByLocale kNamedByLocale[] = {
 };
 
 /// The source locale's file of a format whose files are named by locale, when every file of the format is named so
-/// after one base name: the file without a locale, else the source locale's, else the base name alone.
+/// after a base name: the first bundle's file without a locale, else its source locale's, else its base name alone.
+/// Another bundle's files are built after its own name, in the same way.
 std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& selections, const NamedByLocale& naming,
                                          const LanguageId& source_locale) {
     std::optional<std::string> base;
@@ -392,8 +401,11 @@ std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& sel
                 return std::nullopt;
             own.resize(stem.size() - suffix.size());
         }
-        if (base && own != *base)
-            return std::nullopt;
+        if (base && own != *base) {
+            if (!naming.bundles)
+                return std::nullopt;
+            continue;
+        }
         base = own;
         const Result<LanguageId> parsed = parse_langid(locale.value_or(""));
         if (!locale || (!source && parsed && *parsed == source_locale))

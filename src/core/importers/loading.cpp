@@ -17,7 +17,10 @@ std::string import_stem(const Path& path, TargetFormat format) {
     if (format == TargetFormat::I18next)
         if (auto name = i18next_namespace(path))
             return std::move(*name);
-    return infer_logical_stem(path);
+    // A Java bundle, an Apple table or a Laravel group is asked for by its name as written, which a build of each
+    // stem into its own file keeps.
+    return infer_logical_stem(path, format_info(format).output.names_files_in_folder ||
+                                        (format == TargetFormat::PhpArray && !laravel_key_prefix(path).empty()));
 }
 
 std::string selection_stem(const ImportSelection& selection) {

@@ -49,7 +49,8 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
                                                std::string_view fallback_locale, SourceFormat source_format);
 
 /// The stem that the import gives a file of the format: an i18next namespace's own name, which the app asks for
-/// it by and the build names its file after again, else the file's logical stem.
+/// it by and the build names its file after again, else the file's logical stem, as written where the app asks for
+/// the file by that name (a Java bundle, an Apple table, a Laravel group).
 std::string import_stem(const Path& path, TargetFormat format);
 /// The stem a selection is filed under: its own when not blank, else the one its path gives.
 std::string selection_stem(const ImportSelection& selection);

@@ -559,6 +559,58 @@ TEST(BuiltBack, AppleTablesKeepTheNamesTheAppAsksThemBy) {
     EXPECT_NE(text.find("\"Design\""), std::string::npos) << text;
 }
 
+// Several bundles or tables of one format in one import each build back under their own name, where the app's
+// loader asks for them: `ResourceBundle.getBundle("Errors")`, `NSLocalizedString(key, tableName: "InfoPlist")`.
+TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
+    REQUIRE_TOOL("python3");
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string_view source_locale;
+        std::string_view built;
+        std::function<Json(const Path& original, const Path& built)> compare;
+        std::int64_t lookups;
+    };
+    const auto properties = [](const Path& original, const Path& built) {
+        return compare_properties(original / "res", built);
+    };
+    const auto apple = [](const Path& original, const Path& built) {
+        return compare({"apple", original.string(), built.string()});
+    };
+    const std::vector<Case> cases = {
+        {"java",
+         {{"res/Messages.properties", "greeting = Hello {0}\nquit = Quit\n"},
+          {"res/Messages_de.properties", "greeting = Hallo {0}\nquit = Beenden\n"},
+          {"res/Errors.properties", "notFound = File {0} not found\n"},
+          {"res/Errors_de.properties", "notFound = Datei {0} nicht gefunden\n"}},
+         "en",
+         "build/properties",
+         properties,
+         10},
+        {"apple",
+         {{"en.lproj/Localizable.strings", "\"Quit\" = \"Quit\";\n\"Open\" = \"Open\";\n"},
+          {"de.lproj/Localizable.strings", "\"Quit\" = \"Beenden\";\n\"Open\" = \"Öffnen\";\n"},
+          {"en.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Scan a code\";\n"},
+          {"de.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Einen Code scannen\";\n"}},
+         "en",
+         "build/apple_strings",
+         apple,
+         6},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.name == "java" && (!has_tool("java") || !path_exists("/usr/share/java/icu4j.jar")))
+            continue;
+        TempDir original;
+        for (const auto& [path, text] : test.files)
+            original.write(path, text);
+        const auto built = build_back(original.path(), test.source_locale);
+        const Json compared = test.compare(original.path(), built->project / test.built);
+        EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
+        EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    }
+}
+
 // Every format.
 
 std::string listed(const std::set<std::string>& keys) {
