@@ -67,7 +67,10 @@ struct LocalePlan {
 class KeySettler {
 public:
     KeySettler(LoadedStems& loaded, const ImportOptions& options, std::vector<CompilerDiagnostic>& diagnostics)
-        : loaded_(loaded), options_(options), diagnostics_(diagnostics) {}
+        : loaded_(loaded),
+          options_(options),
+          diagnostics_(diagnostics),
+          namespaced_(formats_read_as_namespaces(loaded)) {}
 
     void settle() {
         for (const auto& several : keys_of_several_stems(loaded_)) {
@@ -75,6 +78,11 @@ public:
             const auto& key = several.first;
             const auto& stems = several.second;
             const KeyConflictResolution* resolution = find_value(options_.resolutions, key);
+            // Namespaces each keep their own: the app asks for the key in each apart.
+            if (!resolution && apart(stems)) {
+                prefix(key, stems);
+                continue;
+            }
             if (resolution) {
                 std::visit(Overloaded{[&](const PrefixAll&) { prefix(key, stems); },
                                       [&](const KeepStem& keep) { keep_one(key, stems, keep.stem); }},
@@ -101,15 +109,24 @@ private:
 
     LocalePlan& plan_of(const std::string& stem, const LanguageId& locale) { return plans_[{stem, locale.tag()}]; }
 
+    /// Whether each stem is built into files of its own, where the key a renamed message had maps it back. A Fluent
+    /// project maps no key back.
+    bool apart(const std::vector<std::string>& stems) const {
+        return options_.source_format != SourceFormat::Fluent && stems_are_namespaces(loaded_, namespaced_, stems);
+    }
+
     std::optional<KeyDefinition> definition(const LocaleResource& resource, const std::string& key) const {
         return find_key_definition(resource, key, options_.source_format);
     }
 
     void prefix(const std::string& key, const std::vector<std::string>& stems) {
         const std::string_view separator = options_.source_format == SourceFormat::Fluent ? "-" : ".";
+        // Where each stem is built into its own files, each asks for the key as it was.
+        const bool mapped_back = apart(stems);
         for (const std::string& stem : stems) {
             const std::string wanted = format_prefixed_key(stem, key, separator);
-            for (auto& [locale, resource] : loaded_.resources[stem].resources()) {
+            StemLocales& locales = loaded_.resources[stem];
+            for (auto& [locale, resource] : locales.resources()) {
                 const auto found = definition(resource, key);
                 // An attribute is renamed with its message; the messages renamed here no longer meet it.
                 if (!found || !found->attribute.empty())
@@ -126,6 +143,12 @@ private:
                     name = fmt::format("{}_{}", wanted, suffix);
                 plan.names->insert(name);
                 plan.changes[key] = name;
+                if (mapped_back) {
+                    const TargetFormat format = loaded_.stem_sources.at(stem).format;
+                    const auto* known = find_value(locales.file_keys(), format);
+                    const std::string* file_key = known ? find_value(*known, key) : nullptr;
+                    locales.set_file_key(format, name, file_key ? *file_key : key);
+                }
                 MessageEntry renamed = *message;
                 renamed.id = name;
                 plan.appended.push_back(std::move(renamed));
@@ -206,6 +229,7 @@ private:
     LoadedStems& loaded_;
     const ImportOptions& options_;
     std::vector<CompilerDiagnostic>& diagnostics_;
+    const std::set<TargetFormat> namespaced_;
     std::map<std::pair<std::string, std::string>, LocalePlan> plans_;
 };
 
@@ -340,23 +364,6 @@ std::string source_file_stem(const std::string& stem, const LoadedStems& loaded)
     for (const std::string_view folder : split(stem, '/'))
         folders.push_back(file_stem(folder));
     return join(folders, "/");
-}
-
-/// The formats of which a file read is a namespace of its own, an i18next `<lng>/<ns>.json` or a Laravel group
-/// `lang/<locale>/auth.php`, or which the import found in several bundles or tables (`Messages*.properties` beside
-/// `Errors*.properties`, `Localizable.strings` beside `InfoPlist.strings`): then each stem is built into its own files.
-std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
-    std::set<TargetFormat> formats;
-    std::map<TargetFormat, std::size_t> bundles;
-    for (const auto& [stem, source] : loaded.stem_sources) {
-        if ((source.format == TargetFormat::I18next && i18next_namespace(source.path)) ||
-            (source.format == TargetFormat::PhpArray && !laravel_key_prefix(source.path).empty()))
-            formats.insert(source.format);
-        if ((source.format == TargetFormat::JavaProperties || source.format == TargetFormat::AppleStrings) &&
-            ++bundles[source.format] == 2)
-            formats.insert(source.format);
-    }
-    return formats;
 }
 
 /// How a format's files name their locale after a base name the app asks by: "Messages_de_DE.properties",

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <optional>
 
 namespace tarvelin {
 
@@ -256,6 +258,34 @@ std::optional<KeyDefinition> find_key_definition(const LocaleResource& resource,
     if (attribute == owner->attributes.end())
         return std::nullopt;
     return KeyDefinition{owner, attribute->first, &attribute->second};
+}
+
+std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
+    std::set<TargetFormat> formats;
+    std::map<TargetFormat, std::size_t> bundles;
+    for (const auto& [stem, source] : loaded.stem_sources) {
+        if ((source.format == TargetFormat::I18next && i18next_namespace(source.path)) ||
+            (source.format == TargetFormat::PhpArray && !laravel_key_prefix(source.path).empty()))
+            formats.insert(source.format);
+        if ((source.format == TargetFormat::JavaProperties || source.format == TargetFormat::AppleStrings) &&
+            ++bundles[source.format] == 2)
+            formats.insert(source.format);
+    }
+    return formats;
+}
+
+bool stems_are_namespaces(const LoadedStems& loaded, const std::set<TargetFormat>& namespaced,
+                          const std::vector<std::string>& stems) {
+    const auto format_of = [&](const std::string& stem) {
+        const StemSource* source = find_value(loaded.stem_sources, stem);
+        return source ? std::optional(source->format) : std::nullopt;
+    };
+    const std::optional<TargetFormat> first = stems.empty() ? std::nullopt : format_of(stems.front());
+    // Several Java bundles or Apple tables are built apart too, but a key they share stays one, as the wizard
+    // offers.
+    const bool keyed_apart = first == TargetFormat::I18next || first == TargetFormat::PhpArray;
+    return keyed_apart && namespaced.contains(*first) &&
+           std::ranges::all_of(stems, [&](const std::string& stem) { return format_of(stem) == first; });
 }
 
 std::vector<std::pair<std::string, std::vector<std::string>>> keys_of_several_stems(const LoadedStems& loaded) {

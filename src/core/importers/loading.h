@@ -3,6 +3,7 @@
 #include "core/importers/reader.h"
 #include "core/importers/selection.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,16 @@ struct SelectionLocale {
     bool fallback = false;
 };
 SelectionLocale selection_locale(const ImportSelection& selection, std::string_view fallback_locale);
+
+/// The formats of which a file read is a namespace of its own, an i18next `<lng>/<ns>.json` or a Laravel group
+/// `lang/<locale>/auth.php`, or which the import found in several bundles or tables (`Messages*.properties` beside
+/// `Errors*.properties`, `Localizable.strings` beside `InfoPlist.strings`): then each stem is built into its own files.
+std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded);
+/// Whether the stems are all i18next namespaces or all Laravel groups, of `namespaced`, which
+/// `formats_read_as_namespaces` gave, so that each is built into files of its own: a key they share is then no
+/// duplicate, since the app asks for it in each namespace or group apart.
+bool stems_are_namespaces(const LoadedStems& loaded, const std::set<TargetFormat>& namespaced,
+                          const std::vector<std::string>& stems);
 
 /// The keys that two or more stems define, each with those stems in order; keys in order of first appearance. In a
 /// `.mf2` project these include the keys of attributes that meet a message of that name; where every definition is

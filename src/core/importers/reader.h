@@ -45,6 +45,10 @@ public:
     /// By format and key, the key the format's program asks for the message by, where the key was made from more
     /// than it: a gettext entry's `msgctxt` and `msgid`, joined by U+0004.
     const std::map<TargetFormat, StringMap<std::string>>& file_keys() const { return file_keys_; }
+    /// Records the key the format's program asks for the message `key` by, unless one is recorded already.
+    void set_file_key(TargetFormat format, std::string_view key, std::string file_key) {
+        file_keys_[format].try_emplace(std::string(key), std::move(file_key));
+    }
 
 private:
     friend class ReaderContext;
@@ -136,7 +140,7 @@ public:
 
     /// Records the key the file's program asks for the message `key` by, the same in every locale.
     void set_file_key(std::string_view key, std::string file_key) {
-        stem_.file_keys_[format_].try_emplace(std::string(key), std::move(file_key));
+        stem_.set_file_key(format_, key, std::move(file_key));
     }
 
     /// Reports a problem of one message of this file.

@@ -346,7 +346,8 @@ std::string i18next_key(const Json& difference) {
 }
 
 // Each namespace's file builds back into a file of that namespace, where `t("ns:key")` finds each key. A key that two
-// namespaces share is one key of the project, which the import names.
+// namespaces share, where one file is read as another format's (`common.json` as angular-translate's), is one key of
+// the project, which the import names.
 TEST(BuiltBack, I18nextNamespacesAreFoundAsTheOriginalsWere) {
     REQUIRE_TOOL("node");
     const Path modules = source_root() / "tests/consumers/node_modules";
@@ -369,6 +370,27 @@ TEST(BuiltBack, I18nextNamespacesAreFoundAsTheOriginalsWere) {
     expect_same_lookups(*built, compared, "i18next namespaces", i18next_key);
     EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 2U) << to_compact_json(compared);
     EXPECT_TRUE(built->named("title"));
+}
+
+// Two namespaces read as i18next's each keep the key they share, where `t("ns:title")` finds each one's own.
+TEST(BuiltBack, I18nextNamespacesKeepEachTheKeyTheyShare) {
+    REQUIRE_TOOL("node");
+    const Path modules = source_root() / "tests/consumers/node_modules";
+    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    TempDir original;
+    original.write("locales/en/common.json", R"({"title": "Common", "items_one": "{{count}} item",
+                                                "items_other": "{{count}} items"})");
+    original.write("locales/en/myPage.json", R"({"title": "Mine", "files_one": "{{count}} file",
+                                                "files_other": "{{count}} files"})");
+    original.write("locales/de/common.json", R"({"title": "Allgemein"})");
+    original.write("locales/de/myPage.json", R"({"title": "Meins"})");
+    const auto built = build_back(original.path(), "en");
+    const Json compared = must(parse_json(
+        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
+                   (original / "locales").string(), (built->project / "build/i18next").string()})));
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 12);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    EXPECT_FALSE(built->named("title"));
 }
 
 // Namespaces in folders, `views/explore`, build back into the same folders.
