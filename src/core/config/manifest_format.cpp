@@ -84,6 +84,11 @@ Result<> write_target(TomlWriter& toml, const TargetConfig& target) {
         for (const auto& [key, file_key] : target.keys)
             toml.string(key, file_key);
     }
+    for (const auto& [key, variables] : target.variables) {
+        toml.table_in("targets", "variables", key);
+        for (const auto& [variable, name] : variables)
+            toml.string(variable, name);
+    }
     return {};
 }
 
@@ -114,6 +119,16 @@ static Result<> read_toml(const TomlValue& value, std::map<std::string, std::str
     return {};
 }
 
+static Result<> read_toml(const TomlValue& value, std::map<std::string, std::map<std::string, std::string>>& tables) {
+    const toml::table* table = value.node.as_table();
+    if (!table)
+        return fail(value.wrong_type("a table of tables of strings"));
+    for (const auto& [key, node] : *table)
+        TRY(read_toml(TomlValue{value.source, node, fmt::format("{}.{}", value.key_path, key.str())},
+                      tables[std::string(key.str())]));
+    return {};
+}
+
 static Result<> read_toml(const TomlValue& value, TargetConfig& target) {
     TRY_ASSIGN(TomlRecord record, TomlRecord::open(value, "TargetConfig", 5));
     TRY(record.required("id", target.id));
@@ -125,6 +140,7 @@ static Result<> read_toml(const TomlValue& value, TargetConfig& target) {
     if (!value.node.is_table())
         return {};
     TRY(record.optional("namespaces", target.namespaces));
+    TRY(record.optional("variables", target.variables));
     return record.optional("keys", target.keys);
 }
 

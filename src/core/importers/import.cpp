@@ -148,6 +148,10 @@ private:
                     const auto* known = find_value(locales.file_keys(), format);
                     const std::string* file_key = known ? find_value(*known, key) : nullptr;
                     locales.set_file_key(format, name, file_key ? *file_key : key);
+                    if (const auto* all = find_value(locales.file_variables(), format))
+                        if (const auto* variables = find_value(*all, key))
+                            for (const auto& [variable, written] : std::map(*variables))
+                                locales.set_file_variable(format, name, variable, written);
                 }
                 MessageEntry renamed = *message;
                 renamed.id = name;
@@ -346,6 +350,22 @@ std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(c
     return by_format;
 }
 
+using FileVariables = std::map<std::string, std::map<std::string, std::string>>;
+
+/// By format, the names that the files' programs pass the variables of messages by, where no variable could be named
+/// so, under the names the messages were given.
+std::map<TargetFormat, FileVariables> file_variables_by_format(const LoadedStems& loaded,
+                                                               const StringMap<std::string>& names) {
+    std::map<TargetFormat, FileVariables> by_format;
+    for (const auto& [stem, locales] : loaded.resources)
+        for (const auto& [format, messages] : locales.file_variables())
+            for (const auto& [key, variables] : messages) {
+                const std::string* name = find_value(names, key);
+                by_format[format][name ? *name : key].insert(variables.begin(), variables.end());
+            }
+    return by_format;
+}
+
 /// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
 std::string file_stem(std::string_view stem) {
     std::string name = replace_all(replace_all(stem, "/", "_"), "\\", "_");
@@ -451,6 +471,7 @@ std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>
 
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
                                       std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
+                                      std::map<TargetFormat, FileVariables> file_variables,
                                       const std::map<TargetFormat, Path>& outputs,
                                       const std::set<TargetFormat>& namespaced) {
     std::vector<TargetConfig> targets;
@@ -469,7 +490,8 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
                  format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml : AndroidPluralStyle::Icu,
              .include_comments = include_comments,
              .keys = std::move(file_keys[format]),
-             .namespaces = namespaced.contains(format)});
+             .namespaces = namespaced.contains(format),
+             .variables = std::move(file_variables[format])});
     }
     return targets;
 }
@@ -498,8 +520,12 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     const bool fluent = options.source_format == SourceFormat::Fluent;
     // A Fluent project names its keys as its writer does, which maps none back.
     std::map<TargetFormat, std::map<std::string, std::string>> file_keys;
-    if (!fluent)
-        file_keys = file_keys_by_format(loaded, assign_mf2_keys(loaded, diagnostics));
+    std::map<TargetFormat, FileVariables> file_variables;
+    if (!fluent) {
+        const StringMap<std::string> names = assign_mf2_keys(loaded, diagnostics);
+        file_keys = file_keys_by_format(loaded, names);
+        file_variables = file_variables_by_format(loaded, names);
+    }
 
     // Fluent names keys alike across every file; the source locale's get first choice.
     std::optional<FluentIds> fluent_ids;
@@ -607,7 +633,7 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .strict = false};
     if (options.add_targets)
         result.config.targets =
-            targets_for(result.formats, options.preserve_comments, file_keys,
+            targets_for(result.formats, options.preserve_comments, file_keys, file_variables,
                         outputs_as_found(options.selections, source_locale), formats_read_as_namespaces(loaded));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;

@@ -393,6 +393,24 @@ TEST(BuiltBack, I18nextNamespacesKeepEachTheKeyTheyShare) {
     EXPECT_FALSE(built->named("title"));
 }
 
+// A value passed by its place, `{{0}}`, is a variable "arg0" of the project, which the i18next build passes by its
+// place again; a variable that is named "arg0" stays so.
+TEST(BuiltBack, I18nextValuesPassedByPlaceAreWrittenSoAgain) {
+    REQUIRE_TOOL("node");
+    const Path modules = source_root() / "tests/consumers/node_modules";
+    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    TempDir original;
+    original.write("locales/en/common.json", R"({"list": "{{0}} and {{1}}", "named": "{{arg0}} as named",
+                                                "items_one": "{{count}} item", "items_other": "{{count}} items"})");
+    original.write("locales/de/common.json", R"({"list": "{{0}} und {{1}}", "named": "{{arg0}} wie benannt"})");
+    const auto built = build_back(original.path(), "en");
+    const Json compared = must(parse_json(
+        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
+                   (original / "locales").string(), (built->project / "build/i18next").string()})));
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 10);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+}
+
 // Namespaces in folders, `views/explore`, build back into the same folders.
 TEST(BuiltBack, I18nextCorpusProjectIsFoundAsTheOriginalIs) {
     REQUIRE_TOOL("node");
