@@ -339,6 +339,16 @@ TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
 
 // i18next.
 
+Path i18next_modules() {
+    return source_root() / "tests/consumers/node_modules";
+}
+
+/// What `i18next_namespaces.mjs` finds of the original's lookups in the build.
+Json compare_i18next(const Path& original, const Path& built) {
+    return must(parse_json(output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(),
+                                      i18next_modules().string(), original.string(), built.string()})));
+}
+
 /// The import's key of a namespace's key, "common:save": the key alone, or the namespace's key of a plural.
 std::string i18next_key(const Json& difference) {
     const std::string_view key = difference.get_array()[0].get_string();
@@ -350,8 +360,7 @@ std::string i18next_key(const Json& difference) {
 // the project, which the import names.
 TEST(BuiltBack, I18nextNamespacesAreFoundAsTheOriginalsWere) {
     REQUIRE_TOOL("node");
-    const Path modules = source_root() / "tests/consumers/node_modules";
-    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    REQUIRE_AVAILABLE(path_exists(i18next_modules()), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
     TempDir original;
     original.write("locales/en/common.json",
                    R"({"save": "Save", "greeting": "Hi {{name}}", "menu": {"open": "Open"}, "title": "Common"})");
@@ -363,65 +372,60 @@ TEST(BuiltBack, I18nextNamespacesAreFoundAsTheOriginalsWere) {
     original.write("locales/de/myPage.json",
                    R"({"heading": "Meine Seite", "files_one": "{{count}} Datei", "files_other": "{{count}} Dateien"})");
     const auto built = build_back(original.path(), "en");
-    const Json compared = must(parse_json(
-        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
-                   (original / "locales").string(), (built->project / "build/i18next").string()})));
+    const Json compared = compare_i18next(original / "locales", built->project / "build/i18next");
     EXPECT_EQ(compared.get_object().at("compared").as_int64(), 24);
     expect_same_lookups(*built, compared, "i18next namespaces", i18next_key);
     EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 2U) << to_compact_json(compared);
     EXPECT_TRUE(built->named("title"));
 }
 
-// Two namespaces read as i18next's each keep the key they share, where `t("ns:title")` finds each one's own.
-TEST(BuiltBack, I18nextNamespacesKeepEachTheKeyTheyShare) {
+// What the model names otherwise builds back as the files had it: a key two namespaces read as i18next's share stays
+// in each, where `t("ns:title")` finds each one's own; a value passed by its place, `{{0}}`, is the project's variable
+// "arg0", which the build passes by its place again, while a variable named "arg0" stays so.
+TEST(BuiltBack, I18nextNamesTheModelChangesAreFoundAsTheOriginalsHadThem) {
     REQUIRE_TOOL("node");
-    const Path modules = source_root() / "tests/consumers/node_modules";
-    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
-    TempDir original;
-    original.write("locales/en/common.json", R"({"title": "Common", "items_one": "{{count}} item",
-                                                "items_other": "{{count}} items"})");
-    original.write("locales/en/myPage.json", R"({"title": "Mine", "files_one": "{{count}} file",
-                                                "files_other": "{{count}} files"})");
-    original.write("locales/de/common.json", R"({"title": "Allgemein"})");
-    original.write("locales/de/myPage.json", R"({"title": "Meins"})");
-    const auto built = build_back(original.path(), "en");
-    const Json compared = must(parse_json(
-        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
-                   (original / "locales").string(), (built->project / "build/i18next").string()})));
-    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 12);
-    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
-    EXPECT_FALSE(built->named("title"));
-}
-
-// A value passed by its place, `{{0}}`, is a variable "arg0" of the project, which the i18next build passes by its
-// place again; a variable that is named "arg0" stays so.
-TEST(BuiltBack, I18nextValuesPassedByPlaceAreWrittenSoAgain) {
-    REQUIRE_TOOL("node");
-    const Path modules = source_root() / "tests/consumers/node_modules";
-    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
-    TempDir original;
-    original.write("locales/en/common.json", R"({"list": "{{0}} and {{1}}", "named": "{{arg0}} as named",
-                                                "items_one": "{{count}} item", "items_other": "{{count}} items"})");
-    original.write("locales/de/common.json", R"({"list": "{{0}} und {{1}}", "named": "{{arg0}} wie benannt"})");
-    const auto built = build_back(original.path(), "en");
-    const Json compared = must(parse_json(
-        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
-                   (original / "locales").string(), (built->project / "build/i18next").string()})));
-    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 10);
-    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    REQUIRE_AVAILABLE(path_exists(i18next_modules()), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::int64_t lookups;
+    };
+    const std::vector<Case> cases = {
+        {"a key two namespaces share",
+         {{"locales/en/common.json", R"({"title": "Common", "items_one": "{{count}} item",
+                                         "items_other": "{{count}} items"})"},
+          {"locales/en/myPage.json", R"({"title": "Mine", "files_one": "{{count}} file",
+                                         "files_other": "{{count}} files"})"},
+          {"locales/de/common.json", R"({"title": "Allgemein"})"},
+          {"locales/de/myPage.json", R"({"title": "Meins"})"}},
+         12},
+        {"values passed by place",
+         {{"locales/en/common.json", R"({"list": "{{0}} and {{1}}", "named": "{{arg0}} as named",
+                                         "items_one": "{{count}} item", "items_other": "{{count}} items"})"},
+          {"locales/de/common.json", R"({"list": "{{0}} und {{1}}", "named": "{{arg0}} wie benannt"})"}},
+         10},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir original;
+        for (const auto& [path, text] : test.files)
+            original.write(path, text);
+        const auto built = build_back(original.path(), "en");
+        const Json compared = compare_i18next(original / "locales", built->project / "build/i18next");
+        EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
+        EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+        EXPECT_TRUE(built->import.diagnostics.empty()) << built->import.diagnostics.front().message;
+    }
 }
 
 // Namespaces in folders, `views/explore`, build back into the same folders.
 TEST(BuiltBack, I18nextCorpusProjectIsFoundAsTheOriginalIs) {
     REQUIRE_TOOL("node");
-    const Path modules = source_root() / "tests/consumers/node_modules";
-    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    REQUIRE_AVAILABLE(path_exists(i18next_modules()), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
     REQUIRE_TEST_DATA("corpus/i18next-frigate");
     const Path folder = test_data("corpus/i18next-frigate");
     const auto built = build_back(folder, "en");
-    const Json compared = must(parse_json(
-        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
-                   (folder / "locales").string(), (built->project / "build/i18next").string()})));
+    const Json compared = compare_i18next(folder / "locales", built->project / "build/i18next");
     expect_same_lookups(*built, compared, "i18next-frigate", i18next_key);
 }
 
