@@ -109,10 +109,9 @@ private:
 
     LocalePlan& plan_of(const std::string& stem, const LanguageId& locale) { return plans_[{stem, locale.tag()}]; }
 
-    /// Whether each stem is built into files of its own, where the key a renamed message had maps it back. A Fluent
-    /// project maps no key back.
+    /// Whether each stem is built into files of its own, where the key a renamed message had maps it back.
     bool apart(const std::vector<std::string>& stems) const {
-        return options_.source_format != SourceFormat::Fluent && stems_are_namespaces(loaded_, namespaced_, stems);
+        return stems_are_namespaces(loaded_, namespaced_, stems);
     }
 
     std::optional<KeyDefinition> definition(const LocaleResource& resource, const std::string& key) const {

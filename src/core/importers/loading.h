@@ -72,7 +72,8 @@ SelectionLocale selection_locale(const ImportSelection& selection, std::string_v
 std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded);
 /// Whether the stems are all i18next namespaces or all Laravel groups, of `namespaced`, which
 /// `formats_read_as_namespaces` gave, so that each is built into files of its own: a key they share is then no
-/// duplicate, since the app asks for it in each namespace or group apart.
+/// duplicate, since the app asks for it in each namespace or group apart. Never in a Fluent project, which maps no key
+/// back.
 bool stems_are_namespaces(const LoadedStems& loaded, const std::set<TargetFormat>& namespaced,
                           const std::vector<std::string>& stems);
 
