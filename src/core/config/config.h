@@ -43,13 +43,25 @@ struct TargetConfig {
     std::map<std::string, std::string> keys{};
     /// For i18next: whether each source file is a namespace of its own, written as `<locale>/<its path below the
     /// locale's folder>.json`, as an app that loads `locales/{{lng}}/{{ns}}.json` asks for it, rather than one
-    /// `<locale>/translation.json`.
+    /// `<locale>/translation.json`. For PHP arrays: whether each is a Laravel group, `<locale>/auth.php`, rather than
+    /// one `<locale>/messages.php`; for Java properties and Apple strings, a bundle or table named after it.
     bool namespaces = false;
+    /// By message key and variable, the name the app passes the variable's value by in this target's files, where a
+    /// project's variable could not be named so: an imported i18next `{{0}}` or `{{user.name}}`.
+    std::map<std::string, std::map<std::string, std::string>> variables{};
 
     /// The key the app asks for the message `key` by in this target's files: the one `keys` maps it to, else its own.
     const std::string& file_key(const std::string& key) const {
         const auto found = keys.find(key);
         return found == keys.end() ? key : found->second;
+    }
+    /// The name the app passes the message's `variable` by: the one `variables` maps it to, else its own.
+    std::string_view file_variable(const std::string& key, std::string_view variable) const {
+        const auto message = variables.find(key);
+        if (message == variables.end())
+            return variable;
+        const auto found = message->second.find(std::string(variable));
+        return found == message->second.end() ? variable : std::string_view(found->second);
     }
     bool operator==(const TargetConfig&) const = default;
 };

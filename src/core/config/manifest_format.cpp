@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <type_traits>
+
 namespace tarvelin {
 namespace {
 
@@ -84,6 +87,11 @@ Result<> write_target(TomlWriter& toml, const TargetConfig& target) {
         for (const auto& [key, file_key] : target.keys)
             toml.string(key, file_key);
     }
+    for (const auto& [key, variables] : target.variables) {
+        toml.table_in("targets", "variables", key);
+        for (const auto& [variable, name] : variables)
+            toml.string(variable, name);
+    }
     return {};
 }
 
@@ -104,13 +112,16 @@ static Result<> read_toml(const TomlValue& value, AndroidPluralStyle& style) {
                      {plural_style_name(AndroidPluralStyle::Icu), plural_style_name(AndroidPluralStyle::PluralsXml)});
 }
 
-static Result<> read_toml(const TomlValue& value, std::map<std::string, std::string>& keys) {
+/// A table of strings, or of such tables.
+template <class Value>
+static Result<> read_toml(const TomlValue& value, std::map<std::string, Value>& entries) {
     const toml::table* table = value.node.as_table();
     if (!table)
-        return fail(value.wrong_type("a table of strings"));
+        return fail(value.wrong_type(std::is_same_v<Value, std::string> ? "a table of strings"
+                                                                        : "a table of tables of strings"));
     for (const auto& [key, node] : *table)
         TRY(read_toml(TomlValue{value.source, node, fmt::format("{}.{}", value.key_path, key.str())},
-                      keys[std::string(key.str())]));
+                      entries[std::string(key.str())]));
     return {};
 }
 
@@ -125,6 +136,7 @@ static Result<> read_toml(const TomlValue& value, TargetConfig& target) {
     if (!value.node.is_table())
         return {};
     TRY(record.optional("namespaces", target.namespaces));
+    TRY(record.optional("variables", target.variables));
     return record.optional("keys", target.keys);
 }
 

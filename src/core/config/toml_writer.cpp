@@ -57,6 +57,10 @@ void TomlWriter::table_in(std::string_view parent, std::string_view key) {
     header('[' + toml_key(parent) + '.' + toml_key(key) + ']');
 }
 
+void TomlWriter::table_in(std::string_view parent, std::string_view key, std::string_view name) {
+    header('[' + toml_key(parent) + '.' + toml_key(key) + '.' + toml_key(name) + ']');
+}
+
 void TomlWriter::string(std::string_view key, std::string_view value) {
     line(key, toml_string(value));
 }

@@ -26,6 +26,8 @@ public:
     void array_table(std::string_view key);
     /// Starts `[parent.key]`, a table of the last `[[parent]]` when that is an array of tables.
     void table_in(std::string_view parent, std::string_view key);
+    /// Starts `[parent.key.name]`, the same way.
+    void table_in(std::string_view parent, std::string_view key, std::string_view name);
 
     void string(std::string_view key, std::string_view value);
     void integer(std::string_view key, std::int64_t value);

@@ -1,5 +1,6 @@
 #include "base/text.h"
 #include "core/emitters/apple_text.h"
+#include "core/emitters/namespaces.h"
 #include "core/emitters/writers.h"
 #include "core/emitters/xml_file.h"
 
@@ -93,18 +94,28 @@ std::string table_name(const TargetConfig& target) {
 TargetCompileResult emit_apple_strings(const ProjectCatalog& catalog, const TargetConfig& target) {
     TargetOutput output(catalog, target);
     return output.write_locales([&](LocaleOutput& locale) {
-        std::string strings = fmt::format("/* {} */\n\n", output.header());
-        PlistWriter stringsdict(output);
-        for (const EntryContext& entry : locale.entries()) {
-            if (const auto plural = split_at_plural(entry.pattern()))
-                add_plural(stringsdict, *plural, entry);
-            else
-                append_string(strings, entry);
+        const auto add_table = [&](std::string_view name, const auto& entries) {
+            std::string strings = fmt::format("/* {} */\n\n", output.header());
+            PlistWriter stringsdict(output);
+            for (const EntryContext& entry : entries) {
+                if (const auto plural = split_at_plural(entry.pattern()))
+                    add_plural(stringsdict, *plural, entry);
+                else
+                    append_string(strings, entry);
+            }
+            const std::string table = fmt::format("{}.lproj/{}", locale.tag(), name);
+            locale.add_file(table + ".strings", std::move(strings));
+            if (!stringsdict.is_empty())
+                locale.add_file(table + ".stringsdict", std::move(stringsdict).finish());
+        };
+        if (!target.namespaces) {
+            add_table(table_name(target), locale.entries());
+            return;
         }
-        const std::string table = locale.tag() + ".lproj/" + table_name(target);
-        locale.add_file(table + ".strings", std::move(strings));
-        if (!stringsdict.is_empty())
-            locale.add_file(table + ".stringsdict", std::move(stringsdict).finish());
+        // Each source file is a table of its own, which the app names: `NSLocalizedString(key, tableName:
+        // "InfoPlist")`.
+        for (const auto& [table, entries] : entries_by_source_file(locale, catalog.source_locale, table_name(target)))
+            add_table(table, entries);
     });
 }
 

@@ -49,7 +49,9 @@ std::string i18next_formatter(const FunctionCall& call, const EntryContext& cont
 }
 
 std::string render_i18next(const Placeholder& placeholder, const EntryContext& context) {
-    const std::string opened = "{{" + std::string(placeholder.variable.value_or(kUnnamedVariable));
+    const std::string opened =
+        "{{" +
+        std::string(context.target().file_variable(context.key(), placeholder.variable.value_or(kUnnamedVariable)));
     // A call of a call is a value through several formatters, which i18next applies in turn, the innermost first.
     std::vector<const FunctionCall*> chain;
     for (const FunctionCall* call = placeholder.call; call;

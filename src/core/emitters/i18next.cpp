@@ -1,14 +1,13 @@
 #include "base/ordered_map.h"
 #include "base/text.h"
-#include "base/utf8.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/json_file.h"
 #include "core/emitters/members.h"
+#include "core/emitters/namespaces.h"
 #include "core/emitters/writers.h"
 #include "core/status/plural_category.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -167,37 +166,13 @@ bool names_meet(const EntryContexts& entries) {
 /// i18next's own namespace, of a project that writes one file a locale.
 constexpr std::string_view kDefaultNamespace = "translation";
 
-/// The namespace of an entry, where each source file is one: the file's path below its locale's folder without its
-/// extension, "common" or "components/dialog", as an import names the file after the namespace it read. A file named
-/// after its locale, or none, holds i18next's default namespace.
-std::string namespace_of(const EntryContext& entry, const LanguageId& source, const LocaleOutput& locale) {
-    const Path file(entry.entry().message->span.file.value_or(""));
-    // The entry may be the source's, standing in for a missing translation.
-    const auto names_locale = [&](const Path& name) {
-        const std::string text = name.string();
-        return std::ranges::any_of(std::array{&source, &locale.locale()}, [&](const LanguageId* id) {
-            std::string underscored = id->tag();
-            std::ranges::replace(underscored, '-', '_');
-            return equals_ignoring_ascii_case(text, id->tag()) || equals_ignoring_ascii_case(text, underscored);
-        });
-    };
-    if (!file.has_stem() || file == "<memory>" || names_locale(file.stem()) || !is_valid_utf8(file.string()))
-        return std::string(kDefaultNamespace);
-    std::string name = file.stem().string();
-    for (Path folder = file.parent_path(); folder.has_filename(); folder = folder.parent_path()) {
-        if (names_locale(folder.filename()))
-            return name;
-        name = folder.filename().string() + "/" + name;
-    }
-    return file.stem().string();
-}
-
-/// `<locale>/<namespace>.json` for each namespace, in the order the entries first name them.
+/// `<locale>/<namespace>.json` for each namespace, each source file one.
 void write_namespaces(const TargetOutput& output, LocaleOutput& locale) {
-    OrderedMap<std::string, Members> namespaces;
-    for (const EntryContext& entry : locale.entries())
-        add_entry(entry, namespaces[namespace_of(entry, output.catalog().source_locale, locale)]);
-    for (const auto& [name, members] : namespaces) {
+    for (const auto& [name, entries] :
+         entries_by_source_file(locale, output.catalog().source_locale, kDefaultNamespace)) {
+        Members members;
+        for (const EntryContext& entry : entries)
+            add_entry(entry, members);
         JsonObject root = start_json_file(output);
         for (const auto& [member, written] : members)
             root[member] = written.value;

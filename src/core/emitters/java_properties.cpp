@@ -2,6 +2,7 @@
 #include "core/emitters/comments.h"
 #include "core/emitters/flat.h"
 #include "core/emitters/icu_v1_printer.h"
+#include "core/emitters/namespaces.h"
 #include "core/emitters/variables.h"
 #include "core/emitters/writers.h"
 
@@ -47,11 +48,24 @@ std::string properties_message(const EntryContext& entry) {
 }
 
 /// A locale's file of the bundle: named after the source locale's file where the output names one
-/// ("Messages.properties", "Messages_en_US.properties"), which `ResourceBundle` finds by the app's base name.
-std::string bundle_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source) {
+/// ("Messages.properties", "Messages_en_US.properties"), which `ResourceBundle` finds by the app's base name. A
+/// `bundle` given, another bundle's name, takes the base name's place.
+std::string bundle_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
+                             std::string_view bundle) {
     if (!output_names_file(target.format, target.output))
-        return "messages_" + locale.underscored_tag() + ".properties";
-    return file_named_after_source(target, locale, source, '_', true);
+        return fmt::format("{}_{}.properties", bundle.empty() ? "messages" : bundle, locale.underscored_tag());
+    return file_named_after_source(target, locale, source, '_', true, bundle);
+}
+
+template <class Entries>
+std::string bundle_text(const TargetOutput& output, const Entries& entries) {
+    std::string text = "# " + output.header() + "\n\n";
+    for (const EntryContext& entry : entries) {
+        append_line_comment(text, "#", entry.trimmed_comment());
+        text +=
+            escape_properties_key(entry.file_key()) + " = " + escape_properties_value(properties_message(entry)) + "\n";
+    }
+    return text;
 }
 
 } // namespace
@@ -59,13 +73,15 @@ std::string bundle_file_name(const TargetConfig& target, const LocaleOutput& loc
 TargetCompileResult emit_java_properties(const ProjectCatalog& catalog, const TargetConfig& target) {
     TargetOutput output(catalog, target);
     return output.write_locales([&](LocaleOutput& locale) {
-        std::string text = "# " + output.header() + "\n\n";
-        for (const EntryContext& entry : locale.entries()) {
-            append_line_comment(text, "#", entry.trimmed_comment());
-            text += escape_properties_key(entry.file_key()) + " = " +
-                    escape_properties_value(properties_message(entry)) + "\n";
+        if (!target.namespaces) {
+            locale.add_file(bundle_file_name(target, locale, catalog.source_locale, {}),
+                            bundle_text(output, locale.entries()));
+            return;
         }
-        locale.add_file(bundle_file_name(target, locale, catalog.source_locale), std::move(text));
+        // Each source file is a bundle of its own; one named after its locale is the output's.
+        for (const auto& [bundle, entries] : entries_by_source_file(locale, catalog.source_locale, {}))
+            locale.add_file(bundle_file_name(target, locale, catalog.source_locale, bundle),
+                            bundle_text(output, entries));
     });
 }
 

@@ -17,18 +17,20 @@ constexpr std::size_t kMaxDepth = 64;
 
 class TreeBuilder {
 public:
-    TreeBuilder(const LocaleOutput& locale, KeyNesting nesting) : nesting_(nesting) {
+    TreeBuilder(const EntryContexts& entries, KeyNesting nesting, std::string_view group)
+        : nesting_(nesting), group_(group) {
         if (nesting == KeyNesting::NextIntl)
             return;
-        keys_.reserve(locale.entries().size());
-        for (const EntryContext& entry : locale.entries())
-            keys_.insert(entry.file_key());
+        keys_.reserve(entries.size());
+        for (const EntryContext& entry : entries)
+            keys_.insert(key_of(entry));
     }
 
     void insert(const EntryContext& entry) {
-        const std::vector<std::string_view> segments = split(entry.file_key());
+        const std::string_view key = key_of(entry);
+        const std::vector<std::string_view> segments = split(key);
         if (nesting_ != KeyNesting::NextIntl && (segments.size() < 2 || has_message_prefix(segments)))
-            place(root_, {}, entry.file_key(), entry);
+            place(root_, {}, std::string(key), entry);
         else if (!segments.empty())
             insert_nested(segments, entry);
     }
@@ -36,6 +38,14 @@ public:
     KeyNode take_root() { return std::move(root_); }
 
 private:
+    /// The entry's key in the file, below the group.
+    std::string_view key_of(const EntryContext& entry) const {
+        std::string_view key = entry.file_key();
+        if (!group_.empty() && key.size() > group_.size() + 1 && key.starts_with(group_) && key[group_.size()] == '.')
+            key.remove_prefix(group_.size() + 1);
+        return key;
+    }
+
     std::vector<std::string_view> split(std::string_view key) const {
         std::vector<std::string_view> segments;
         while (true) {
@@ -74,7 +84,7 @@ private:
         if (nesting_ == KeyNesting::NextIntl) {
             name = name_for_next_intl(*group, std::move(name), rest, entry);
         } else if (holds_group(*group, name)) {
-            place(root_, {}, entry.file_key(), entry);
+            place(root_, {}, std::string(key_of(entry)), entry);
             return;
         }
         place(*group, segments.first(depth), name, entry);
@@ -96,13 +106,13 @@ private:
         return name;
     }
 
-    static void place(KeyNode& group, Segments path, const std::string& name, const EntryContext& entry) {
+    void place(KeyNode& group, Segments path, const std::string& name, const EntryContext& entry) const {
         KeyNode& node = child(group, name);
         std::optional<EntryContext> dropped = std::exchange(node.entry, entry);
         if (!dropped)
             return;
         const std::string place_name = path.empty() ? name : join(path, ".") + "." + name;
-        if (dropped->file_key() == place_name)
+        if (key_of(*dropped) == place_name)
             std::swap(node.entry, dropped);
         warn_key_collision(*dropped, node.entry->key(), dropped->key(), place_name);
     }
@@ -120,6 +130,7 @@ private:
     }
 
     KeyNesting nesting_;
+    std::string_view group_;
     std::unordered_set<std::string_view> keys_;
     KeyNode root_;
 };
@@ -127,8 +138,12 @@ private:
 } // namespace
 
 KeyNode build_key_tree(const LocaleOutput& locale, KeyNesting nesting) {
-    TreeBuilder builder(locale, nesting);
-    for (const EntryContext& entry : locale.entries())
+    return build_key_tree(locale.entries(), nesting);
+}
+
+KeyNode build_key_tree(const EntryContexts& entries, KeyNesting nesting, std::string_view group) {
+    TreeBuilder builder(entries, nesting, group);
+    for (const EntryContext& entry : entries)
         builder.insert(entry);
     return builder.take_root();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelin {
@@ -31,6 +32,10 @@ enum class KeyNesting {
 /// The root group of a locale's entries nested at their dots, in entry order. Where two keys come to the same place,
 /// the one that spells that place exactly wins, with a warning.
 KeyNode build_key_tree(const LocaleOutput& locale, KeyNesting nesting);
+
+/// The same of some of a locale's entries, whose keys lie below `group` where one is given: a key that begins with
+/// the group's name and a dot is placed without them, as the app asks for it in the group's own file.
+KeyNode build_key_tree(const EntryContexts& entries, KeyNesting nesting, std::string_view group = {});
 
 /// A value for each of a locale's entries, made in entry order so that their warnings come in that order, and then
 /// looked up by entry wherever the tree places it.

@@ -6,6 +6,7 @@
 #include "core/emitters/key_tree.h"
 #include "core/emitters/laravel_plurals.h"
 #include "core/emitters/members.h"
+#include "core/emitters/namespaces.h"
 #include "core/emitters/plural_forms.h"
 #include "core/emitters/writers.h"
 
@@ -110,9 +111,18 @@ TargetCompileResult emit_php_array(const ProjectCatalog& catalog, const TargetCo
     TargetOutput output(catalog, target);
     return output.write_locales([&](LocaleOutput& locale) {
         const EntryValues<std::string> values(locale, render_laravel_value);
-        std::string text = "<?php\n\n// " + output.header() + "\n\nreturn [\n";
-        write_php_array(text, build_key_tree(locale, KeyNesting::KeepEmptySegments), 1, values);
-        locale.add_file(fmt::format("{}/{}.php", laravel_locale(locale.locale()), kLaravelGroup), text + "];\n");
+        const auto add_group = [&](std::string_view group, const KeyNode& tree) {
+            std::string text = "<?php\n\n// " + output.header() + "\n\nreturn [\n";
+            write_php_array(text, tree, 1, values);
+            locale.add_file(fmt::format("{}/{}.php", laravel_locale(locale.locale()), group), text + "];\n");
+        };
+        if (!target.namespaces) {
+            add_group(kLaravelGroup, build_key_tree(locale, KeyNesting::KeepEmptySegments));
+            return;
+        }
+        // Each source file is a group, whose keys the import named "auth.failed" as `__('auth.failed')` asks.
+        for (const auto& [group, entries] : entries_by_source_file(locale, catalog.source_locale, kLaravelGroup))
+            add_group(group, build_key_tree(EntryContexts(entries), KeyNesting::KeepEmptySegments, group));
     });
 }
 

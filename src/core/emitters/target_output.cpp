@@ -813,14 +813,20 @@ TargetCompileResult TargetOutput::write_locales(const std::function<void(LocaleO
 }
 
 std::string file_named_after_source(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
-                                    char separator, bool underscored) {
-    if (locale.is_source())
+                                    char separator, bool underscored, std::string_view bundle) {
+    if (locale.is_source() && bundle.empty())
         return target.output.filename().string();
     const auto spelt = [&](const LanguageId& id) { return underscored ? replace_all(id.tag(), "-", "_") : id.tag(); };
     std::string base = target.output.stem().string();
-    if (const std::string own = separator + spelt(source); base.ends_with(own))
+    const std::string own = separator + spelt(source);
+    const bool tagged = base.ends_with(own);
+    if (tagged)
         base.resize(base.size() - own.size());
-    return base + separator + spelt(locale.locale()) + target.output.extension().string();
+    if (!bundle.empty())
+        base = bundle;
+    // The source's file of a bundle has the tag where the output's has it.
+    const std::string tag = locale.is_source() ? (tagged ? own : "") : separator + spelt(locale.locale());
+    return base + tag + target.output.extension().string();
 }
 
 } // namespace tarvelin

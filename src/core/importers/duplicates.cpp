@@ -22,7 +22,11 @@ Result<ImportDuplicateAnalysis> analyze_import_duplicates(const std::vector<Impo
     TRY_ASSIGN(const LoadedStems loaded, load_stems_from_selections(selections, canonical, source_format));
 
     ImportDuplicateAnalysis analysis;
+    const std::set<TargetFormat> namespaced = formats_read_as_namespaces(loaded);
     for (auto& [key, stems] : keys_of_several_stems(loaded)) {
+        // The import keeps each namespace's own, as the app asks for it.
+        if (stems_are_namespaces(loaded, namespaced, stems))
+            continue;
         DuplicateKeyReport report{.key = key};
         std::map<std::string, std::set<std::uint64_t>> hashes_by_locale;
         for (const std::string& stem : stems) {

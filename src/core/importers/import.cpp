@@ -67,7 +67,10 @@ struct LocalePlan {
 class KeySettler {
 public:
     KeySettler(LoadedStems& loaded, const ImportOptions& options, std::vector<CompilerDiagnostic>& diagnostics)
-        : loaded_(loaded), options_(options), diagnostics_(diagnostics) {}
+        : loaded_(loaded),
+          options_(options),
+          diagnostics_(diagnostics),
+          namespaced_(formats_read_as_namespaces(loaded)) {}
 
     void settle() {
         for (const auto& several : keys_of_several_stems(loaded_)) {
@@ -75,6 +78,11 @@ public:
             const auto& key = several.first;
             const auto& stems = several.second;
             const KeyConflictResolution* resolution = find_value(options_.resolutions, key);
+            // Namespaces each keep their own: the app asks for the key in each apart.
+            if (!resolution && apart(stems)) {
+                prefix(key, stems);
+                continue;
+            }
             if (resolution) {
                 std::visit(Overloaded{[&](const PrefixAll&) { prefix(key, stems); },
                                       [&](const KeepStem& keep) { keep_one(key, stems, keep.stem); }},
@@ -101,15 +109,23 @@ private:
 
     LocalePlan& plan_of(const std::string& stem, const LanguageId& locale) { return plans_[{stem, locale.tag()}]; }
 
+    /// Whether each stem is built into files of its own, where the key a renamed message had maps it back.
+    bool apart(const std::vector<std::string>& stems) const {
+        return stems_are_namespaces(loaded_, namespaced_, stems);
+    }
+
     std::optional<KeyDefinition> definition(const LocaleResource& resource, const std::string& key) const {
         return find_key_definition(resource, key, options_.source_format);
     }
 
     void prefix(const std::string& key, const std::vector<std::string>& stems) {
         const std::string_view separator = options_.source_format == SourceFormat::Fluent ? "-" : ".";
+        // Where each stem is built into its own files, each asks for the key as it was.
+        const bool mapped_back = apart(stems);
         for (const std::string& stem : stems) {
             const std::string wanted = format_prefixed_key(stem, key, separator);
-            for (auto& [locale, resource] : loaded_.resources[stem].resources()) {
+            StemLocales& locales = loaded_.resources[stem];
+            for (auto& [locale, resource] : locales.resources()) {
                 const auto found = definition(resource, key);
                 // An attribute is renamed with its message; the messages renamed here no longer meet it.
                 if (!found || !found->attribute.empty())
@@ -126,6 +142,16 @@ private:
                     name = fmt::format("{}_{}", wanted, suffix);
                 plan.names->insert(name);
                 plan.changes[key] = name;
+                if (mapped_back) {
+                    const TargetFormat format = loaded_.stem_sources.at(stem).format;
+                    const auto* known = find_value(locales.file_keys(), format);
+                    const std::string* file_key = known ? find_value(*known, key) : nullptr;
+                    locales.set_file_key(format, name, file_key ? *file_key : key);
+                    if (const auto* all = find_value(locales.file_variables(), format))
+                        if (const auto* variables = find_value(*all, key))
+                            for (const auto& [variable, written] : std::map(*variables))
+                                locales.set_file_variable(format, name, variable, written);
+                }
                 MessageEntry renamed = *message;
                 renamed.id = name;
                 plan.appended.push_back(std::move(renamed));
@@ -206,6 +232,7 @@ private:
     LoadedStems& loaded_;
     const ImportOptions& options_;
     std::vector<CompilerDiagnostic>& diagnostics_;
+    const std::set<TargetFormat> namespaced_;
     std::map<std::pair<std::string, std::string>, LocalePlan> plans_;
 };
 
@@ -322,6 +349,22 @@ std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(c
     return by_format;
 }
 
+using FileVariables = std::map<std::string, std::map<std::string, std::string>>;
+
+/// By format, the names that the files' programs pass the variables of messages by, where no variable could be named
+/// so, under the names the messages were given.
+std::map<TargetFormat, FileVariables> file_variables_by_format(const LoadedStems& loaded,
+                                                               const StringMap<std::string>& names) {
+    std::map<TargetFormat, FileVariables> by_format;
+    for (const auto& [stem, locales] : loaded.resources)
+        for (const auto& [format, messages] : locales.file_variables())
+            for (const auto& [key, variables] : messages) {
+                const std::string* name = find_value(names, key);
+                by_format[format][name ? *name : key].insert(variables.begin(), variables.end());
+            }
+    return by_format;
+}
+
 /// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
 std::string file_stem(std::string_view stem) {
     std::string name = replace_all(replace_all(stem, "/", "_"), "\\", "_");
@@ -342,22 +385,17 @@ std::string source_file_stem(const std::string& stem, const LoadedStems& loaded)
     return join(folders, "/");
 }
 
-/// Whether an i18next file read lies in a namespace of its own, `<lng>/<ns>.json`: then so does each built one.
-bool reads_i18next_namespaces(const LoadedStems& loaded) {
-    return std::ranges::any_of(loaded.stem_sources, [](const auto& entry) {
-        return entry.second.format == TargetFormat::I18next && i18next_namespace(entry.second.path);
-    });
-}
-
 /// How a format's files name their locale after a base name the app asks by: "Messages_de_DE.properties",
 /// "messages.de.xlf", "Strings.de.resx".
 struct NamedByLocale {
     TargetFormat format;
     char separator;
     std::string_view extension;
+    /// Whether the writer builds several bundles, each after its own name.
+    bool bundles = false;
 };
 constexpr NamedByLocale kNamedByLocale[] = {
-    {TargetFormat::JavaProperties, '_', ".properties"},
+    {TargetFormat::JavaProperties, '_', ".properties", true},
     {TargetFormat::XliffV1, '.', ".xlf"},
     {TargetFormat::XliffV2, '.', ".xlf"},
     {TargetFormat::XliffV21, '.', ".xlf"},
@@ -366,7 +404,8 @@ constexpr NamedByLocale kNamedByLocale[] = {
 };
 
 /// The source locale's file of a format whose files are named by locale, when every file of the format is named so
-/// after one base name: the file without a locale, else the source locale's, else the base name alone.
+/// after a base name: the first bundle's file without a locale, else its source locale's, else its base name alone.
+/// Another bundle's files are built after its own name, in the same way.
 std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& selections, const NamedByLocale& naming,
                                          const LanguageId& source_locale) {
     std::optional<std::string> base;
@@ -388,8 +427,11 @@ std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& sel
                 return std::nullopt;
             own.resize(stem.size() - suffix.size());
         }
-        if (base && own != *base)
-            return std::nullopt;
+        if (base && own != *base) {
+            if (!naming.bundles)
+                return std::nullopt;
+            continue;
+        }
         base = own;
         const Result<LanguageId> parsed = parse_langid(locale.value_or(""));
         if (!locale || (!source && parsed && *parsed == source_locale))
@@ -428,7 +470,9 @@ std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>
 
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
                                       std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
-                                      const std::map<TargetFormat, Path>& outputs, bool i18next_namespaces) {
+                                      std::map<TargetFormat, FileVariables> file_variables,
+                                      const std::map<TargetFormat, Path>& outputs,
+                                      const std::set<TargetFormat>& namespaced) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -445,7 +489,8 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
                  format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml : AndroidPluralStyle::Icu,
              .include_comments = include_comments,
              .keys = std::move(file_keys[format]),
-             .namespaces = format == TargetFormat::I18next && i18next_namespaces});
+             .namespaces = namespaced.contains(format),
+             .variables = std::move(file_variables[format])});
     }
     return targets;
 }
@@ -474,8 +519,12 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     const bool fluent = options.source_format == SourceFormat::Fluent;
     // A Fluent project names its keys as its writer does, which maps none back.
     std::map<TargetFormat, std::map<std::string, std::string>> file_keys;
-    if (!fluent)
-        file_keys = file_keys_by_format(loaded, assign_mf2_keys(loaded, diagnostics));
+    std::map<TargetFormat, FileVariables> file_variables;
+    if (!fluent) {
+        const StringMap<std::string> names = assign_mf2_keys(loaded, diagnostics);
+        file_keys = file_keys_by_format(loaded, names);
+        file_variables = file_variables_by_format(loaded, names);
+    }
 
     // Fluent names keys alike across every file; the source locale's get first choice.
     std::optional<FluentIds> fluent_ids;
@@ -583,8 +632,8 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .strict = false};
     if (options.add_targets)
         result.config.targets =
-            targets_for(result.formats, options.preserve_comments, file_keys,
-                        outputs_as_found(options.selections, source_locale), reads_i18next_namespaces(loaded));
+            targets_for(result.formats, options.preserve_comments, file_keys, file_variables,
+                        outputs_as_found(options.selections, source_locale), formats_read_as_namespaces(loaded));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <optional>
 
 namespace tarvelin {
 
@@ -17,7 +19,10 @@ std::string import_stem(const Path& path, TargetFormat format) {
     if (format == TargetFormat::I18next)
         if (auto name = i18next_namespace(path))
             return std::move(*name);
-    return infer_logical_stem(path);
+    // A Java bundle, an Apple table or a Laravel group is asked for by its name as written, which a build of each
+    // stem into its own file keeps.
+    return infer_logical_stem(path, format_info(format).output.names_files_in_folder ||
+                                        (format == TargetFormat::PhpArray && !laravel_key_prefix(path).empty()));
 }
 
 std::string selection_stem(const ImportSelection& selection) {
@@ -253,6 +258,35 @@ std::optional<KeyDefinition> find_key_definition(const LocaleResource& resource,
     if (attribute == owner->attributes.end())
         return std::nullopt;
     return KeyDefinition{owner, attribute->first, &attribute->second};
+}
+
+std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
+    std::set<TargetFormat> formats;
+    std::map<TargetFormat, std::size_t> bundles;
+    for (const auto& [stem, source] : loaded.stem_sources) {
+        if ((source.format == TargetFormat::I18next && i18next_namespace(source.path)) ||
+            (source.format == TargetFormat::PhpArray && !laravel_key_prefix(source.path).empty()))
+            formats.insert(source.format);
+        if ((source.format == TargetFormat::JavaProperties || source.format == TargetFormat::AppleStrings) &&
+            ++bundles[source.format] == 2)
+            formats.insert(source.format);
+    }
+    return formats;
+}
+
+bool stems_are_namespaces(const LoadedStems& loaded, const std::set<TargetFormat>& namespaced,
+                          const std::vector<std::string>& stems) {
+    const auto format_of = [&](const std::string& stem) {
+        const StemSource* source = find_value(loaded.stem_sources, stem);
+        return source ? std::optional(source->format) : std::nullopt;
+    };
+    const std::optional<TargetFormat> first = stems.empty() ? std::nullopt : format_of(stems.front());
+    // Several Java bundles or Apple tables are built apart too, but a key they share stays one, as the wizard
+    // offers. A Fluent project maps no key back to the one its file had.
+    const bool keyed_apart = (first == TargetFormat::I18next || first == TargetFormat::PhpArray) &&
+                             loaded.source_format != SourceFormat::Fluent;
+    return keyed_apart && namespaced.contains(*first) &&
+           std::ranges::all_of(stems, [&](const std::string& stem) { return format_of(stem) == first; });
 }
 
 std::vector<std::pair<std::string, std::vector<std::string>>> keys_of_several_stems(const LoadedStems& loaded) {

@@ -3,6 +3,7 @@
 #include "core/importers/reader.h"
 #include "core/importers/selection.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,8 @@ Result<LoadedStems> load_stems_from_selections(const std::vector<ImportSelection
                                                std::string_view fallback_locale, SourceFormat source_format);
 
 /// The stem that the import gives a file of the format: an i18next namespace's own name, which the app asks for
-/// it by and the build names its file after again, else the file's logical stem.
+/// it by and the build names its file after again, else the file's logical stem, as written where the app asks for
+/// the file by that name (a Java bundle, an Apple table, a Laravel group).
 std::string import_stem(const Path& path, TargetFormat format);
 /// The stem a selection is filed under: its own when not blank, else the one its path gives.
 std::string selection_stem(const ImportSelection& selection);
@@ -63,6 +65,17 @@ struct SelectionLocale {
     bool fallback = false;
 };
 SelectionLocale selection_locale(const ImportSelection& selection, std::string_view fallback_locale);
+
+/// The formats of which a file read is a namespace of its own, an i18next `<lng>/<ns>.json` or a Laravel group
+/// `lang/<locale>/auth.php`, or which the import found in several bundles or tables (`Messages*.properties` beside
+/// `Errors*.properties`, `Localizable.strings` beside `InfoPlist.strings`): then each stem is built into its own files.
+std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded);
+/// Whether the stems are all i18next namespaces or all Laravel groups, of `namespaced`, which
+/// `formats_read_as_namespaces` gave, so that each is built into files of its own: a key they share is then no
+/// duplicate, since the app asks for it in each namespace or group apart. Never in a Fluent project, which maps no key
+/// back.
+bool stems_are_namespaces(const LoadedStems& loaded, const std::set<TargetFormat>& namespaced,
+                          const std::vector<std::string>& stems);
 
 /// The keys that two or more stems define, each with those stems in order; keys in order of first appearance. In a
 /// `.mf2` project these include the keys of attributes that meet a message of that name; where every definition is

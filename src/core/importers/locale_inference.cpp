@@ -177,7 +177,7 @@ std::optional<std::string> infer_locale_from_path(const Path& path, const Path& 
     return std::nullopt;
 }
 
-std::string infer_logical_stem(const Path& path) {
+std::string infer_logical_stem(const Path& path, bool keep_case) {
     const std::string stem = file_stem(path).value_or(std::string(kDefaultStem));
     if (try_parse_locale_token(stem))
         return std::string(kDefaultStem);
@@ -192,7 +192,7 @@ std::string infer_logical_stem(const Path& path) {
     std::string mapped;
     for (char32_t c : CodePoints(name)) {
         if (is_ascii_alnum(c) || c == '-')
-            mapped += ascii_lower(static_cast<char>(c));
+            mapped += keep_case ? static_cast<char>(c) : ascii_lower(static_cast<char>(c));
         else
             mapped += '_';
     }

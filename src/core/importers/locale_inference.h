@@ -34,8 +34,8 @@ bool is_android_locale_qualifier(std::string_view qualifier);
 /// below the scanned folder); when it is empty, only the file's own folder does.
 std::optional<std::string> infer_locale_from_path(const Path& path, const Path& relative_path = {});
 
-/// The name without its locale parts, lower-cased: "app_en_US.arb" gives "app". Never empty.
-std::string infer_logical_stem(const Path& path);
+/// The name without its locale parts, lower-cased unless `keep_case`: "app_en_US.arb" gives "app". Never empty.
+std::string infer_logical_stem(const Path& path, bool keep_case = false);
 
 /// The namespace that an app addresses a file's keys in, with the dot that joins it to a key; empty for none.
 /// Laravel puts the file's name before each key of a PHP file ("passwords.reset"), unless that name is a locale.

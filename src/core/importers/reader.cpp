@@ -64,6 +64,9 @@ bool StemLocales::absorb(StemLocales&& other) {
     for (auto& [format, keys] : other.file_keys_)
         for (auto& [key, file_key] : keys)
             file_keys_[format].emplace(key, std::move(file_key));
+    for (auto& [format, messages] : other.file_variables_)
+        for (auto& [key, variables] : messages)
+            file_variables_[format][key].merge(variables);
     differing_copies_ += other.differing_copies_;
     other = {};
     return true;

@@ -45,6 +45,18 @@ public:
     /// By format and key, the key the format's program asks for the message by, where the key was made from more
     /// than it: a gettext entry's `msgctxt` and `msgid`, joined by U+0004.
     const std::map<TargetFormat, StringMap<std::string>>& file_keys() const { return file_keys_; }
+    /// Records the key the format's program asks for the message `key` by, unless one is recorded already.
+    void set_file_key(TargetFormat format, std::string_view key, std::string file_key) {
+        file_keys_[format].try_emplace(std::string(key), std::move(file_key));
+    }
+    /// By format, key and variable, the name the format's program passes the variable by, where no variable of the
+    /// project can be named so: i18next's `{{0}}`.
+    const std::map<TargetFormat, StringMap<std::map<std::string, std::string>>>& file_variables() const {
+        return file_variables_;
+    }
+    void set_file_variable(TargetFormat format, std::string_view key, std::string variable, std::string name) {
+        file_variables_[format][std::string(key)].try_emplace(std::move(variable), std::move(name));
+    }
 
 private:
     friend class ReaderContext;
@@ -67,6 +79,7 @@ private:
     /// By key, for the messages of files whose program asks for them by context.
     StringMap<std::string> contexts_;
     std::map<TargetFormat, StringMap<std::string>> file_keys_;
+    std::map<TargetFormat, StringMap<std::map<std::string, std::string>>> file_variables_;
 };
 
 /// How `ReaderContext::parse_icu_v1` reads: whether `<b>` is markup, and whether every choice is kept with the text,
@@ -136,7 +149,11 @@ public:
 
     /// Records the key the file's program asks for the message `key` by, the same in every locale.
     void set_file_key(std::string_view key, std::string file_key) {
-        stem_.file_keys_[format_].try_emplace(std::string(key), std::move(file_key));
+        stem_.set_file_key(format_, key, std::move(file_key));
+    }
+    /// Records the name the file's program passes the message's `variable` by.
+    void set_file_variable(std::string_view key, std::string variable, std::string name) {
+        stem_.set_file_variable(format_, key, std::move(variable), std::move(name));
     }
 
     /// Reports a problem of one message of this file.

@@ -215,7 +215,7 @@ TEST(StringsReader, AFileInTheFallbackLocaleReplacesLikeAnyOther) {
                                       "\"files_left\" = \"x\";\n\"again\" = \"first\";\n\"again\" = \"second\";\n");
     const LoadedStems loaded = test::must(
         load_stems_from_selections({{.path = strings, .format = TargetFormat::AppleStrings}}, "en", SourceFormat::Mf2));
-    const MessageMap& messages = loaded.resources.at("localizable").resources().begin()->second.messages;
+    const MessageMap& messages = loaded.resources.at("Localizable").resources().begin()->second.messages;
     EXPECT_TRUE(test::notation(*messages.at("files_left").value).starts_with("{NUMBER $files ?"));
     EXPECT_EQ(test::notation(*messages.at("again").value), "second");
     // Only what the catalogue itself cannot hold is reported, not a replacement.

@@ -339,6 +339,16 @@ TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
 
 // i18next.
 
+Path i18next_modules() {
+    return source_root() / "tests/consumers/node_modules";
+}
+
+/// What `i18next_namespaces.mjs` finds of the original's lookups in the build.
+Json compare_i18next(const Path& original, const Path& built) {
+    return must(parse_json(output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(),
+                                      i18next_modules().string(), original.string(), built.string()})));
+}
+
 /// The import's key of a namespace's key, "common:save": the key alone, or the namespace's key of a plural.
 std::string i18next_key(const Json& difference) {
     const std::string_view key = difference.get_array()[0].get_string();
@@ -346,11 +356,11 @@ std::string i18next_key(const Json& difference) {
 }
 
 // Each namespace's file builds back into a file of that namespace, where `t("ns:key")` finds each key. A key that two
-// namespaces share is one key of the project, which the import names.
+// namespaces share, where one file is read as another format's (`common.json` as angular-translate's), is one key of
+// the project, which the import names.
 TEST(BuiltBack, I18nextNamespacesAreFoundAsTheOriginalsWere) {
     REQUIRE_TOOL("node");
-    const Path modules = source_root() / "tests/consumers/node_modules";
-    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    REQUIRE_AVAILABLE(path_exists(i18next_modules()), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
     TempDir original;
     original.write("locales/en/common.json",
                    R"({"save": "Save", "greeting": "Hi {{name}}", "menu": {"open": "Open"}, "title": "Common"})");
@@ -362,27 +372,123 @@ TEST(BuiltBack, I18nextNamespacesAreFoundAsTheOriginalsWere) {
     original.write("locales/de/myPage.json",
                    R"({"heading": "Meine Seite", "files_one": "{{count}} Datei", "files_other": "{{count}} Dateien"})");
     const auto built = build_back(original.path(), "en");
-    const Json compared = must(parse_json(
-        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
-                   (original / "locales").string(), (built->project / "build/i18next").string()})));
+    const Json compared = compare_i18next(original / "locales", built->project / "build/i18next");
     EXPECT_EQ(compared.get_object().at("compared").as_int64(), 24);
     expect_same_lookups(*built, compared, "i18next namespaces", i18next_key);
     EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 2U) << to_compact_json(compared);
     EXPECT_TRUE(built->named("title"));
 }
 
+// What the model names otherwise builds back as the files had it: a key two namespaces read as i18next's share stays
+// in each, where `t("ns:title")` finds each one's own; a value passed by its place, `{{0}}`, is the project's variable
+// "arg0", which the build passes by its place again, while a variable named "arg0" stays so.
+TEST(BuiltBack, I18nextNamesTheModelChangesAreFoundAsTheOriginalsHadThem) {
+    REQUIRE_TOOL("node");
+    REQUIRE_AVAILABLE(path_exists(i18next_modules()), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::int64_t lookups;
+    };
+    const std::vector<Case> cases = {
+        {"a key two namespaces share",
+         {{"locales/en/common.json", R"({"title": "Common", "items_one": "{{count}} item",
+                                         "items_other": "{{count}} items"})"},
+          {"locales/en/myPage.json", R"({"title": "Mine", "files_one": "{{count}} file",
+                                         "files_other": "{{count}} files"})"},
+          {"locales/de/common.json", R"({"title": "Allgemein"})"},
+          {"locales/de/myPage.json", R"({"title": "Meins"})"}},
+         12},
+        {"values passed by place",
+         {{"locales/en/common.json", R"({"list": "{{0}} and {{1}}", "named": "{{arg0}} as named",
+                                         "items_one": "{{count}} item", "items_other": "{{count}} items"})"},
+          {"locales/de/common.json", R"({"list": "{{0}} und {{1}}", "named": "{{arg0}} wie benannt"})"}},
+         10},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir original;
+        for (const auto& [path, text] : test.files)
+            original.write(path, text);
+        const auto built = build_back(original.path(), "en");
+        const Json compared = compare_i18next(original / "locales", built->project / "build/i18next");
+        EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
+        EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+        EXPECT_TRUE(built->import.diagnostics.empty()) << built->import.diagnostics.front().message;
+    }
+}
+
 // Namespaces in folders, `views/explore`, build back into the same folders.
 TEST(BuiltBack, I18nextCorpusProjectIsFoundAsTheOriginalIs) {
     REQUIRE_TOOL("node");
-    const Path modules = source_root() / "tests/consumers/node_modules";
-    REQUIRE_AVAILABLE(path_exists(modules), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
+    REQUIRE_AVAILABLE(path_exists(i18next_modules()), "tests/consumers/node_modules (npm ci --prefix tests/consumers)");
     REQUIRE_TEST_DATA("corpus/i18next-frigate");
     const Path folder = test_data("corpus/i18next-frigate");
     const auto built = build_back(folder, "en");
-    const Json compared = must(parse_json(
-        output_of({"node", (source_root() / "tests/core/importers/i18next_namespaces.mjs").string(), modules.string(),
-                   (folder / "locales").string(), (built->project / "build/i18next").string()})));
+    const Json compared = compare_i18next(folder / "locales", built->project / "build/i18next");
     expect_same_lookups(*built, compared, "i18next-frigate", i18next_key);
+}
+
+// Laravel.
+
+/// Every lookup `__('group.key')` makes of a `lang` folder's PHP arrays, as Laravel's translator makes it: the group
+/// is the file below the locale's folder, the rest of the key a path into its array.
+constexpr std::string_view kLaravelLookups = R"(
+function lookups($folder) {
+    $found = [];
+    $walk = function ($array, $prefix) use (&$walk, &$found, &$locale) {
+        foreach ($array as $name => $value)
+            is_array($value) ? $walk($value, "$prefix$name.") : $found[$locale]["$prefix$name"] = $value;
+    };
+    foreach (glob("$folder/*", GLOB_ONLYDIR) as $dir) {
+        $locale = basename($dir);
+        foreach (glob("$dir/*.php") as $file)
+            $walk(include $file, basename($file, '.php') . '.');
+    }
+    return $found;
+}
+[$original, $built] = [lookups($argv[1]), lookups($argv[2])];
+$changed = [];
+$compared = 0;
+foreach ($original as $locale => $texts)
+    foreach ($texts as $key => $text) {
+        ++$compared;
+        $other = $built[$locale][$key] ?? null;
+        if ($other !== $text)
+            $changed[] = [$key, $locale, $text, $other];
+    }
+echo json_encode(['compared' => $compared, 'changed' => $changed], JSON_UNESCAPED_UNICODE);
+)";
+
+// Each group's file builds back into a file of that group, where `__('auth.failed')` finds its text; a key that two
+// groups share stays in each.
+TEST(BuiltBack, LaravelGroupsAreFoundAsTheOriginalsWere) {
+    REQUIRE_TOOL("php");
+    TempDir original;
+    original.write("lang/en/auth.php", R"(<?php
+return [
+    'failed' => 'These credentials do not match our records.',
+    'throttle' => 'Too many login attempts. Please try again in :seconds seconds.',
+    'title' => 'Sign in',
+];
+)");
+    original.write("lang/en/validation.php", R"(<?php
+return [
+    'required' => 'The :attribute field is required.',
+    'min' => ['string' => 'The :attribute must be at least :min characters.'],
+];
+)");
+    original.write("lang/en/messages.php", "<?php\nreturn ['welcome' => 'Welcome, :name', 'title' => 'Home'];\n");
+    original.write("lang/de/auth.php", R"(<?php
+return ['failed' => 'Diese Kombination aus Zugangsdaten wurde nicht gefunden.', 'title' => 'Anmelden'];
+)");
+    original.write("lang/de/messages.php", "<?php\nreturn ['welcome' => 'Willkommen, :name'];\n");
+    const auto built = build_back(original.path(), "en");
+    const Json compared =
+        must(parse_json(output_of({"php", "-r", std::string(kLaravelLookups), "--", (original / "lang").string(),
+                                   (built->project / "build/php").string()})));
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 10);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
 }
 
 // ICU MessageFormat JSON.
@@ -495,6 +601,58 @@ TEST(BuiltBack, AppleTablesKeepTheNamesTheAppAsksThemBy) {
     const auto built_catalog = build_back(catalog.path(), "en");
     const std::string text = must(read_file(built_catalog->project / "build/apple/Settings.xcstrings"));
     EXPECT_NE(text.find("\"Design\""), std::string::npos) << text;
+}
+
+// Several bundles or tables of one format in one import each build back under their own name, where the app's
+// loader asks for them: `ResourceBundle.getBundle("Errors")`, `NSLocalizedString(key, tableName: "InfoPlist")`.
+TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
+    REQUIRE_TOOL("python3");
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string_view source_locale;
+        std::string_view built;
+        std::function<Json(const Path& original, const Path& built)> compare;
+        std::int64_t lookups;
+    };
+    const auto properties = [](const Path& original, const Path& built) {
+        return compare_properties(original / "res", built);
+    };
+    const auto apple = [](const Path& original, const Path& built) {
+        return compare({"apple", original.string(), built.string()});
+    };
+    const std::vector<Case> cases = {
+        {"java",
+         {{"res/Messages.properties", "greeting = Hello {0}\nquit = Quit\n"},
+          {"res/Messages_de.properties", "greeting = Hallo {0}\nquit = Beenden\n"},
+          {"res/Errors.properties", "notFound = File {0} not found\n"},
+          {"res/Errors_de.properties", "notFound = Datei {0} nicht gefunden\n"}},
+         "en",
+         "build/properties",
+         properties,
+         10},
+        {"apple",
+         {{"en.lproj/Localizable.strings", "\"Quit\" = \"Quit\";\n\"Open\" = \"Open\";\n"},
+          {"de.lproj/Localizable.strings", "\"Quit\" = \"Beenden\";\n\"Open\" = \"Öffnen\";\n"},
+          {"en.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Scan a code\";\n"},
+          {"de.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Einen Code scannen\";\n"}},
+         "en",
+         "build/apple_strings",
+         apple,
+         6},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.name == "java" && (!has_tool("java") || !path_exists("/usr/share/java/icu4j.jar")))
+            continue;
+        TempDir original;
+        for (const auto& [path, text] : test.files)
+            original.write(path, text);
+        const auto built = build_back(original.path(), test.source_locale);
+        const Json compared = test.compare(original.path(), built->project / test.built);
+        EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
+        EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    }
 }
 
 // Every format.

@@ -13,7 +13,7 @@ std::optional<SniffResult> sniff_php_file(std::string_view text, const Path& pat
 std::optional<SniffResult> sniff_laravel_json(const JsonDocumentClues& document);
 
 /// The group that the PHP arrays' writer writes, `lang/<locale>/messages.php`, whose keys the app asks for as
-/// `messages.<key>`.
+/// `messages.<key>`: every key, or with `namespaces` those of a source file named after its locale.
 inline constexpr std::string_view kLaravelGroup = "messages";
 
 inline constexpr FormatRecord kPhpArrayRecord{
