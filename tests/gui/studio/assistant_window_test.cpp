@@ -601,6 +601,17 @@ TEST_F(AssistantWindow, WithoutAProviderTheAssistantYieldsItsRoomToTheEditor) {
     window->resize(1024, 600);
     gui->settle();
     EXPECT_FALSE(gui->has("ai.chat-input"));
+    // The logical sizes of common screens at 200 % (1920 × 1080, 2048 × 1200, 2732 × 1536, 3840 × 2160), less a
+    // desktop's bars: beside the panel or with its strip, the editor keeps two thirds.
+    for (const QSize size : {QSize(960, 500), QSize(1024, 560), QSize(1366, 728), QSize(1920, 1040)}) {
+        window->resize(size);
+        gui->settle();
+        ASSERT_EQ(window->size(), size);
+        EXPECT_GE(gui->bounds("editor.source").width() * 3, window->width() * 2)
+            << size.width() << "×" << size.height() << (gui->has("ai.chat-input") ? " beside the panel" : "");
+    }
+    window->resize(1024, 600);
+    gui->settle();
     gui->click("ai.strip.close");
     EXPECT_FALSE(gui->has("ai.chat-input"));
     EXPECT_FALSE(gui->has("ai.strip")) << "hidden, the assistant shows neither";
