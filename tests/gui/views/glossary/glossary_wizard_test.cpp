@@ -112,6 +112,8 @@ TEST_F(GlossaryWizard, GlobalAndWorkspaceScopesAttachNoProject) {
 // Enter goes on as the Create button does, from the fields and from a kind, where Space only chooses.
 TEST_F(GlossaryWizard, EnterCreatesFromTheFieldsAndTheKindsAsTheButtonDoes) {
     open(GlossaryScope::Project);
+    gui.press("Left, Right");
+    EXPECT_EQ(gui.focused(), "glossary-wizard.name") << "the arrows of a field move in its text";
     gui.press("Return");
     EXPECT_EQ(gui.text("glossary-wizard.error"), "Please enter a glossary name") << "the button's check, not a skip";
     gui.type("Brands");
