@@ -89,9 +89,39 @@ TEST_F(Accessibility, EveryInteractiveElementOfTheWindowHasARoleAndAName) {
     EXPECT_THAT(tree.out, testing::StartsWith("checked ")) << "every line before it is a fault";
 }
 
-// Every modal opens from the keyboard, gives a screen reader its title and the role and name of everything in it,
-// and is completed (or cancelled) with keys alone. The cases run in order on one project, each on what the cases
-// before left.
+/// Presses `keys` in turn and fails for each of them that a screen reader hears nothing of: no control named, with the
+/// state the event is about, that takes the focus, is selected or becomes the active descendant.
+void expect_each_key_heard(const Desktop& desktop, const Process& program, const std::vector<std::string>& keys) {
+    if (keys.empty())
+        return;
+    std::vector<std::string> arguments{"--heard"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    const ProcessResult heard = desktop.read_tree(program, arguments);
+    ASSERT_EQ(heard.status, 0) << heard.err;
+    std::vector<bool> announced(keys.size());
+    for (const std::string_view line : split_lines(heard.out)) {
+        // heard|N|KEY|EVENT|ROLE|STATES|NAME
+        const std::vector<std::string_view> parts = split(line, '|');
+        if (parts.size() < 7 || parts[0] != "heard")
+            continue;
+        const std::size_t index = std::stoul(std::string(parts[1]));
+        const std::string_view event = parts[3];
+        const std::string_view name = line.substr(line.find('|', line.find(parts[5]) + parts[5].size()) + 1);
+        EXPECT_FALSE(trim(name).empty()) << "a nameless " << parts[4] << " after " << parts[2] << ": " << heard.out;
+        const std::vector<std::string_view> states = split(parts[5], ' ');
+        const auto has = [&](std::string_view state) { return std::ranges::find(states, state) != states.end(); };
+        if (index < keys.size() && !trim(name).empty() &&
+            (event == "descendant" || (event == "focus" && has("focused")) || (event == "selected" && has("selected"))))
+            announced[index] = true;
+    }
+    for (std::size_t index = 0; index < keys.size(); ++index)
+        EXPECT_TRUE(announced[index]) << "nothing heard of " << keys[index] << " (key " << index << "): " << heard.out;
+}
+
+// Every modal opens from the keyboard, gives a screen reader its title, shown as its heading, and the role and name of
+// everything in it; each arrow, Tab and Enter on it announces a named control with its state; and it is completed (or
+// cancelled) with keys alone, Enter going on from the control each step starts on. The cases run in order on one
+// project, each on what the cases before left.
 TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
     REQUIRE_SCREEN_READER();
     const AccessibilityBus bus;
@@ -105,6 +135,8 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
         bool tab_around = false; ///< whether to show first that Tab stays inside
         std::string shows{};     ///< an element that only this step of the dialog has
         bool steered = false;    ///< its own keys steer it, with the focus on the modal itself
+        /// Keys pressed first, each of which a screen reader must hear of; they end where the step began.
+        std::vector<std::string> walk{};
     };
     struct Change {
         Path file{}; ///< in the home folder
@@ -119,8 +151,17 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
     };
     // From the first button backwards past the corner's cross to the footer's end.
     const Inputs last_button{{"shift+Tab"}, {"shift+Tab"}, {"Return"}};
+    // Round the highlighted rows and out to the corner's cross and back.
+    const std::vector<std::string> list_walk{"Down", "Down", "Up", "Tab", "Tab"};
+    // From the first button to the one that goes on and back, by the arrows and by Tab.
+    const std::vector<std::string> buttons_walk{"Right", "Left", "Tab", "shift+Tab"};
     const auto palette = [](std::string query) {
-        return Step{"Command Palette", {{"", std::move(query)}, {"Return"}}, false, {}, true};
+        return Step{"Command Palette",
+                    {{"", std::move(query)}, {"Return"}},
+                    false,
+                    {},
+                    true,
+                    {"Down", "Down", "Up", "Tab", "shift+Tab"}};
     };
     // The overview's Tab stops before the first message: the tree, the configuration button, six figures, the one
     // translation, the filter and the filter chips, which are one.
@@ -128,51 +169,76 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
     // The tree's rows: app, en, en/main.ftl, de, de/main.ftl, Glossaries, Targets, ICU.
     const Case cases[] = {
         {first_message + menu_item(1), {{"Message Preview", {{"Escape"}}, true}}},
-        {menu_item(3), {{"Delete Message", last_button}}, {"app/locales/en/main.ftl", "hello =", false}},
+        {menu_item(3),
+         {{.title = "Delete Message", .inputs = last_button, .walk = buttons_walk}},
+         {"app/locales/en/main.ftl", "hello =", false}},
         {{{"ctrl+shift+p"}},
          {palette("sync missing"),
-          // The only project is taken for the user, and the focus starts on the button that goes on.
-          {"Sync Missing Keys — app", {{"Return"}}}},
+          // The only project is taken for the user, and the focus starts on the button that goes on: past the corner's
+          // cross to Cancel, and back by the arrows.
+          {.title = "Sync Missing Keys — app",
+           .inputs = {{"Return"}},
+           .walk = {"Tab", "Tab", "Right", "Left", "Down"}}},
          {"app/locales/de/main.ftl", "party = Party"}},
         {tree_row(2) + menu_item(2),
-         {{"Rename File", {{"", "greetings.ftl"}, {"Return"}}}},
+         {{.title = "Rename File", .inputs = {{"", "greetings.ftl"}, {"Return"}}, .walk = {"Tab", "shift+Tab"}}},
          {"app/locales/en/greetings.ftl", "party = Party"}},
-        {tree_row(4) + menu_item(3), {{"Delete File", last_button}}, {"app/locales/de/main.ftl", "", false}},
-        {tree_row(3) + menu_item(2), {{"Delete Language", last_button}}, {"app/tarvelin.toml", "\"de\"", false}},
+        {tree_row(4) + menu_item(3),
+         {{.title = "Delete File", .inputs = last_button, .walk = buttons_walk}},
+         {"app/locales/de/main.ftl", "", false}},
+        {tree_row(3) + menu_item(2),
+         {{.title = "Delete Language", .inputs = last_button, .walk = buttons_walk}},
+         {"app/tarvelin.toml", "\"de\"", false}},
         // Now: app, en, en/greetings.ftl, Glossaries, Targets, ICU.
-        {tree_row(5) + menu_item(2), {{"Remove Output Target", last_button}}, {"app/tarvelin.toml", "icu_v1", false}},
+        {tree_row(5) + menu_item(2),
+         {{.title = "Remove Output Target", .inputs = last_button, .walk = buttons_walk}},
+         {"app/tarvelin.toml", "icu_v1", false}},
         {tree_row(0) + menu_item(6), {{"Project info", last_button, true}}},
-        {{{"ctrl+alt+n"}}, {{"New File in en", {{"", "extra"}, {"Return"}}}}, {"app/locales/en/extra.ftl", "", true}},
+        {{{"ctrl+alt+n"}},
+         {{.title = "New File in en", .inputs = {{"", "extra"}, {"Return"}}, .walk = {"Tab", "shift+Tab"}}},
+         {"app/locales/en/extra.ftl", "", true}},
         {{{"ctrl+shift+p"}},
-         {palette("add language"), {"Add Language — app", {{"", "fr-CA"}, {"Return"}}}},
+         {palette("add language"),
+          {.title = "Add Language — app", .inputs = {{"", "fr-CA"}, {"Return"}}, .walk = list_walk}},
          {"app/tarvelin.toml", "\"fr-CA\""}},
         {{{"ctrl+alt+b"}},
-         {{"Add Target — app", {{"", "csv"}, {"Return"}}}},
+         {{.title = "Add Target — app", .inputs = {{"", "csv"}, {"Return"}}, .walk = list_walk}},
          {"app/tarvelin.toml", "format = \"csv\""}},
+        // Enter in the name creates it; the arrows go round the kinds, a group, and between the fields.
         {{{"ctrl+shift+p"}},
-         {palette("new glossary"), {"New Glossary", {{"", "Brand"}, {"Tab"}, {"Tab"}, {"Return"}}}},
+         {palette("new glossary"),
+          {.title = "New Glossary",
+           .inputs = {{"", "Brand"}, {"Return"}},
+           .walk = {"shift+Tab", "Down", "Up", "Tab", "Down", "Up"}}},
          {},
          "Filter terms…"},
         // The tree ends in Glossaries, Brand, Targets, CSV.
-        {tree_row(-3) + menu_item(5), {{"Delete Glossary", last_button}}},
+        {tree_row(-3) + menu_item(5), {{.title = "Delete Glossary", .inputs = last_button, .walk = buttons_walk}}},
         {{{"alt"}, {"Return"}, {"Return"}},
          {{"About Tarvelin", last_button, true}}}, // the first item of the first menu
         {{{"ctrl+comma"}}, {{"Settings", {{"Escape"}}, true}}},
         {{{"ctrl+shift+i"}}, {{"Import Localizations", {{"Escape"}}, true}}},
         {{{"ctrl+shift+i"}},
-         {{"Import Localizations", choose_folder(home / "legacy")},
-          // From the first field back past the corner's cross round to Next.
-          {"Import Localizations", {{"shift+Tab"}, {"shift+Tab"}, {"Return"}}, false, "Source Language"},
+         {{.title = "Import Localizations",
+           .inputs = choose_folder(home / "legacy"),
+           .walk = {"Tab", "Tab", "Down", "Up"}},
+          // Enter on the source language goes on. Before it, the arrows choose a language and come back, and go
+          // through the buttons and the files, which are one Tab stop each.
+          {.title = "Import Localizations",
+           .inputs = {{"Return"}},
+           .shows = "Source Language",
+           .walk = {"Right", "Left", "Tab", "Right", "Tab", "Down", "Up", "shift+Tab", "Left", "shift+Tab"}},
           // The name, taken from the folder, then the folder, and Enter in the name imports.
-          {"Import Localizations",
-           Inputs{{"Tab"}} + choose_folder(home / "imported") + Inputs{{"shift+Tab"}, {"Return"}}, false,
-           "Destination Folder"}},
+          {.title = "Import Localizations",
+           .inputs = Inputs{{"Tab"}} + choose_folder(home / "imported") + Inputs{{"shift+Tab"}, {"Return"}},
+           .shows = "Destination Folder",
+           .walk = {"Tab", "shift+Tab"}}},
          {"imported/legacy/tarvelin.toml", "name = \"legacy\""}},
     };
     for (const auto& [opens, steps, change, then_shows] : cases) {
         SCOPED_TRACE(steps.back().title);
         perform(desktop, window, opens);
-        for (const auto& [title, inputs, tab_around, shows, steered] : steps) {
+        for (const auto& [title, inputs, tab_around, shows, steered, walk] : steps) {
             SCOPED_TRACE(title + ' ' + shows);
             ProcessResult tree = read_tree(*program, {"--dialog", title, shows});
             ASSERT_EQ(tree.status, 0) << tree.err;
@@ -182,6 +248,9 @@ TEST_F(Accessibility, EveryModalIsNamedAndCompletedFromTheKeyboard) {
                 EXPECT_THAT(tree.out, testing::Not(testing::EndsWith("focus " + title + " in a dialog\n")))
                     << "onto its first field or button, where Enter acts";
             }
+            const ProcessResult shown = read_tree(*program, {"--shown", title, shows});
+            EXPECT_THAT(shown.out, testing::HasSubstr("text|" + title + '\n')) << "its name is the heading it shows";
+            expect_each_key_heard(desktop, *program, walk);
             if (tab_around) {
                 perform(desktop, window, repeated("Tab", 5) + repeated("shift+Tab", 1));
                 tree = read_tree(*program, {"--dialog", title});
@@ -331,8 +400,9 @@ TEST_F(Accessibility, ArrowsAnnounceTheRowTheyComeTo) {
     EXPECT_THAT(messages[1], testing::StartsWith("focus|push button|hello"));
 }
 
-// In the palette and the Add Language list the search field keeps the focus, and each row the arrows come to is
-// announced as selected, by the name it shows. Escape hands the focus back to the row it came from.
+// In the palette, the Add Language list and the configuration form's lists the search field keeps the focus, and each
+// row the arrows come to is announced as selected, by the name it shows. Escape hands the focus back to the row it
+// came from; Enter picks the row.
 TEST_F(Accessibility, ArrowsAnnounceTheRowOfEachPickingList) {
     REQUIRE_SCREEN_READER();
     const AccessibilityBus bus;
@@ -369,6 +439,19 @@ TEST_F(Accessibility, ArrowsAnnounceTheRowOfEachPickingList) {
     const std::vector<std::string> found = selected_rows(dutch);
     ASSERT_EQ(found.size(), 2U) << dutch.out << dutch.err;
     EXPECT_THAT(found, testing::Each(testing::HasSubstr("Dutch")));
+
+    // The form opens on its mode switch: past it, the cross, the name, the source format, the source language and
+    // the language to remove, to the list of languages to add. Its list opens named as the select is.
+    perform(desktop, window, {{"Escape"}});
+    desktop.click_on(*program, "Configuration", "push button");
+    ASSERT_EQ(read_tree(*program, {"Add target language…"}).status, 0);
+    perform(desktop, window, repeated("Tab", 6));
+    expect_each_key_heard(desktop, *program, {"Return", "Down", "Down", "Up"});
+    perform(desktop, window, {{"Return"}});
+    EXPECT_TRUE(eventually([&] {
+        const auto config = read_file(home / "app/tarvelin.toml");
+        return config && config->find("\"sq\"") != std::string::npos;
+    })) << "Enter adds the language the arrows came back to, Albanian";
 }
 
 // Tab goes round every control of the window and of each dialog, and nothing in them that a click works is out of

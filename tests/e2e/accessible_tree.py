@@ -12,6 +12,13 @@
                                              with "astray|…" for a cell or control whose parent is not what holds it
     accessible_tree.py PID --parent NAME     waits until an element called NAME shows, then prints the role and name of
                                              what holds it, as "ROLE|NAME"
+    accessible_tree.py PID --heard KEY …     presses each key in turn and prints what a screen reader hears of it:
+                                             "heard|N|KEY|EVENT|ROLE|STATE STATE …|NAME" for each element that takes
+                                             the focus, is selected or becomes the active descendant after the Nth
+                                             key (from 0), or "silent|N|KEY"
+    accessible_tree.py PID --shown TITLE [NAME]   waits until a dialog called TITLE (holding an element called NAME)
+                                             shows and holds the focus, then prints "focus|ROLE|NAME" of what has it
+                                             and "text|NAME" for each text it shows
     accessible_tree.py PID --where NAME [ROLE]   waits until an enabled element called NAME (or, for NAME ending in
         "*", whose name starts so), with the role ROLE (such as "push button"), can be seen and stays in place, then prints its centre on the screen as "X Y"
 
@@ -269,6 +276,74 @@ def record_events(pid, keys):
     print("\n".join(lines))
 
 
+def record_heard(pid, keys):
+    """The lines of --heard: what each key makes the program announce, with the states of what it announces as they
+    are when it is announced."""
+    from gi.repository import GLib
+
+    heard = []  # per key, its lines
+    pending = list(keys)
+
+    def hear(event):
+        try:
+            if not heard or event.host_application is None or event.host_application.get_process_id() != pid:
+                return
+            if event.type.startswith("object:state-changed:focused") and event.detail1 == 1:
+                kind, element = "focus", event.source
+            elif event.type.startswith("object:state-changed:selected") and event.detail1 == 1:
+                kind, element = "selected", event.source
+            elif event.type.startswith("object:active-descendant-changed") and event.any_data:
+                kind, element = "descendant", event.any_data
+            else:
+                return
+            heard[-1][1].append(f"{kind}|{element.getRoleName()}|{state_names(element.getState())}|{element.name}")
+        except Exception as error:  # the element is gone by the time it is read
+            heard[-1][1].append(f"unreadable|||{error}")
+
+    pyatspi.Registry.registerEventListener(hear, "object:state-changed:focused", "object:state-changed:selected",
+                                           "object:active-descendant-changed")
+
+    def next_key():
+        if not pending:
+            pyatspi.Registry.stop()
+            return False
+        heard.append((pending[0], []))
+        subprocess.run(["xdotool", "key", pending.pop(0)], check=True)
+        return True
+
+    GLib.timeout_add(700, next_key)
+    pyatspi.Registry.start()
+    for index, (key, lines) in enumerate(heard):
+        print("\n".join(f"heard|{index}|{key}|{line}" for line in lines) if lines else f"silent|{index}|{key}")
+
+
+def read_shown(pid, title, holding):
+    """The lines of --shown: what has the focus in the dialog, and the texts the dialog shows beside it."""
+    def focused():
+        found = dialog(application(pid), title, holding)
+        return found if found is not None and holds_focus(found) else None
+
+    found = eventually(focused)
+    if found is None:
+        print(f"no dialog called {title} holds the focus", file=sys.stderr)
+        sys.exit(1)
+    deadline = time.monotonic() + 60
+    while True:
+        try:
+            lines = []
+            for element, states, _ in walk(found):
+                if states.contains(pyatspi.STATE_FOCUSED):
+                    lines.append(f"focus|{element.getRoleName()}|{element.name}")
+                elif element.getRole() in (pyatspi.ROLE_STATIC, pyatspi.ROLE_LABEL, pyatspi.ROLE_HEADING):
+                    lines.append(f"text|{element.name}")
+            break
+        except Exception:  # the tree changes while it is read
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.2)
+    print("\n".join(lines))
+
+
 def read_table(pid, name):
     """The lines of --table: a screen reader reads a cell under its column's header, which it asks the table for."""
     found = eventually(lambda: next((element for element, _, _ in walk(application(pid))
@@ -393,6 +468,12 @@ def main():
         return
     if sys.argv[2] == "--events":
         record_events(pid, sys.argv[3:])
+        return
+    if sys.argv[2] == "--heard":
+        record_heard(pid, sys.argv[3:])
+        return
+    if sys.argv[2] == "--shown":
+        read_shown(pid, sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else "")
         return
     if sys.argv[2] == "--where":
         role = sys.argv[4] if len(sys.argv) > 4 else ""

@@ -91,8 +91,12 @@ Elements Dialog::footer_buttons() {
     Elements buttons = options_.actions ? options_.actions(*this) : Elements();
     if (!options_.cancel.label.empty())
         buttons.push_back(footer_button(options_.cancel, "cancel", Variant::Outline).on_click([this] { cancel(); }));
-    if (!options_.confirm.label.empty())
-        buttons.push_back(footer_button(options_.confirm, "confirm", Variant::Primary).on_click([this] { confirm(); }));
+    if (!options_.confirm.label.empty()) {
+        Element confirming =
+            footer_button(options_.confirm, "confirm", Variant::Primary).on_click([this] { confirm(); });
+        // What cannot be undone is never done by an Enter meant for something else.
+        buttons.push_back(options_.confirm.danger ? std::move(confirming) : std::move(confirming.goes_on()));
+    }
     return buttons;
 }
 

@@ -272,6 +272,11 @@ Element& Element::focusable() {
     return *this;
 }
 
+Element& Element::goes_on() {
+    node_->goes_on = true;
+    return *this;
+}
+
 Element& Element::disabled(bool disabled) {
     node_->disabled = disabled;
     return *this;

@@ -124,6 +124,9 @@ public:
     Element& menu(std::function<std::vector<MenuItem>()> items);
     /// Makes it a Tab stop that Space and Enter click. Buttons, switches, tabs and cards already are.
     Element& focusable();
+    /// Makes it the modal's default button, the one that goes on: Enter presses it from a field, a radio or a check
+    /// box of the modal, where Space alone chooses. One a modal, at most.
+    Element& goes_on();
     /// Dims the element and turns off everything inside, widgets included.
     Element& disabled(bool disabled = true);
 

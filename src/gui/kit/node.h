@@ -85,6 +85,8 @@ struct Node {
     bool focusable = false;
     /// Only closes the modal it is in, which Escape does as well: the modal's focus starts past it.
     bool closes = false;
+    /// The button of its modal that goes on, which Enter presses from a control that Enter does nothing to.
+    bool goes_on = false;
     bool disabled = false;
 
     // Filled in by the view.

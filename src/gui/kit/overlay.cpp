@@ -165,9 +165,11 @@ void Overlay::resizeEvent(QResizeEvent*) {
 
 void Overlay::keyPressEvent(QKeyEvent* event) {
     const std::optional<Key> key = key_of(*event);
-    if (key && !key_pressed(*key) && key == Key::Escape)
+    if (key && key_pressed(*key))
+        return event->accept();
+    if (key == Key::Escape)
         cancel();
-    event->setAccepted(key.has_value());
+    event->setAccepted(key_unused(*event) || key.has_value());
 }
 
 void Overlay::mousePressEvent(QMouseEvent* event) {
@@ -182,13 +184,58 @@ Modal::Modal(QWidget* owner, ModalOptions options)
     : Overlay(owner, options.layer, true), options_(std::move(options)) {}
 
 void Modal::focus_first_field() {
-    // From the modal itself the trap goes to its first stop, and on past the cross in its corner.
+    // Straight to the first stop past the cross in its corner, which Escape does as well: a screen reader would
+    // announce each stop the focus went through on the way. Alone in the modal, the cross takes it.
     flush_views();
-    setFocus();
-    focusNextChild();
-    // Alone in the modal, the cross comes round again.
-    if (const auto* stop = dynamic_cast<const TabStop*>(window()->focusWidget()); stop && stop->closes())
-        focusNextChild();
+    QWidgetList stops;
+    collect_tab_stops(this, nullptr, stops);
+    const auto first = std::ranges::find_if(stops, [](const QWidget* stop) {
+        const auto* tab_stop = dynamic_cast<const TabStop*>(stop);
+        return !tab_stop || !tab_stop->closes();
+    });
+    QWidget* target = first != stops.end() ? *first : stops.isEmpty() ? this : stops.first();
+    target->setFocus(Qt::TabFocusReason);
+    scroll_into_view(target, target->rect());
+}
+
+bool Modal::go_on() {
+    flush_views();
+    const Node* found = nullptr;
+    for_each_node(built(), [&](const Node& node) {
+        if (!found && node.goes_on)
+            found = &node;
+    });
+    if (!found || !found->enabled || !found->on_click)
+        return false;
+    // The handler may rebuild the modal or delete it.
+    const Action action = found->on_click;
+    action();
+    return true;
+}
+
+Modal* Modal::around(QWidget* widget) {
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* modal = dynamic_cast<Modal*>(widget))
+            return modal;
+    }
+    return nullptr;
+}
+
+bool Modal::key_unused(const QKeyEvent& event) {
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    // As in the platform's dialogs: Enter from a field goes on, and an arrow that no list or group took moves to
+    // the next control or the one before, so that a row of buttons is walked by the arrows too.
+    if (key_of(event) == Key::Enter)
+        return go_on();
+    const int backwards = layoutDirection() == Qt::RightToLeft ? Qt::Key_Right : Qt::Key_Left;
+    switch (event.key()) {
+    case Qt::Key_Up: return focusNextPrevChild(false);
+    case Qt::Key_Down: return focusNextPrevChild(true);
+    case Qt::Key_Left:
+    case Qt::Key_Right: return focusNextPrevChild(event.key() != backwards);
+    default: return false;
+    }
 }
 
 Element Modal::position(Element panel) {

@@ -59,6 +59,8 @@ protected:
     virtual void cancel() { dismiss(); }
     /// Puts the panel in its place in the window.
     virtual Element position(Element panel) = 0;
+    /// A key that nothing inside had a use for, Escape aside. Return true to keep it from the window.
+    virtual bool key_unused(const QKeyEvent&) { return false; }
 
     QWidget* owner() const { return owner_; }
 
@@ -94,10 +96,15 @@ public:
     /// Moves the focus onto the first Tab stop inside, where Enter and Space act at once. Call it after `open`, and
     /// again when another step of the modal shows.
     void focus_first_field();
+    /// Presses the button marked `goes_on`, if it shows and is enabled; false when there is none.
+    bool go_on();
+    /// The modal that `widget` lies in, if any.
+    static Modal* around(QWidget* widget);
 
 protected:
     Modal(QWidget* owner, ModalOptions options);
     Element position(Element panel) override;
+    bool key_unused(const QKeyEvent& event) override;
 
 private:
     ModalOptions options_;

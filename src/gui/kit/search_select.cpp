@@ -68,7 +68,8 @@ private:
                 .on_pick = [this, value = option.value] { select_.confirm(value); }};
     }
 
-    Element content() override { return column({filter_bar(search_), list_}); }
+    // Named as the select is: the popup is what a screen reader announces as it takes the focus.
+    Element content() override { return column({filter_bar(search_), list_}).label(options_.identity.label); }
     bool key_pressed(Key key) override { return list_->handle(key); }
 
     SearchSelect& select_;

@@ -60,11 +60,16 @@ void Splitter::apply_sizes() {
     }
     // On a small screen the panes give way, each by its share of what it can spare down to its least, until the main
     // pane has two thirds; their sizes stay the user's for a larger window.
-    const int excess = std::min(taken - (length - (2 * length + 2) / 3), slack);
+    // What each cut leaves over by rounding down goes to the panes after it, so that the main pane has its two thirds
+    // to the pixel.
+    int excess = std::min(taken - (length - (2 * length + 2) / 3), slack);
     for (const auto& [index, pane] : panes_) {
-        if (excess <= 0 || index >= count() || widget(index)->isHidden())
+        if (excess <= 0 || slack <= 0 || index >= count() || widget(index)->isHidden())
             continue;
-        const int cut = static_cast<int>(static_cast<long long>(excess) * (pane.size - pane.min) / slack);
+        const int spare = pane.size - pane.min;
+        const int cut = static_cast<int>(static_cast<long long>(excess) * spare / slack);
+        slack -= spare;
+        excess -= cut;
         wanted[index] -= cut;
         taken -= cut;
     }

@@ -1,6 +1,7 @@
 #include "gui/kit/tab_stop.h"
 
 #include "gui/kit/node.h"
+#include "gui/kit/overlay.h"
 #include "gui/kit/scroll_frame.h"
 #include "gui/kit/view.h"
 
@@ -65,9 +66,14 @@ void TabStop::keyPressEvent(QKeyEvent* event) {
     const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
     const bool back = event->key() == Qt::Key_Left || event->key() == Qt::Key_Up;
     const bool on = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
-    if (event->key() == Qt::Key_Space || key_of(*event) == Key::Enter)
+    // Enter on a radio or a check box of a modal goes on, as in the platform's dialogs: Space chooses.
+    const bool chooses = isCheckable() && choice_ != Choice::Tab && choice_ != Choice::Item;
+    if (event->key() == Qt::Key_Space)
         click();
-    else if (group_ && plain && (back || on))
+    else if (key_of(*event) == Key::Enter) {
+        if (Modal* modal = chooses ? Modal::around(this) : nullptr; !modal || !modal->go_on())
+            click();
+    } else if (group_ && plain && (back || on))
         step_in_group(back ? -1 : 1);
     else
         event->ignore();

@@ -88,8 +88,10 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+    /// What the latest build made, built first if a refresh is pending.
     Node& built() const;
+
+private:
     void adopt_widgets();
     void embed(QWidget* widget, bool enabled);
     void arrange();

@@ -52,6 +52,51 @@ TEST_F(OverlayTest, ADialogTrapsFocusAndPointerButNotShortcuts) {
     EXPECT_EQ(gui.focused(), "below");
 }
 
+// As in the platform's dialogs: Enter on a check box goes on with the button that does, where Space only switches it,
+// and an arrow that nothing inside takes walks the controls. What cannot be undone is pressed by no such Enter.
+TEST_F(OverlayTest, EnterOnACheckBoxGoesOnAndTheArrowsWalkTheControls) {
+    for (const bool danger : {false, true}) {
+        SCOPED_TRACE(danger ? "a dangerous confirm" : "a plain confirm");
+        bool on = false;
+        int confirmed = 0;
+        QPointer<Dialog> dialog;
+        dialog = Dialog::show(
+            gui.window(),
+            {.name = "ask",
+             .title = "Keep?",
+             .body =
+                 [&] {
+                     return row({text("Also the backups")}).checked(on).focusable().id("also").on_click([&] {
+                         on = !on;
+                         dialog->refresh();
+                     });
+                 },
+             .cancel = {"No"},
+             .confirm = {.label = "Yes", .danger = danger},
+             .on_confirm =
+                 [&](Dialog& shown) {
+                     ++confirmed;
+                     shown.dismiss();
+                 }});
+        EXPECT_EQ(gui.focused(), "also");
+        gui.press("Space");
+        EXPECT_TRUE(on);
+        gui.press("Down");
+        EXPECT_EQ(gui.focused(), "dialog.ask.cancel");
+        gui.press("Right");
+        EXPECT_EQ(gui.focused(), "dialog.ask.confirm");
+        gui.press("Left, Up");
+        EXPECT_EQ(gui.focused(), "also");
+        EXPECT_EQ(confirmed, 0);
+        gui.press("Return");
+        EXPECT_EQ(confirmed, danger ? 0 : 1);
+        EXPECT_EQ(on, !danger) << "Enter switches it only where nothing goes on";
+        if (dialog)
+            dialog->dismiss();
+        gui.settle();
+    }
+}
+
 TEST_F(OverlayTest, AnInputDialogStaysOpenOnFailure) {
     Dialog::show(
         gui.window(),

@@ -26,6 +26,7 @@ namespace {
 
 using namespace test;
 using testing::HasSubstr;
+using testing::Not;
 
 /// The settings file once the windows' writes asked for are made.
 std::string written_settings() {
@@ -574,9 +575,14 @@ TEST_F(AssistantWindow, WithoutAProviderTheAssistantYieldsItsRoomToTheEditor) {
     EXPECT_FALSE(gui->has("ai.chat-input")) << "beside the tree, the panel would leave the editor 58 %";
     EXPECT_EQ(gui->bounds("ai.strip").width(), window->width());
     EXPECT_GE(gui->bounds("editor.source").width() * 3, window->width() * 2);
+    const std::string strip_text = gui->text("ai.strip");
     gui->click("ai.strip.open");
     EXPECT_TRUE(gui->has("ai.chat-input")) << "opened, it stands beside the editor as asked";
     EXPECT_FALSE(gui->has("ai.strip"));
+    const std::string picked = gui->text("ai.model-select");
+    EXPECT_THAT(picked, HasSubstr(" · m"));
+    EXPECT_THAT(strip_text, HasSubstr(picked)) << "the strip names the model as the picker does";
+    EXPECT_THAT(strip_text, Not(HasSubstr("::"))) << "not by the spec the settings keep";
     // The tree has given way to its least width, where its foot still reads whole: a cut line would show its
     // whole text on hover.
     const QRect foot = gui->bounds("sidebar.status-bar.command-palette");
@@ -595,6 +601,17 @@ TEST_F(AssistantWindow, WithoutAProviderTheAssistantYieldsItsRoomToTheEditor) {
     window->resize(1024, 600);
     gui->settle();
     EXPECT_FALSE(gui->has("ai.chat-input"));
+    // The logical sizes of common screens at 200 % (1920 × 1080, 2048 × 1200, 2732 × 1536, 3840 × 2160), less a
+    // desktop's bars: beside the panel or with its strip, the editor keeps two thirds.
+    for (const QSize size : {QSize(960, 500), QSize(1024, 560), QSize(1366, 728), QSize(1920, 1040)}) {
+        window->resize(size);
+        gui->settle();
+        ASSERT_EQ(window->size(), size);
+        EXPECT_GE(gui->bounds("editor.source").width() * 3, window->width() * 2)
+            << size.width() << "×" << size.height() << (gui->has("ai.chat-input") ? " beside the panel" : "");
+    }
+    window->resize(1024, 600);
+    gui->settle();
     gui->click("ai.strip.close");
     EXPECT_FALSE(gui->has("ai.chat-input"));
     EXPECT_FALSE(gui->has("ai.strip")) << "hidden, the assistant shows neither";

@@ -133,14 +133,20 @@ Element notice_row(const chat_entry::Notice& notice) {
         .rounded();
 }
 
+/// How a model is named wherever it is shown: "Ollama (Local) · road" rather than the spec the settings keep.
+std::string shown_title(const ModelOption& option) {
+    // Names that a provider listed, shown as any text from outside.
+    return shown_text(option.title());
+}
+
 /// The picker's rows: one option per model, each under its provider's title.
 std::vector<SelectOption> picker_options(const ModelPickerState& models) {
     std::vector<SelectOption> options;
     for (const ModelGroup& group : models.groups()) {
         for (const ModelOption& option : group.rows)
-            // Names that a provider listed, shown as any text from outside: the value stays as it is.
+            // The value stays as the provider listed it.
             options.push_back({.value = option.spec,
-                               .title = shown_text(option.title()),
+                               .title = shown_title(option),
                                .label = shown_text(option.model),
                                .group = shown_text(group.title)});
     }
@@ -440,11 +446,13 @@ void ChatPanelView::set_narrow(bool narrow) {
 
 Element ChatPanelView::strip_content() const {
     const bool loading = models_.loading();
-    // With a model, the window was too narrow for the panel: the strip names the model and opens the panel.
+    const ModelOption* const model = models_.selected_option();
+    // With a model, the window was too narrow for the panel: the strip names the model as the picker does and opens
+    // the panel.
     Elements items =
         models_.has_models()
             ? Elements{icon(Icon::Bot).color(Role::Primary), text(t("menu-view-ai-assistant")).semibold().rigid(),
-                       text(models_.selected_model().value_or("")).muted().grow(),
+                       text(model ? shown_title(*model) : std::string()).muted().grow(),
                        button(t("ai-chat-open-btn"), Variant::Outline, Size::ExtraSmall)
                            .id("ai.strip.open", "open-ai-strip-btn")
                            .tooltip(t("tooltip-ai-open-narrow"))

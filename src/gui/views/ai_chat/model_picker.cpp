@@ -97,6 +97,18 @@ std::optional<std::optional<std::string>> ModelPickerState::apply(const std::vec
     return saved_;
 }
 
+const ModelOption* ModelPickerState::selected_option() const {
+    if (!selected_)
+        return nullptr;
+    for (const ModelGroup& group : groups_) {
+        const auto found = std::ranges::find_if(
+            group.rows, [&](const ModelOption& row) { return !row.placeholder && row.spec == *selected_; });
+        if (found != group.rows.end())
+            return &*found;
+    }
+    return nullptr;
+}
+
 bool ModelPickerState::pick(std::string_view spec) {
     if (spec.empty())
         return false;

@@ -53,6 +53,8 @@ public:
 
     const std::vector<ModelGroup>& groups() const { return groups_; }
     const std::optional<std::string>& selected_model() const { return selected_; }
+    /// The listed row of the selected model; none while nothing listed is selected.
+    const ModelOption* selected_option() const;
     bool has_models() const { return has_models_; }
     bool loading() const { return loading_; }
 

@@ -72,6 +72,7 @@ Element GlossaryWizardModal::content() {
         error = text(*state_.error()).xs().color(Role::Danger).id("glossary-wizard.error");
     Element footer = row({spacer(), button(t("glossary-wizard-create-btn"), Variant::Primary)
                                         .id("glossary-wizard.create", "glossary-wizard-create")
+                                        .goes_on()
                                         .on_click([this] { create(); })})
                          .gap(rem(0.5));
     return column({row({text(title).text_size(rem(1)).semibold().grow(), std::move(close)}), std::move(body),

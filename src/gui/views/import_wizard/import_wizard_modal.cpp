@@ -206,6 +206,7 @@ Element ImportWizardModal::review_step() {
                                 }),
                             button(t("import-wizard-next-btn"), Variant::Primary)
                                 .id("import-wizard.review.next", "import-wizard-review-next-btn")
+                                .goes_on()
                                 .tooltip(t("tooltip-import-next"))
                                 .disabled(!state_.can_advance_from_review())
                                 .on_click([this] {
@@ -343,6 +344,7 @@ Element ImportWizardModal::duplicates_step() {
                                    }),
                                button(t("import-wizard-next-btn"), Variant::Primary)
                                    .id("import-wizard.duplicates.next", "import-wizard-dup-next-btn")
+                                   .goes_on()
                                    .tooltip(t("tooltip-import-next"))
                                    .on_click([this] {
                                        state_.advance_from_duplicates();
@@ -532,6 +534,7 @@ Element ImportWizardModal::output_step() {
                                    }),
                                button(t("import-wizard-import-btn"), Variant::Primary)
                                    .id("import-wizard.submit", "import-wizard-submit-btn")
+                                   .goes_on()
                                    .tooltip(t("tooltip-import-submit"))
                                    .disabled(!resolved || importing_)
                                    .on_click([this] { import_project(); }))})

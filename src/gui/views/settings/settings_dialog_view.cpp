@@ -75,6 +75,10 @@ Element swatch(std::string_view hex) {
     return picture(QIcon(dot), 11).border().rounded(3);
 }
 
+// Every tab gets the height of the tallest, so that switching tabs never makes the dialog jump; on a shorter window
+// the panel is as tall as the window lets it be, and the lists give way.
+constexpr int kDialogHeight = 508;
+
 } // namespace
 
 std::uint32_t swatch_rgb(std::string_view hex) {
@@ -88,7 +92,7 @@ std::uint32_t swatch_rgb(std::string_view hex) {
 }
 
 SettingsDialogView::SettingsDialogView(QWidget* owner, ProviderKeysState& keys, Handler on_event)
-    : Modal(owner, {.id = "settings", .max_width = 600, .min_width = 360}),
+    : Modal(owner, {.id = "settings", .max_width = 600, .min_width = 360, .height = kDialogHeight}),
       keys_(keys),
       on_event_(std::move(on_event)),
       filter_(new TextInput(
@@ -190,7 +194,7 @@ Element SettingsDialogView::appearance_tab() {
                        .gap(rem(0.5)),
                    column({section_header(palette_heading, t(palette_info(choices_.palette).label_id)),
                            scrolling(column(std::move(palettes)).gap(2).pad(rem(0.25)).group(palette_heading))
-                               .height(280)
+                               .max_height(280)
                                .border()
                                .rounded()
                                .id({}, "palette-list-scroll")})
@@ -290,7 +294,7 @@ Element SettingsDialogView::providers_tab() {
     if (keys_.error())
         failure = notice(tf("settings-ai-save-error", {{"error", *keys_.error()}}), Role::Danger).color(Role::Danger);
     return column({paragraph(t("settings-ai-keys-desc")).xs().muted(), unavailable, failure, Element(filter_),
-                   scrolling(list).height(304).border().rounded().id({}, "ai-provider-keys-scroll")})
+                   scrolling(list).max_height(304).border().rounded().id({}, "ai-provider-keys-scroll")})
         .gap(rem(0.625));
 }
 
@@ -321,11 +325,8 @@ Element SettingsDialogView::content() {
     case Tab::Translate: body = translate_tab(); break;
     }
     const Element close_button = close_cross(close_label()).id("settings.close").on_click([this] { dismiss(); });
-    // Every tab gets the height of the tallest, so that switching tabs never makes the dialog jump.
-    constexpr double kTabHeight = 400;
     const std::string title = t("dialog-settings-title");
-    return column({modal_header({}, title, close_button),
-                   column({tab_bar(), column({body}).min_height(kTabHeight)}).gap(rem(0.75)).pad(rem(1))})
+    return column({modal_header({}, title, close_button), column({tab_bar(), body}).gap(rem(0.75)).pad(rem(1))})
         .label(title);
 }
 

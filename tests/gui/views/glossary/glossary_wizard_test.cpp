@@ -109,17 +109,28 @@ TEST_F(GlossaryWizard, GlobalAndWorkspaceScopesAttachNoProject) {
     EXPECT_EQ(attachments(), 0);
 }
 
-TEST_F(GlossaryWizard, EnterInAnInputCreatesNothingButOnTheButtonItDoes) {
+// Enter goes on as the Create button does, from the fields and from a kind, where Space only chooses.
+TEST_F(GlossaryWizard, EnterCreatesFromTheFieldsAndTheKindsAsTheButtonDoes) {
     open(GlossaryScope::Project);
-    gui.type("Brands");
-    gui.press("Enter, Return");
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(glossaries(), 0);
-    gui.press("Tab, Tab");
-    EXPECT_EQ(gui.focused(), "glossary-wizard.create");
+    gui.press("Left, Right");
+    EXPECT_EQ(gui.focused(), "glossary-wizard.name") << "the arrows of a field move in its text";
     gui.press("Return");
+    EXPECT_EQ(gui.text("glossary-wizard.error"), "Please enter a glossary name") << "the button's check, not a skip";
+    gui.type("Brands");
+    gui.press("Tab");
+    EXPECT_EQ(gui.focused(), "glossary-wizard.description");
+    gui.press("Enter");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(test::must(require_glossary(store, events[0].glossary_id)).name, "Brands");
+
+    open(GlossaryScope::Project);
+    gui.type("Banned");
+    gui.press("Shift+Tab, Down, Down, Space");
+    EXPECT_EQ(gui.focused(), "glossary-wizard.kind.forbidden");
+    EXPECT_EQ(events.size(), 1u) << "Space chooses";
+    gui.press("Return");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(test::must(require_glossary(store, events[1].glossary_id)).kind, GlossaryKind::Forbidden);
 }
 
 TEST_F(GlossaryWizard, EscapeTheCloseButtonAndTheBackdropClose) {

@@ -86,6 +86,32 @@ TEST_F(SettingsDialog, TheArrowsChooseAPaletteAndBringItIntoSight) {
     EXPECT_TRUE(gui.bounds("palette-list-scroll").contains(gui.bounds(palettes.back())));
 }
 
+// Every tab is as tall as the others, so that switching never makes the dialog jump; on a window too short for
+// that (1920 × 1080 at 200 %, less the menu bar) the lists give way, and nothing is cut by the panel's edge.
+TEST_F(SettingsDialog, ItsTabsKeepOneHeightAndTheirListsGiveWayOnAShortWindow) {
+    constexpr SettingsDialogView::Tab kTabs[] = {
+        SettingsDialogView::Tab::Appearance, SettingsDialogView::Tab::AiProviders, SettingsDialogView::Tab::Translate};
+    std::vector<int> heights;
+    for (const auto tab : kTabs) {
+        dialog->open_on(tab, {});
+        gui.settle();
+        heights.push_back(gui.bounds("settings.panel").height());
+    }
+    EXPECT_THAT(heights, testing::Each(heights.front()));
+
+    gui.window()->resize(960, 520);
+    for (const auto& [tab, list] :
+         {std::pair(kTabs[0], "palette-list-scroll"), std::pair(kTabs[1], "ai-provider-keys-scroll")}) {
+        SCOPED_TRACE(list);
+        dialog->open_on(tab, {});
+        gui.settle();
+        const QRect panel = gui.bounds("settings.panel");
+        EXPECT_LE(panel.height(), 520 - 32);
+        EXPECT_TRUE(panel.adjusted(0, 0, 0, -8).contains(gui.bounds(list))) << "the list ends inside the panel";
+    }
+    gui.screenshot("settings 960x520");
+}
+
 TEST_F(SettingsDialog, AKeyIsSavedTrimmedAndLeavesItsInput) {
     dialog->open_on(SettingsDialogView::Tab::AiProviders, {});
     gui.fill("settings.ai.search", "copilot");
