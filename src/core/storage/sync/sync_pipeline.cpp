@@ -338,6 +338,8 @@ private:
     Result<std::size_t> refresh_target_in_parts(const std::string& locale, KeptSourceEntries* kept) {
         std::size_t stale = 0;
         std::optional<std::string> after;
+        if (kept)
+            TRY(read_source_entries_ahead(database_, project_, *kept));
         do {
             TRY_ASSIGN(const RefreshedPart part, lock_share_.transaction(database_, [&] {
                 return refresh_target_part(database_, project_, locale, after, kept);
