@@ -380,6 +380,9 @@ private:
         }
         TRY_ASSIGN(DiscoveredSources discovered,
                    discover_source_files(boundary_, config, nullptr, written_ ? &listed : nullptr));
+        // Before any is read, whose texts a sync of every locale holds for a while together.
+        if (!written_)
+            TRY(discovered_sources_fit(boundary_, config.project, discovered));
         KeptListings::Lists fresh;
         for (auto& [locale, files] : discovered) {
             if (!written_ || listed.contains(locale.tag()))
