@@ -145,17 +145,23 @@ bool compiling(const TarvelinStudio& window) {
     return kind == CompileStatus::Building || kind == CompileStatus::Compiling;
 }
 
+/// A window shown on `root`, with its home and store in `folder`.
+std::unique_ptr<TarvelinStudio> shown_window(const QTemporaryDir& folder, const Path& root) {
+    qputenv("HOME", folder.path().toUtf8());
+    qputenv("TARVELIN_DATA_DIR", (folder.path() + "/data").toUtf8());
+    auto window = std::make_unique<TarvelinStudio>(std::vector{root});
+    window->resize(1320, 840);
+    window->show();
+    return window;
+}
+
 /// A window on the project of 40,000 keys in 20 languages with ten targets, written into `folder`, once its first
 /// sync and compile are over.
 std::unique_ptr<TarvelinStudio> large_project_window(const QTemporaryDir& folder, const Path& root,
                                                      const LargeProject& project) {
     if (!project.write(root))
         std::abort();
-    qputenv("HOME", folder.path().toUtf8());
-    qputenv("TARVELIN_DATA_DIR", (folder.path() + "/data").toUtf8());
-    auto window = std::make_unique<TarvelinStudio>(std::vector{root});
-    window->resize(1320, 840);
-    window->show();
+    auto window = shown_window(folder, root);
     while (window->syncs().running() || window->compiles().compiles_started() == 0 || compiling(*window))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return window;
@@ -293,11 +299,7 @@ void workspace_edit(benchmark::State& state) {
     if (!replace_file(root / "tarvelin.toml",
                       fmt::format("version = 1\n[workspace]\nname = \"Suite\"\nmembers = [{}]\n", listed)))
         std::abort();
-    qputenv("HOME", folder.path().toUtf8());
-    qputenv("TARVELIN_DATA_DIR", (folder.path() + "/data").toUtf8());
-    auto window = std::make_unique<TarvelinStudio>(std::vector{root});
-    window->resize(1320, 840);
-    window->show();
+    auto window = shown_window(folder, root);
     const auto busy = [&] {
         return window->syncs().running() ||
                std::ranges::any_of(window->state().workspace.projects(), [](const LoadedProject& each) {
