@@ -6,6 +6,8 @@
 #include "gui/studio/navigator.h"
 
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace tarvelin {
 

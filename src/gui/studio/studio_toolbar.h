@@ -5,6 +5,11 @@
 #include "gui/studio/db_sync_queue.h"
 #include "gui/studio/project_holds.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tarvelin {
 
 struct ToolbarHandlers {
