@@ -238,10 +238,11 @@ def counter_against(counter, peer, factor, why):
     return check
 
 
-def counter_against_run(counter, other, factor, why):
-    """The counter at most `factor` times the same counter of another run of the real program."""
+def counter_against_run(counter, other, factor, why, program="program"):
+    """The counter at most `factor` times the same counter of another run of the same program, the real one unless it
+    says."""
     def check(_ms, run, context):
-        peer = context["runs"].get(("program", other))
+        peer = context["runs"].get((program, other))
         if counter not in run or not peer or counter not in peer:
             return "–", why, None
         ratio = run[counter] / max(peer[counter], 1e-9)
@@ -473,6 +474,11 @@ for _prefix in ("targets/sqlite_handler/", "targets/sqlite_handler/loaded/"):
 # and the pauses that leave the lock free between them, must not outweigh its entries.
 EXTRA_ROWS.append(("program", "locales/200/first_sync/keys:2000", "against 20 locales of 20,000 keys",
                    time_against_run("locales/20/first_sync/keys:20000", 1.5, "the same entries")))
+# A one-key edit on disk of one member of a workspace of 100, against the same among 10: an edit costs one project.
+for _counter, _what in (("cpu_ms", "CPU of the process"), ("ui_thread_ms", "CPU of the UI thread")):
+    EXTRA_ROWS.append(("studio", "workspace_edit/100", f"{_what} against 10 members",
+                       counter_against_run(_counter, "workspace_edit/10", 1.3, "the same edit among 10 projects",
+                                           program="studio")))
 # The sidebar of a workspace of 30 projects after one member changed, against making every member's rows afresh.
 EXTRA_ROWS.append(("tree", "tree_rows_after_one_change/projects:30", "against every member's rows made afresh",
                    time_against_run("tree_rows_fresh/projects:30", 0.1, "a thirtieth of the work, and the checks",

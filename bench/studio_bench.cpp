@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -143,17 +145,23 @@ bool compiling(const TarvelinStudio& window) {
     return kind == CompileStatus::Building || kind == CompileStatus::Compiling;
 }
 
+/// A window shown on `root`, with its home and store in `folder`.
+std::unique_ptr<TarvelinStudio> shown_window(const QTemporaryDir& folder, const Path& root) {
+    qputenv("HOME", folder.path().toUtf8());
+    qputenv("TARVELIN_DATA_DIR", (folder.path() + "/data").toUtf8());
+    auto window = std::make_unique<TarvelinStudio>(std::vector{root});
+    window->resize(1320, 840);
+    window->show();
+    return window;
+}
+
 /// A window on the project of 40,000 keys in 20 languages with ten targets, written into `folder`, once its first
 /// sync and compile are over.
 std::unique_ptr<TarvelinStudio> large_project_window(const QTemporaryDir& folder, const Path& root,
                                                      const LargeProject& project) {
     if (!project.write(root))
         std::abort();
-    qputenv("HOME", folder.path().toUtf8());
-    qputenv("TARVELIN_DATA_DIR", (folder.path() + "/data").toUtf8());
-    auto window = std::make_unique<TarvelinStudio>(std::vector{root});
-    window->resize(1320, 840);
-    window->show();
+    auto window = shown_window(folder, root);
     while (window->syncs().running() || window->compiles().compiles_started() == 0 || compiling(*window))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return window;
@@ -258,5 +266,87 @@ void stall_under_outside_changes(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(stall_under_outside_changes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// The CPU time of the thread that asks, in milliseconds.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// The CPU time of the process, every thread's, in milliseconds.
+double process_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// A one-key edit on disk of one member of a workspace of as many members as the argument, each of 200 keys in three
+/// languages with ten targets: the CPU time of the process and of the UI thread from the write until the member's
+/// sync and compile are over and the window is idle again. An edit costs one project, however many the workspace
+/// holds.
+void workspace_edit(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const Path root = Path(folder.path().toStdString()) / "suite";
+    const auto members = static_cast<std::size_t>(state.range(0));
+    const LargeProject project{.keys = 200, .locales = 3, .targets = kTenTargets};
+    std::string listed;
+    for (std::size_t member = 0; member < members; ++member) {
+        if (!project.write(root / fmt::format("app-{}", member)))
+            std::abort();
+        listed += fmt::format("{}'app-{}'", member == 0 ? "" : ", ", member);
+    }
+    if (!replace_file(root / "tarvelin.toml",
+                      fmt::format("version = 1\n[workspace]\nname = \"Suite\"\nmembers = [{}]\n", listed)))
+        std::abort();
+    auto window = shown_window(folder, root);
+    const auto busy = [&] {
+        return window->syncs().running() ||
+               std::ranges::any_of(window->state().workspace.projects(), [](const LoadedProject& each) {
+                   const CompileStatus::Kind kind = each.status().kind;
+                   return kind == CompileStatus::Building || kind == CompileStatus::Compiling;
+               });
+    };
+    // Wakes the loop that waits for events, which given a time to wait spins instead, and so costs the UI thread.
+    QTimer wake;
+    wake.start(10);
+    const auto settle = [&] {
+        // The watcher's batch and the compile's delay come first; then nothing runs for a while.
+        for (QElapsedTimer quiet; !quiet.isValid() || quiet.elapsed() < 400;) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (busy() || !quiet.isValid())
+                quiet.start();
+        }
+    };
+    while (window->compiles().compiles_started() < members)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    settle();
+    const Path edited = root / fmt::format("app-{}", members / 2) / project.source_path(1);
+    const std::string original = read_file(edited).value();
+    double cpu_ms = 0;
+    double ui_ms = 0;
+    std::size_t edits = 0;
+    for (auto _ : state) {
+        std::string text = original;
+        text.insert(text.find(" =") + 2, edits % 2 == 0 ? "x" : "y");
+        const double cpu_before = process_cpu_ms();
+        const double ui_before = thread_cpu_ms();
+        const std::size_t started = window->compiles().compiles_started();
+        if (!replace_file(edited, text))
+            std::abort();
+        while (window->compiles().compiles_started() == started)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+        cpu_ms += process_cpu_ms() - cpu_before;
+        ui_ms += thread_cpu_ms() - ui_before;
+        ++edits;
+    }
+    // The 400 ms of quiet that ends each edit is in both, as the window's idle cost.
+    state.counters["cpu_ms"] = cpu_ms / static_cast<double>(edits);
+    state.counters["ui_thread_ms"] = ui_ms / static_cast<double>(edits);
+    window.reset();
+    QApplication::processEvents();
+}
+BENCHMARK(workspace_edit)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -341,24 +341,29 @@ std::vector<std::optional<TakenStatus>> ProjectBoundary::look_all(std::span<cons
 
 namespace {
 
-/// The largest source file read: some 500,000 messages of six words. A file's parse, rows and document take some
-/// thirty times its size in memory, and a locale of a million keys in one file did not finish its first sync in ten
-/// minutes; one of 300,000 keys, some 20 MB, syncs and builds as the large project does, in proportion.
-constexpr std::size_t kLargestSourceFileBytes = std::size_t{32} << 20;
+constexpr double kMegabyte = 1 << 20;
 
 /// Refuses a source file beyond what the program can serve, with what to do about it, before it is checked or parsed.
-Result<> source_fits(const Path& path, std::size_t size) {
-    if (size <= kLargestSourceFileBytes)
+Result<> source_fits(const Path& path, std::size_t size, std::size_t limit) {
+    if (size <= limit)
         return {};
-    constexpr double kMegabyte = 1 << 20;
     return fail(TarvelinError::io(
-        path,
-        fmt::format("holds {:.1f} MB, more than the {:.0f} MB a source file may hold; split its messages into "
-                    "several smaller files in its locale's folder",
-                    static_cast<double>(size) / kMegabyte, static_cast<double>(kLargestSourceFileBytes) / kMegabyte)));
+        path, fmt::format("holds {:.1f} MB, more than the {:.0f} MB a source file may hold; split its messages into "
+                          "several smaller files in its locale's folder",
+                          static_cast<double>(size) / kMegabyte, static_cast<double>(limit) / kMegabyte)));
 }
 
 } // namespace
+
+Result<> ProjectBoundary::sources_fit(const Path& folder, std::uint64_t bytes) const {
+    if (bytes <= source_limits_.project_bytes)
+        return {};
+    return fail(TarvelinError::io(
+        folder, fmt::format("its sources hold {:.1f} MB, more than the {:.0f} MB a project's sources may hold "
+                            "together; move some of its locales into another project of a workspace",
+                            static_cast<double>(bytes) / kMegabyte,
+                            static_cast<double>(source_limits_.project_bytes) / kMegabyte)));
+}
 
 Result<std::vector<std::string>> ProjectBoundary::read_texts(std::span<const Path> paths) const {
     std::vector<std::string> texts;
@@ -372,7 +377,7 @@ Result<std::vector<std::string>> ProjectBoundary::read_texts(std::span<const Pat
             text = read_file_at(folder, path.filename(), path, program_identities_);
         if (!text)
             text = read_text(path);
-        else if (Result<> fits = source_fits(path, text->size()); !fits)
+        else if (Result<> fits = source_fits(path, text->size(), source_limits_.file_bytes); !fits)
             text = fail(std::move(fits.error()));
         else if (!is_valid_utf8(*text))
             text = fail(TarvelinError::io(path, "stream did not contain valid UTF-8"));
@@ -397,7 +402,7 @@ constexpr std::size_t kCheckedAtOnce = 256 * 1024;
 Result<std::string> ProjectBoundary::read_text(const Path& path,
                                                const std::function<void(std::string_view)>& beside) const {
     TRY_ASSIGN(std::string text, read(path));
-    TRY(source_fits(path, text.size()));
+    TRY(source_fits(path, text.size(), source_limits_.file_bytes));
     // A large file is checked in pieces side by side, beside the caller's own work on it, which starts first: one
     // thread alone made the check a share of every edit's read.
     const std::vector<std::string_view> pieces = utf8_pieces(text, (text.size() + kCheckedAtOnce - 1) / kCheckedAtOnce);

@@ -136,10 +136,28 @@ private:
 /// down without following a link, so that a link that appears after the check is refused rather than followed.
 class ProjectBoundary {
 public:
+    /// The most bytes of sources that the program reads: a file's parse, rows and document take some thirty times its
+    /// size in memory.
+    struct SourceLimits {
+        /// Some 500,000 messages of six words. A locale of a million keys in one file did not finish its first sync in
+        /// ten minutes; one of 300,000 keys, some 20 MB, syncs and builds as the large project does, in proportion.
+        std::size_t file_bytes = std::size_t{32} << 20;
+        /// Every locale's files together, which a build holds at once: twenty locales of 300,000 keys, 400 MB, took
+        /// 13 GB.
+        std::size_t project_bytes = std::size_t{512} << 20;
+    };
+
     /// The project's folder and the outside folders its user allowed for it. An answer counts only while its name
     /// still leads, without a link, to the folder the user allowed; the program's own files are kept out whatever
     /// is allowed.
     static ProjectBoundary of_project(const Path& root, std::span<const OutsideFolder> allowed);
+
+    const SourceLimits& source_limits() const { return source_limits_; }
+    /// Lowers the limits, for a test that meets them with small files.
+    void limit_sources(const SourceLimits& limits) { source_limits_ = limits; }
+    /// Refuses, with their size, the limit and what to do, sources that hold `bytes` together, as the files of the
+    /// source folder `folder` do.
+    Result<> sources_fit(const Path& folder, std::uint64_t bytes) const;
 
     /// The project's folder, resolved.
     const Path& root() const { return root_; }
@@ -260,6 +278,7 @@ private:
     std::vector<Path> program_files_;
     std::vector<FileIdentity> program_identities_;
     Path lock_folder_;
+    SourceLimits source_limits_{};
 };
 
 } // namespace tarvelin

@@ -594,6 +594,7 @@ Result<KeptCatalog> load_catalog_after(const ProjectBoundary& boundary, const Ta
     previous.settle_digests();
     std::vector<Refusal> refusals;
     TRY_ASSIGN(DiscoveredSources discovered, discover_source_files(boundary, config, &refusals));
+    TRY(discovered_sources_fit(boundary, config.project, discovered));
     const SettledFiles settled(previous);
     const bool hashed = !previous.digests.empty();
     auto read = parallel_map(discovered, [&](const auto& locale) {

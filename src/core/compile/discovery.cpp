@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <string_view>
 
 namespace tarvelin {
@@ -213,6 +214,21 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
             std::ranges::move(locale, std::back_inserter(*refused));
     }
     return sources;
+}
+
+Result<> discovered_sources_fit(const ProjectBoundary& boundary, const ProjectConfig& project,
+                                const DiscoveredSources& sources) {
+    // A file gone since is the read's to tell.
+    std::vector<std::uint64_t> bytes(sources.size());
+    parallel_for(sources.size(), [&](std::size_t i) {
+        for (const Path& file : sources.nth(i)->second) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(file, error);
+            bytes[i] += error ? 0 : size;
+        }
+    });
+    return boundary.sources_fit(boundary.given_root() / project.source_dir,
+                                std::accumulate(bytes.begin(), bytes.end(), std::uint64_t{0}));
 }
 
 Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const TarvelinConfig& config,

@@ -29,6 +29,11 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
                                                 std::vector<Refusal>* refused = nullptr,
                                                 const std::set<std::string>* only = nullptr);
 
+/// Refuses, before any is read, the sources that `discover_source_files` found where they hold together more than a
+/// project's sources may (`ProjectBoundary::SourceLimits`).
+Result<> discovered_sources_fit(const ProjectBoundary& boundary, const ProjectConfig& project,
+                                const DiscoveredSources& sources);
+
 /// For each of `landings`, paths with their links resolved, whether a discovered source file lands there, or any file
 /// of the sources' format in the source folder. Only the
 /// locales' folders and their flat files are resolved, since the listing finds no link below a folder but refuses it.

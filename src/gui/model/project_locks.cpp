@@ -60,6 +60,12 @@ Result<ProjectLockGuard, Path> try_acquire_project_locks(const std::vector<Path>
     return guard;
 }
 
+bool any_project_locked() {
+    LockTable& table = project_lock_table();
+    const std::scoped_lock lock(table.mutex);
+    return !table.held.empty();
+}
+
 bool is_project_locked_globally(const Path& path) {
     LockTable& table = project_lock_table();
     const std::scoped_lock lock(table.mutex);

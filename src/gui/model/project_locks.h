@@ -33,5 +33,7 @@ Result<ProjectLockGuard, Path> try_acquire_project_locks(const std::vector<Path>
 
 /// Whether an AI turn of any window holds the project.
 bool is_project_locked_globally(const Path& path);
+/// Whether any project is locked in this process, which `is_project_locked_globally` asks of a path.
+bool any_project_locked();
 
 } // namespace tarvelin

@@ -37,6 +37,8 @@ struct TreeNode {
     std::vector<std::string> target_ids{};
     /// `OutputFile`.
     OutputDocument output{};
+
+    bool operator==(const TreeNode&) const = default;
 };
 
 /// One row of the project tree, with the rows below it.
@@ -50,6 +52,8 @@ struct TreeDescriptor {
     /// Whether it starts out open.
     bool expanded = false;
     std::vector<TreeDescriptor> children{};
+
+    bool operator==(const TreeDescriptor&) const = default;
 };
 
 struct TreeGlossary {

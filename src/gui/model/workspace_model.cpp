@@ -234,12 +234,22 @@ std::string WorkspaceModel::project_label(const LoadedProject& project) const {
 }
 
 const std::vector<std::string>& WorkspaceModel::project_labels() const {
+    // Compared in place: the sidebar asks each project's label in turn, and a copy of every name and folder for each
+    // was most of a refresh of 100 projects.
+    const auto as_labelled = [&] {
+        for (std::size_t i = 0; i < projects_.size(); ++i) {
+            if (projects_[i].root.native() != labelled_[i].second.native() ||
+                plain_label(projects_[i]) != labelled_[i].first)
+                return false;
+        }
+        return true;
+    };
+    if (labelled_.size() == projects_.size() && labels_.size() == projects_.size() && as_labelled())
+        return labels_;
     std::vector<std::pair<std::string, Path>> named;
     named.reserve(projects_.size());
     for (const LoadedProject& project : projects_)
         named.emplace_back(plain_label(project), project.root);
-    if (named == labelled_ && labels_.size() == named.size())
-        return labels_;
     // The projects of each name, so that each is told only from those that share it.
     std::unordered_map<std::string_view, std::vector<std::size_t>> alike;
     for (std::size_t i = 0; i < named.size(); ++i)

@@ -8,12 +8,19 @@ using enum TreeNodeKind;
 
 ProjectTreeModel::ProjectTreeModel(StudioState& state, Navigator& navigator) : state_(state), navigator_(navigator) {}
 
-std::vector<kit::TreeItem> ProjectTreeModel::refresh_tree() {
+const std::vector<kit::TreeItem>& ProjectTreeModel::refresh_tree() {
+    list_glossaries();
+    const std::vector<TreeDescriptor>& built = descriptors_.build(state_.workspace, glossaries_);
+    // An edit of one project refreshes the tree a few times, most of them finding every row as it was: making the
+    // rows of a hundred projects again each time, and the widget's with them, was most of the edit's work.
+    changed_ = made_of_ != built;
+    if (!changed_)
+        return items_;
     rows_.clear();
     items_.clear();
-    list_glossaries();
-    for (const TreeDescriptor& descriptor : descriptors_.build(state_.workspace, glossaries_))
+    for (const TreeDescriptor& descriptor : built)
         add(descriptor, items_);
+    made_of_ = built;
     return items_;
 }
 

@@ -6,6 +6,8 @@
 #include "gui/studio/navigator.h"
 
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace tarvelin {
 
@@ -24,7 +26,9 @@ public:
     ProjectTreeModel(StudioState& state, Navigator& navigator);
 
     /// Builds the rows afresh, opening folders as they were left.
-    std::vector<kit::TreeItem> refresh_tree();
+    const std::vector<kit::TreeItem>& refresh_tree();
+    /// Whether the last `refresh_tree` found other rows than the one before it.
+    bool changed() const { return changed_; }
     const TreeRow* row(const std::string& id) const;
     /// Remembers a folder opened or closed by its stable key.
     void set_expanded(const std::string& id, bool expanded);
@@ -62,6 +66,9 @@ private:
     /// By stable key.
     std::map<std::string, bool> tree_expanded_;
     std::vector<kit::TreeItem> items_;
+    /// What `items_` and `rows_` were made of.
+    std::optional<std::vector<TreeDescriptor>> made_of_;
+    bool changed_ = true;
     /// As last listed: the rows show them until a listing finds others.
     TreeGlossaries glossaries_;
     TaskHandle listing_;

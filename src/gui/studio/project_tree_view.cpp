@@ -86,7 +86,8 @@ void ProjectTreeView::schedule_refresh() {
 }
 
 void ProjectTreeView::refresh_tree() {
-    tree_->set_items(model_.refresh_tree());
+    if (const std::vector<TreeItem>& items = model_.refresh_tree(); model_.changed())
+        tree_->set_items(items);
     select_active_document();
     refresh();
 }

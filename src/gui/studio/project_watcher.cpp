@@ -106,6 +106,9 @@ void ProjectWatcher::rebuild_watchers(const std::vector<WatchedProject>& project
             want(project.config_path, false);
         }
     }
+    filter_names_.clear();
+    for (const Path& entry : filter_set_)
+        filter_names_.insert(tidy_path(entry).native());
     if (!inotify_)
         return;
 
@@ -205,7 +208,8 @@ bool ProjectWatcher::wanted(const Path& path, bool folder, bool inside_sources) 
         return true;
     if (has_source_extension(path))
         return true;
-    return std::ranges::any_of(filter_set_, [&](const Path& entry) { return same_path(entry, path); });
+    // One spelling of a path: `same_path` compares theirs.
+    return filter_names_.contains(tidy_path(path).native());
 }
 
 void ProjectWatcher::report(const Path& path) {

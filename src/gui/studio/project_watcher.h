@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <unordered_set>
 
 class QSocketNotifier;
 
@@ -72,6 +74,9 @@ private:
     /// Project roots, their parents, the source folders and the folders between root and sources, which are reported
     /// even without a known extension.
     std::vector<Path> filter_set_;
+    /// Their tidy spellings, which a path reported is looked up by: compared one by one, the filters of a hundred
+    /// projects were a tenth of an edit's work on the window's thread.
+    std::unordered_set<std::string> filter_names_;
     /// What the last rebuild was asked, with whether each project's root, source folder and configuration existed:
     /// a folder that appears or goes asks for other watches.
     std::vector<WatchedProject> rebuilt_for_;

@@ -41,18 +41,28 @@ ProjectTabBar::ProjectTabBar(QWidget* parent, const StudioState& state, const Pr
       handlers_(std::move(handlers)) {}
 
 void ProjectTabBar::update() {
-    Elements tabs;
     std::optional<int> active;
     const LoadedProject* active_project = state_.workspace.active_project();
     const auto& projects = state_.workspace.projects();
     const std::vector<std::string>& labels = state_.workspace.project_labels();
+    std::vector<Shown> shown;
+    shown.reserve(projects.size());
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const LoadedProject& project = projects[i];
-        const bool is_active = &project == active_project;
-        if (is_active)
+        if (&project == active_project)
             active = static_cast<int>(i);
-        const bool held = holds_.is_project_ai_running(project.config_path);
-        const StatusLook look = status_look(project.status());
+        shown.push_back({project.key, labels[i], project.root.native(), status_look(project.status()),
+                         holds_.is_project_ai_running(project.config_path)});
+    }
+    // Every edit of any project updates the bar: making each of a hundred tabs again and measuring them was most of it.
+    if (shown_ && shown_->first == shown && shown_->second == active)
+        return;
+    Elements tabs;
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const LoadedProject& project = projects[i];
+        const bool is_active = active == static_cast<int>(i);
+        const bool held = shown[i].held;
+        const StatusLook look = shown[i].look;
         const std::string id = "toolbar.project-tab." + std::to_string(i);
         const ProjectKey key = project.key;
         const std::string label = shown_line(labels[i], kShownTabName);
@@ -70,6 +80,7 @@ void ProjectTabBar::update() {
                 .on_click([this, key] { handlers_.switch_tab(key); }));
     }
     set_tabs(std::move(tabs), active);
+    shown_.emplace(std::move(shown), active);
 }
 
 Menu ProjectTabBar::overflow_menu(const std::vector<int>& hidden) const {

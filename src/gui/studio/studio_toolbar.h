@@ -5,6 +5,11 @@
 #include "gui/studio/db_sync_queue.h"
 #include "gui/studio/project_holds.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tarvelin {
 
 struct ToolbarHandlers {
@@ -28,9 +33,25 @@ public:
 private:
     kit::Menu overflow_menu(const std::vector<int>& hidden) const;
 
+    /// What one tab shows, and what it does.
+    struct Shown {
+        ProjectKey key;
+        std::string label;
+        std::string root;
+        StatusLook look;
+        bool held = false;
+
+        bool operator==(const Shown& other) const {
+            return key == other.key && label == other.label && root == other.root && look.icon == other.look.icon &&
+                   look.tone == other.look.tone && held == other.held;
+        }
+    };
+
     const StudioState& state_;
     const ProjectHolds& holds_;
     ToolbarHandlers handlers_;
+    /// What the tabs show now, and which is active: the strip is made again only when either changes.
+    std::optional<std::pair<std::vector<Shown>, std::optional<int>>> shown_;
 };
 
 /// The strip along the top of the window: the tabs, the store sync, and the build status of the active project.

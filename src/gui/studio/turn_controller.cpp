@@ -85,8 +85,11 @@ void TurnController::worker_returned(std::uint64_t turn) {
 }
 
 bool TurnController::holds(const Path& config_path) const {
+    // Without a turn, no path is resolved: the window asks this of every project each time it updates.
+    if (!worker_turn_)
+        return false;
     const Path key = lock_path_of(config_path);
-    return worker_turn_ && std::ranges::any_of(scope_, [&](const Path& path) { return same_path(path, key); });
+    return std::ranges::any_of(scope_, [&](const Path& path) { return same_path(path, key); });
 }
 
 } // namespace tarvelin

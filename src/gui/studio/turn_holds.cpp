@@ -37,7 +37,8 @@ bool TurnHolds::holds_now(const Path& config_path) const {
 }
 
 bool TurnHolds::is_project_ai_running(const Path& config_path) const {
-    return holds_now(config_path) || is_project_locked_globally(lock_path_of(config_path));
+    // Resolved only while some project is locked: the window asks this of every project each time it updates.
+    return holds_now(config_path) || (any_project_locked() && is_project_locked_globally(lock_path_of(config_path)));
 }
 
 bool TurnHolds::is_active_project_ai_locked() const {

@@ -238,6 +238,25 @@ TEST_F(Sources, AFileThatIsNotTextOrLargerThanAnyServedFailsTheLoad) {
     }
 }
 
+// Files each within the largest served, which hold together more than a project's sources may, fail the load before
+// any is read; one fewer loads.
+TEST_F(Sources, FilesThatHoldMoreTogetherThanAProjectMayFailTheLoad) {
+    config.project.locales = {"en", "fr"};
+    std::string part;
+    while (part.size() <= (std::size_t{600} << 10))
+        part += fmt::format("m{} = Un message de six mots ici\n", part.size());
+    root.write("locales/en.mf2", part);
+    root.write("locales/fr/a.mf2", part);
+    ProjectBoundary boundary = ProjectBoundary::of_project(root.path(), {});
+    boundary.limit_sources({.file_bytes = std::size_t{1} << 20, .project_bytes = std::size_t{1} << 20});
+    EXPECT_THAT(error_text(load_catalog(boundary, config)),
+                StartsWith(fmt::format("I/O error at {}: its sources hold 1.2 MB, more than the 1 MB a project's "
+                                       "sources may hold together",
+                                       (root / "locales").string())));
+    root.write("locales/fr/a.mf2", "m0 = Un message\n");
+    EXPECT_EQ(must(load_catalog(boundary, config)).locales.size(), 2U);
+}
+
 TEST_F(Sources, ALocaleOfManyFilesIsReadInItsOrderAndTheFirstFileThatIsNotTextIsTheOneTold) {
     config.project.locales = {"en"};
     // More files than one step of the reading takes, so that they are read side by side.

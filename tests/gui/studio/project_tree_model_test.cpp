@@ -98,6 +98,40 @@ TEST_F(TreeModel, ClosingAProjectLeavesTheOthersFoldersAsTheyWere) {
 )");
 }
 
+// A refresh that finds every row as it was leaves the rows alone, folders as they were left included; one after a
+// project changed shows the change.
+TEST_F(TreeModel, ARefreshMakesTheRowsAgainOnlyWhenAProjectChanged) {
+    open_first_and_second();
+    tree.set_expanded(id_of(TreeNodeKind::Locale, dir / "second", "de"), false);
+    const std::string before = tree.dump();
+    tree.refresh_tree();
+    EXPECT_FALSE(tree.changed());
+    EXPECT_EQ(tree.dump(), before);
+
+    dir.write("second/locales/de/more.ftl", "more = Mehr\n");
+    must(state.workspace.find(state.workspace.projects()[1].key)->reload());
+    tree.refresh_tree();
+    EXPECT_TRUE(tree.changed());
+    EXPECT_EQ(tree.dump(), R"(- first
+  + en-US (source)
+      main.ftl
+  + de
+      main.ftl
+    Glossaries
+    Targets
++ second
+  + en-US (source)
+      main.ftl
+  - de
+      main.ftl
+      more.ftl
+    Glossaries
+    Targets
+)");
+    tree.refresh_tree();
+    EXPECT_FALSE(tree.changed());
+}
+
 TEST_F(TreeModel, ClicksShowWhatTheRowStandsFor) {
     open_first_and_second();
     compile(*state.workspace.find(state.workspace.projects()[0].key));

@@ -732,12 +732,9 @@ Result<> write_file_rows(LocaleRowsWork& work, RowsWriter& writer, std::uint32_t
     }
     // Rows new to the locale, such as all of a first sync's, are written many a statement.
     std::vector<const ParsedEntryRecord*> fresh;
-    std::vector<sql::Values> fresh_rows;
     for (std::size_t index = 0; index < bundle->entries.size(); ++index) {
         const ParsedEntryRecord& record = bundle->entries[index];
         if (work.rows[at][index] == RecordRow::None) {
-            TRY_ASSIGN(fresh_rows.emplace_back(), entry_row_values(writer.project_id, writer.locale, record, file_id,
-                                                                   writer.change_hash, writer.now));
             fresh.push_back(&record);
             writer.changed_key(record);
         } else if (work.rows[at][index] == RecordRow::Different) {
@@ -751,10 +748,17 @@ Result<> write_file_rows(LocaleRowsWork& work, RowsWriter& writer, std::uint32_t
     }
     written.records += bundle->entries.size();
     written.changed += fresh.size();
+    std::vector<sql::Values> fresh_rows;
     for (std::size_t from = 0; from < fresh.size();) {
         const std::size_t count = std::min(fresh.size() - from, std::max<std::size_t>(1, writer.room()));
-        TRY(database.insert_rows(entry_insert_statement(),
-                                 std::span<const sql::Values>(fresh_rows).subspan(from, count)));
+        // Made for the part that writes them: made for every new row of the file at once, they were all the first
+        // part's work, which at 100,000 rows held the lock as long as five parts.
+        fresh_rows.clear();
+        for (std::size_t index = from; index < from + count; ++index) {
+            TRY_ASSIGN(fresh_rows.emplace_back(), entry_row_values(writer.project_id, writer.locale, *fresh[index],
+                                                                   file_id, writer.change_hash, writer.now));
+        }
+        TRY(database.insert_rows(entry_insert_statement(), fresh_rows));
         // None of them conflicted, so their ids follow one another up to the last one written.
         const std::int64_t first_id = database.last_insert_rowid() - static_cast<std::int64_t>(count) + 1;
         for (std::size_t index = 0; index < count; ++index)

@@ -140,6 +140,22 @@ void begin_reading_source_entries(sql::Database& writer, const ProjectRecord& pr
     });
 }
 
+Result<> read_source_entries_ahead(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept) {
+    if (kept.rows || kept.reading.valid() || writer.file_name().empty())
+        return {};
+    // One reading: the version taken after the rows within it is that of the database they were read from.
+    TRY(writer.execute_script("BEGIN"));
+    Result<StringMap<EntryHashRow>> read = load_locale_entry_hashes(writer, project.id, project.source_locale);
+    const Result<std::int64_t> version =
+        writer.query_one("PRAGMA data_version", {}, [](sql::Row& row) { return row.integer(); });
+    TRY(writer.execute_script("COMMIT"));
+    TRY(read);
+    TRY(version);
+    kept.rows = std::move(*read);
+    kept.data_version = *version;
+    return {};
+}
+
 namespace {
 
 /// The source keys in the order in which a refresh walks them, which is also that of the memory's new pairs, and the

@@ -30,6 +30,12 @@ struct KeptSourceEntries {
 /// are kept.
 void begin_reading_source_entries(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept);
 
+/// Reads the source's messages on `writer` outside a transaction, in one reading of the database, for the refreshes
+/// that follow, unless rows are kept or being read: a refresh takes them where no other connection has written since,
+/// as a reading under the write lock would find them, and reads them again under it otherwise. Read under the lock, a
+/// source of 100,000 messages held it for longer than any part that followed.
+Result<> read_source_entries_ahead(sql::Database& writer, const ProjectRecord& project, KeptSourceEntries& kept);
+
 /// Pairs of a source text and its translation for the memory of one target locale, as a refresh found them, in its
 /// order.
 struct MemoryPairs {

@@ -589,6 +589,20 @@ Result<std::size_t> LocaleStore::store(const std::optional<std::set<std::string>
         // still to write name the change that wrote them into it, as the rows written before the kill do.
         TRY_ASSIGN(change_hash, change_name(database_, edited_->heads.front().bytes));
     }
+    // A locale that no row holds yet has a row written for each of its records. Where they fill more than one part,
+    // the files' rows and the document's change are a part of their own: at 100,000 keys, beside the first rows, they
+    // held the lock as long as two parts.
+    if (share_ && !parted_ && records_pending() > kRowsWrittenInLocaleTransaction) {
+        TRY_ASSIGN(const std::optional<std::int64_t> held,
+                   database_.query_optional("SELECT 1 FROM entries WHERE project_id = ?1 AND locale = ?2 LIMIT 1",
+                                            {project_.id, plan_.locale}, [](sql::Row& row) { return row.integer(); }));
+        if (!held) {
+            TRY_ASSIGN(written_beside_, next_part());
+            // What another connection wrote in the gap is read from the rows, not from what this process kept.
+            if (written_beside_)
+                fingerprints_.reset();
+        }
+    }
     TRY(store_entries(change_hash));
     // The last part: the files' bytes are stored whole.
     if (parted_) {
@@ -682,7 +696,7 @@ Result<> LocaleStore::store_entries(const std::optional<sql::Blob>& change_hash)
     TRY_ASSIGN(const StoredEntries written,
                upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash, std::move(fingerprints_),
                                      kIndexedInLocaleTransaction, parts));
-    written_beside_ = written.written_beside;
+    written_beside_ = written_beside_ || written.written_beside;
     report_.entries_upserted += written.records;
     rows_changed_ = written.changed > 0 || !plan_.vanished.empty();
     changed_keys_ = written.changed_keys;
@@ -697,6 +711,13 @@ Result<> LocaleStore::store_entries(const std::optional<sql::Blob>& change_hash)
         TRY(sync_resource_comment_search(database_, project_.id, plan_.locale, file_ids_[i],
                                          plan_.pending[i].bundle.resource_comments));
     return {};
+}
+
+std::size_t LocaleStore::records_pending() const {
+    std::size_t records = 0;
+    for (const PendingFile& file : plan_.pending)
+        records += file.bundle.entries.size();
+    return records;
 }
 
 Result<bool> LocaleStore::next_part() {

@@ -189,6 +189,8 @@ private:
     Result<> store_new_doc();
     /// Commits the part written and begins the next, the locale marked as not stored whole before the first.
     Result<bool> next_part();
+    /// The records of the files to store.
+    std::size_t records_pending() const;
 
     TranslationStore& store_;
     sql::Database& database_;

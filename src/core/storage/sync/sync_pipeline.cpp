@@ -338,6 +338,8 @@ private:
     Result<std::size_t> refresh_target_in_parts(const std::string& locale, KeptSourceEntries* kept) {
         std::size_t stale = 0;
         std::optional<std::string> after;
+        if (kept)
+            TRY(read_source_entries_ahead(database_, project_, *kept));
         do {
             TRY_ASSIGN(const RefreshedPart part, lock_share_.transaction(database_, [&] {
                 return refresh_target_part(database_, project_, locale, after, kept);
@@ -378,6 +380,9 @@ private:
         }
         TRY_ASSIGN(DiscoveredSources discovered,
                    discover_source_files(boundary_, config, nullptr, written_ ? &listed : nullptr));
+        // Before any is read, whose texts a sync of every locale holds for a while together.
+        if (!written_)
+            TRY(discovered_sources_fit(boundary_, config.project, discovered));
         KeptListings::Lists fresh;
         for (auto& [locale, files] : discovered) {
             if (!written_ || listed.contains(locale.tag()))

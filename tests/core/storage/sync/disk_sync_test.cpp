@@ -147,6 +147,41 @@ TEST_F(DiskSync, RefusesASourceFileBeyondTheLargestItServesAndStoresTheLocaleOnc
     EXPECT_THAT(rows("fr"), ElementsAre(Pair("message-0", Pair("app.ftl", "Un message de six mots ici"))));
 }
 
+// Files each within the largest served, which hold together more than a project's sources may, are refused before any
+// is read, with their sum and the limit, and nothing of the project is stored; a project stored before that grows past
+// the limit keeps what it held.
+TEST_F(DiskSync, RefusesSourcesThatHoldMoreTogetherThanAProjectMayBeforeReadingAny) {
+    // Some 300 KB of messages of their own.
+    const auto write_part = [&](const std::string& file) {
+        std::string part;
+        for (std::size_t i = 0; part.size() <= (std::size_t{300} << 10); ++i)
+            part += fmt::format("{}-{} = Un message de six mots ici\n", file[3], i);
+        write(file, part);
+    };
+    for (const std::string file : {"en/a.ftl", "en/b.ftl", "fr/a.ftl", "fr/b.ftl"})
+        write_part(file);
+    const TarvelinConfig config = load();
+    ProjectBoundary limited = boundary();
+    limited.limit_sources({.file_bytes = std::size_t{512} << 10, .project_bytes = std::size_t{1} << 20});
+    const Result<SyncReport> refused = sync_project_from_disk(store, limited, config, ChangeCheck::Contents);
+    EXPECT_THAT(error_text(refused), testing::EndsWith("l10n: its sources hold 1.2 MB, more than the 1 MB a project's "
+                                                       "sources may hold together; move some of its locales into "
+                                                       "another project of a workspace"));
+    EXPECT_EQ(count("SELECT count(*) FROM source_files"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM entries"), 0);
+
+    remove("en/b.ftl");
+    must(sync_project_from_disk(store, limited, config, ChangeCheck::Contents));
+    const auto english = rows("en");
+    EXPECT_EQ(rows("fr").size(), 2 * english.size());
+
+    write_part("en/b.ftl");
+    const std::int64_t logged = log_rows();
+    EXPECT_FALSE(sync_project_from_disk(store, limited, config, ChangeCheck::Contents));
+    EXPECT_EQ(rows("en"), english);
+    EXPECT_EQ(log_rows(), logged);
+}
+
 // A store of the release before kept :integer as :number. Opened by this program, it has the next sync read again
 // the files whose messages call a function by another name than the model's, which keep it then; the others stay.
 TEST_F(DiskSync, AStoreOfTheReleaseBeforeLearnsTheNamesFunctionsWereWrittenWith) {

@@ -260,29 +260,36 @@ TEST_F(LargeLocales, ASyncKilledBeforeATargetsStatesAreRefreshedLeavesThemToTheN
     EXPECT_TRUE(summary(store, root) == summary(fresh, root)) << "the store differs from a fresh one";
 }
 
-// A locale's rows are written in parts: a kill between two leaves the locale marked as not stored whole, and the
-// next sync ends as one that was never killed.
+// A locale's rows are written in parts, after a part of its files and its document's change where it has no rows yet:
+// a kill after any of them leaves the locale marked as not stored whole, and the next sync ends as one that was never
+// killed.
 TEST_F(LargeLocales, ASyncKilledBetweenThePartsOfALocaleLeavesItToTheNext) {
     TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh.db"));
     must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
-    ASSERT_TRUE(kill_once("SELECT count(*) FROM source_files WHERE disk_hash IS NULL"))
-        << "the sync never stopped between two parts of a locale";
-    EXPECT_GT(count(fmt::format("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(*) "
-                                "< {})",
-                                kKeys)),
-              0);
-    expect_whole_or_marked();
+    const std::string rows_of_marked = "(SELECT count(*) FROM entries e WHERE e.locale = f.locale)";
+    const std::vector<std::pair<std::string, std::string>> moments = {
+        {"its files and document, before its rows",
+         fmt::format("SELECT count(*) FROM source_files f WHERE f.disk_hash IS NULL AND {} = 0", rows_of_marked)},
+        {"two parts of its rows", fmt::format("SELECT count(*) FROM source_files f WHERE f.disk_hash IS NULL AND {} "
+                                              "BETWEEN 1 AND {}",
+                                              rows_of_marked, kKeys - 1)}};
+    for (const auto& [moment, condition] : moments) {
+        ASSERT_TRUE(kill_once(condition)) << "the sync never stopped after " << moment;
+        expect_whole_or_marked();
 
-    sync(config);
-    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE disk_hash IS NULL"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0);
-    EXPECT_TRUE(index_sound(store));
-    // Every row of a locale names the one change that wrote it into the document, as after a sync never killed.
-    EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(DISTINCT "
-                    "last_change_hash) != 1 OR count(last_change_hash) != count(*))"),
-              0);
-    EXPECT_TRUE(summary(store, root) == summary(fresh, root)) << "the store differs from a fresh one";
+        sync(config);
+        EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE disk_hash IS NULL"), 0) << moment;
+        EXPECT_EQ(count("SELECT count(*) FROM translation_state_behind"), 0) << moment;
+        EXPECT_EQ(count("SELECT count(*) FROM sync_follow_ups"), 0) << moment;
+        EXPECT_TRUE(index_sound(store)) << moment;
+        // Every row of a locale names the one change that wrote it into the document, as after a sync never killed.
+        EXPECT_EQ(count("SELECT count(*) FROM (SELECT locale FROM entries GROUP BY locale HAVING count(DISTINCT "
+                        "last_change_hash) != 1 OR count(last_change_hash) != count(*))"),
+                  0)
+            << moment;
+        EXPECT_TRUE(summary(store, root) == summary(fresh, root))
+            << "the store differs from a fresh one after " << moment;
+    }
 }
 
 /// The memory's pairs, with their uses.
