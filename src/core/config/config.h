@@ -45,6 +45,9 @@ struct TargetConfig {
     /// locale's folder>.json`, as an app that loads `locales/{{lng}}/{{ns}}.json` asks for it, rather than one
     /// `<locale>/translation.json`.
     bool namespaces = false;
+    /// For Windows RC: by message key, the number that the imported `resource.h` defined its name as, which the app's
+    /// compiled code asks `LoadString` by. A key without one takes a number of its own.
+    std::map<std::string, std::uint32_t> numbers{};
 
     /// The key the app asks for the message `key` by in this target's files: the one `keys` maps it to, else its own.
     const std::string& file_key(const std::string& key) const {

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <type_traits>
+
 namespace tarvelin {
 namespace {
 
@@ -84,6 +86,11 @@ Result<> write_target(TomlWriter& toml, const TargetConfig& target) {
         for (const auto& [key, file_key] : target.keys)
             toml.string(key, file_key);
     }
+    if (!target.numbers.empty()) {
+        toml.table_in("targets", "numbers");
+        for (const auto& [key, number] : target.numbers)
+            toml.integer(key, number);
+    }
     return {};
 }
 
@@ -104,10 +111,11 @@ static Result<> read_toml(const TomlValue& value, AndroidPluralStyle& style) {
                      {plural_style_name(AndroidPluralStyle::Icu), plural_style_name(AndroidPluralStyle::PluralsXml)});
 }
 
-static Result<> read_toml(const TomlValue& value, std::map<std::string, std::string>& keys) {
+template <class T>
+static Result<> read_toml(const TomlValue& value, std::map<std::string, T>& keys) {
     const toml::table* table = value.node.as_table();
     if (!table)
-        return fail(value.wrong_type("a table of strings"));
+        return fail(value.wrong_type(std::is_same_v<T, std::string> ? "a table of strings" : "a table of numbers"));
     for (const auto& [key, node] : *table)
         TRY(read_toml(TomlValue{value.source, node, fmt::format("{}.{}", value.key_path, key.str())},
                       keys[std::string(key.str())]));
@@ -125,7 +133,8 @@ static Result<> read_toml(const TomlValue& value, TargetConfig& target) {
     if (!value.node.is_table())
         return {};
     TRY(record.optional("namespaces", target.namespaces));
-    return record.optional("keys", target.keys);
+    TRY(record.optional("keys", target.keys));
+    return record.optional("numbers", target.numbers);
 }
 
 static Result<> read_toml(const TomlValue& value, WorkspaceTable& workspace) {

@@ -3,6 +3,8 @@
 #include "base/text.h"
 #include "base/utf8.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 
 std::string sanitize_identifier_key(std::string_view text, std::string_view also_allowed, char replacement) {
@@ -37,6 +39,11 @@ std::string to_identifier(std::string_view key, std::string_view also_allowed) {
     return name;
 }
 
+bool is_c_identifier(std::string_view text) {
+    return !text.empty() && !is_ascii_digit(text.front()) &&
+           std::ranges::all_of(text, [](char c) { return is_ascii_alnum(c) || c == '_'; });
+}
+
 std::string UsedIdentifiers::deduplicate_identifier(std::string name) {
     const auto claim = [this](const std::string& candidate) {
         return next_suffix_.try_emplace(comparison_ == Case::Ignored ? ascii_lower(candidate) : candidate, 2);
@@ -57,7 +64,8 @@ NameTable::NameTable(const TargetOutput& output, const NamingRules& rules) : nou
     UsedIdentifiers used(rules.comparison);
     names_.reserve(output.keys().size());
     for (const EntryContext& first : output.keys()) {
-        std::string wanted = rules.normalize(first.file_key());
+        const bool kept = rules.is_name && first.target().keys.contains(first.key()) && rules.is_name(first.file_key());
+        std::string wanted = kept ? first.file_key() : rules.normalize(first.file_key());
         const bool reserved = rules.is_reserved && rules.is_reserved(wanted);
         std::string given = used.deduplicate_identifier(reserved ? wanted + "_" : wanted);
         names_.push_back({std::move(wanted), std::move(given)});

@@ -322,6 +322,17 @@ std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(c
     return by_format;
 }
 
+/// By the names the messages were given, the numbers a Windows resource header defined their ids as.
+std::map<std::string, std::uint32_t> numbers_by_name(const LoadedStems& loaded, const StringMap<std::string>& names) {
+    std::map<std::string, std::uint32_t> numbers;
+    for (const auto& [stem, locales] : loaded.resources)
+        for (const auto& [key, number] : locales.numbers()) {
+            const std::string* name = find_value(names, key);
+            numbers.try_emplace(name ? *name : key, number);
+        }
+    return numbers;
+}
+
 /// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
 std::string file_stem(std::string_view stem) {
     std::string name = replace_all(replace_all(stem, "/", "_"), "\\", "_");
@@ -428,7 +439,8 @@ std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>
 
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
                                       std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
-                                      const std::map<TargetFormat, Path>& outputs, bool i18next_namespaces) {
+                                      const std::map<TargetFormat, Path>& outputs, bool i18next_namespaces,
+                                      std::map<std::string, std::uint32_t> numbers) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -445,7 +457,9 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
                  format == TargetFormat::AndroidXml ? AndroidPluralStyle::PluralsXml : AndroidPluralStyle::Icu,
              .include_comments = include_comments,
              .keys = std::move(file_keys[format]),
-             .namespaces = format == TargetFormat::I18next && i18next_namespaces});
+             .namespaces = format == TargetFormat::I18next && i18next_namespaces,
+             .numbers =
+                 format == TargetFormat::WindowsRc ? std::move(numbers) : std::map<std::string, std::uint32_t>{}});
     }
     return targets;
 }
@@ -474,8 +488,12 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     const bool fluent = options.source_format == SourceFormat::Fluent;
     // A Fluent project names its keys as its writer does, which maps none back.
     std::map<TargetFormat, std::map<std::string, std::string>> file_keys;
-    if (!fluent)
-        file_keys = file_keys_by_format(loaded, assign_mf2_keys(loaded, diagnostics));
+    std::map<std::string, std::uint32_t> numbers;
+    if (!fluent) {
+        const StringMap<std::string> names = assign_mf2_keys(loaded, diagnostics);
+        file_keys = file_keys_by_format(loaded, names);
+        numbers = numbers_by_name(loaded, names);
+    }
 
     // Fluent names keys alike across every file; the source locale's get first choice.
     std::optional<FluentIds> fluent_ids;
@@ -582,9 +600,9 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .include = {},
                                           .strict = false};
     if (options.add_targets)
-        result.config.targets =
-            targets_for(result.formats, options.preserve_comments, file_keys,
-                        outputs_as_found(options.selections, source_locale), reads_i18next_namespaces(loaded));
+        result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys,
+                                            outputs_as_found(options.selections, source_locale),
+                                            reads_i18next_namespaces(loaded), std::move(numbers));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

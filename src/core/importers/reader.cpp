@@ -64,6 +64,8 @@ bool StemLocales::absorb(StemLocales&& other) {
     for (auto& [format, keys] : other.file_keys_)
         for (auto& [key, file_key] : keys)
             file_keys_[format].emplace(key, std::move(file_key));
+    for (const auto& [key, number] : other.numbers_)
+        numbers_.emplace(key, number);
     differing_copies_ += other.differing_copies_;
     other = {};
     return true;

@@ -8,6 +8,7 @@
 #include "core/model/ir.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -45,6 +46,8 @@ public:
     /// By format and key, the key the format's program asks for the message by, where the key was made from more
     /// than it: a gettext entry's `msgctxt` and `msgid`, joined by U+0004.
     const std::map<TargetFormat, StringMap<std::string>>& file_keys() const { return file_keys_; }
+    /// By key, the number a Windows resource header defines the message's name as.
+    const StringMap<std::uint32_t>& numbers() const { return numbers_; }
 
 private:
     friend class ReaderContext;
@@ -67,6 +70,7 @@ private:
     /// By key, for the messages of files whose program asks for them by context.
     StringMap<std::string> contexts_;
     std::map<TargetFormat, StringMap<std::string>> file_keys_;
+    StringMap<std::uint32_t> numbers_;
 };
 
 /// How `ReaderContext::parse_icu_v1` reads: whether `<b>` is markup, and whether every choice is kept with the text,
@@ -137,6 +141,10 @@ public:
     /// Records the key the file's program asks for the message `key` by, the same in every locale.
     void set_file_key(std::string_view key, std::string file_key) {
         stem_.file_keys_[format_].try_emplace(std::string(key), std::move(file_key));
+    }
+    /// Records the number the program asks for the message `key` by, the same in every locale.
+    void set_number(std::string_view key, std::uint32_t number) {
+        stem_.numbers_.try_emplace(std::string(key), number);
     }
 
     /// Reports a problem of one message of this file.

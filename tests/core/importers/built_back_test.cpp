@@ -497,6 +497,63 @@ TEST(BuiltBack, AppleTablesKeepTheNamesTheAppAsksThemBy) {
     EXPECT_NE(text.find("\"Design\""), std::string::npos) << text;
 }
 
+// Windows resources.
+
+/// The string table of a resource script as the resource compiler makes it, decompiled: every string by its number,
+/// with its language.
+std::string compiled_string_table(const Path& script) {
+    const Path compiled = script.parent_path() / (script.stem().string() + ".res");
+    output_of(
+        {"llvm-rc", "/C", "65001", "/I", "/usr/share/mingw-w64/include", "/FO", compiled.string(), script.string()});
+    const Path decompiled = script.parent_path() / (script.stem().string() + ".decompiled.rc");
+    output_of({"x86_64-w64-mingw32-windres", "-i", compiled.string(), "-O", "rc", "-o", decompiled.string()});
+    return must(read_file(decompiled));
+}
+
+/// The numbers a resource header defines, by name.
+std::map<std::string, unsigned long> header_defines(const Path& header) {
+    std::map<std::string, unsigned long> defines;
+    for (const std::string_view line : split(must(read_file(header)), '\n')) {
+        const auto words = split_whitespace(line);
+        if (words.size() >= 3 && words[0] == "#define")
+            defines.emplace(words[1], std::stoul(std::string(words[2]), nullptr, 0));
+    }
+    return defines;
+}
+
+// The app's code asks `LoadString(IDS_HELLO)` by the number its `resource.h` gives the name: the build keeps the
+// script's names, MFC's `ID_` ones too, and the header's numbers, in any base and order.
+TEST(BuiltBack, ResourceScriptsKeepTheirNamesAndNumbers) {
+    REQUIRE_TOOL("llvm-rc");
+    REQUIRE_TOOL("x86_64-w64-mingw32-windres");
+    REQUIRE_AVAILABLE(path_exists("/usr/share/mingw-w64/include/winresrc.h"), "the MinGW-w64 headers");
+    TempDir original;
+    original.write("resource.h", "#define IDS_HELLO 2001\n#define ID_FILE_OPEN 0xE101\n#define IDD_ABOUT 100\n"
+                                 "#define IDS_APP_TITLE 103\n");
+    const auto script = [](std::string_view language, std::string_view hello, std::string_view open,
+                           std::string_view title) {
+        return fmt::format("#include <winresrc.h>\n#include \"resource.h\"\n\nLANGUAGE {}\n\nSTRINGTABLE\nBEGIN\n"
+                           "    IDS_HELLO \"{}\"\n    ID_FILE_OPEN \"{}\"\n    IDS_APP_TITLE \"{}\"\nEND\n",
+                           language, hello, open, title);
+    };
+    original.write("en.rc",
+                   script("LANG_ENGLISH, SUBLANG_ENGLISH_US", "Hello", "Opens a document\\nOpen", "Say \"\"hi\"\""));
+    original.write("de.rc",
+                   script("LANG_GERMAN, SUBLANG_GERMAN", "Hallo", "Öffnet ein Dokument\\nÖffnen", "Sag \"\"hallo\"\""));
+    const auto built = build_back(original.path(), "en");
+    const Path folder = built->project / "build/rc";
+    const std::map<std::string, unsigned long> defines = header_defines(folder / "resource.h");
+    for (const auto& [name, number] : header_defines(original / "resource.h"))
+        if (name != "IDD_ABOUT") {
+            EXPECT_EQ(defines.contains(name) ? defines.at(name) : 0, number) << name;
+        }
+    for (const std::string_view locale : {"en", "de"}) {
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(compiled_string_table(folder / fmt::format("{}.rc", locale)),
+                  compiled_string_table(original / fmt::format("{}.rc", locale)));
+    }
+}
+
 // Every format.
 
 std::string listed(const std::set<std::string>& keys) {
@@ -540,8 +597,6 @@ TEST(BuiltBack, EveryFormatIsBuiltUnderTheKeysItsFilesHad) {
     const std::set<TargetFormat> own_names = {TargetFormat::Fluent,           TargetFormat::FlutterArb,
                                               TargetFormat::WixWxl,           TargetFormat::MozillaDtd,
                                               TargetFormat::ComposeResources, TargetFormat::WindowsRc};
-    // Not mended yet: an RC script's names gain a second "IDS_", whatever the keys.
-    const std::set<TargetFormat> renamed_again = {TargetFormat::WindowsRc};
     for (std::size_t index = 0; index < kTargetFormatCount; ++index) {
         const auto format = static_cast<TargetFormat>(index);
         // gettext's entries are asked for by their source texts, and so are Qt's in contexts.
@@ -559,9 +614,7 @@ TEST(BuiltBack, EveryFormatIsBuiltUnderTheKeysItsFilesHad) {
         EXPECT_EQ(asked.contains(std::string(kNumber)), !own_names.contains(format)) << listed(asked);
         const TempDir built;
         compile(first.catalog, first.config.targets.front()).write_to(built);
-        if (!renamed_again.contains(format)) {
-            EXPECT_EQ(asked_keys(import_as(built.path(), format)), asked);
-        }
+        EXPECT_EQ(asked_keys(import_as(built.path(), format)), asked);
     }
 }
 
