@@ -49,9 +49,7 @@ std::string properties_message(const EntryContext& entry) {
 /// A locale's file of the bundle: named after the source locale's file where the output names one
 /// ("Messages.properties", "Messages_en_US.properties"), which `ResourceBundle` finds by the app's base name.
 std::string bundle_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source) {
-    if (!output_names_file(target.format, target.output))
-        return "messages_" + locale.underscored_tag() + ".properties";
-    return file_named_after_source(target, locale, source, '_', true);
+    return locale_file_name(target, locale, source, '_', true, "messages_" + locale.underscored_tag() + ".properties");
 }
 
 } // namespace

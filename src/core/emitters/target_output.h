@@ -426,5 +426,8 @@ private:
 /// source's tag), `separator` and the locale's tag, with "_" between its subtags when `underscored`.
 std::string file_named_after_source(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
                                     char separator, bool underscored);
+/// The same where the output names a file, else `own`, the format's own name of the locale's file.
+std::string locale_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
+                             char separator, bool underscored, std::string own);
 
 } // namespace tarvelin

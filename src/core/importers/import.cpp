@@ -361,11 +361,13 @@ bool reads_i18next_namespaces(const LoadedStems& loaded) {
 }
 
 /// How a format's files name their locale after a base name the app asks by: "Messages_de_DE.properties",
-/// "messages.de.xlf", "Strings.de.resx".
+/// "messages.de.xlf", "Strings.de.resx", "intl_de.arb"; or, `in_folder`, by the locale's folder alone, each file
+/// named as the app asks for it ("Strings/de/Errors.resw").
 struct NamedByLocale {
     TargetFormat format;
     char separator;
     std::string_view extension;
+    bool in_folder = false;
 };
 constexpr NamedByLocale kNamedByLocale[] = {
     {TargetFormat::JavaProperties, '_', ".properties"},
@@ -374,6 +376,11 @@ constexpr NamedByLocale kNamedByLocale[] = {
     {TargetFormat::XliffV21, '.', ".xlf"},
     {TargetFormat::XliffV22, '.', ".xlf"},
     {TargetFormat::DotnetResx, '.', ".resx"},
+    {TargetFormat::WindowsResw, '.', ".resw", true},
+    {TargetFormat::FlutterArb, '_', ".arb"},
+    {TargetFormat::WpfXaml, '.', ".xaml"},
+    {TargetFormat::GoI18nJson, '.', ".json"},
+    {TargetFormat::GoI18nToml, '.', ".toml"},
 };
 
 /// The source locale's file of a format whose files are named by locale, when every file of the format is named so
@@ -391,7 +398,7 @@ std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& sel
         std::string own = stem;
         const std::optional<std::string> locale =
             selection.locale ? selection.locale : infer_locale_from_path(selection.path, selection.relative_path);
-        if (locale) {
+        if (locale && !naming.in_folder) {
             // The locale is named by the file's name, or by a folder, which these names do not follow.
             const std::string suffix = naming.separator + *locale;
             const auto spelt = [](std::string text) { return ascii_lower(replace_all(text, "_", "-")); };

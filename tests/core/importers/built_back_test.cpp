@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -307,24 +308,74 @@ TEST(BuiltBack, PropertiesKeepTheBundlesBaseNameAndItsFileWithoutALocale) {
               (std::set<std::string>{"Messages.properties", "Messages_de.properties", "Messages_pt_BR.properties"}));
 }
 
-// .NET's `ResourceManager` takes the neutral texts from `Localisable.resx` and a culture's from
-// `Localisable.de.resx`, by the base name the app gives it.
-TEST(BuiltBack, ResxKeepTheBaseNameAndTheNeutralFile) {
-    TempDir original;
-    const auto resx = [](std::string_view value) {
+// An app asks for its files by the names they had: .NET's `ResourceManager` takes the neutral texts from
+// `Localisable.resx` and a culture's from `Localisable.de.resx`, by the base name the app gives it; UWP's
+// `ResourceLoader.GetForCurrentView("Errors")` reads `Strings/<language>/Errors.resw`; Flutter's `l10n.yaml` names its
+// template `intl_en.arb`; a WPF app merges the dictionary it names; go-i18n loads the files the app passes it.
+TEST(BuiltBack, FilesKeepTheNamesTheAppAsksThemBy) {
+    using Text = std::string (*)(std::string_view locale, std::string_view value);
+    const Text resx = [](std::string_view, std::string_view value) {
         return fmt::format(R"(<?xml version="1.0" encoding="utf-8"?>
 <root><data name="Quit" xml:space="preserve"><value>{}</value></data></root>
 )",
                            value);
     };
-    original.write("Properties/Localisable.resx", resx("Quit"));
-    original.write("Properties/Localisable.de.resx", resx("Beenden"));
-    const auto built = build_back(original.path(), "en");
-    const Path folder = built->project / "build/resx";
-    for (const auto& [name, value] :
-         {std::pair{"Localisable.resx", "Quit"}, std::pair{"Localisable.de.resx", "Beenden"}})
-        EXPECT_NE(must(read_file(folder / name)).find(fmt::format("<value>{}</value>", value)), std::string::npos)
-            << name;
+    const Text xaml = [](std::string_view, std::string_view value) {
+        return fmt::format(R"(<ResourceDictionary xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml" xmlns:sys="clr-namespace:System;assembly=mscorlib">
+  <sys:String x:Key="Quit">{}</sys:String>
+</ResourceDictionary>
+)",
+                           value);
+    };
+    const Text arb = [](std::string_view locale, std::string_view value) {
+        return fmt::format(R"({{"@@locale": "{}", "Quit": "{}"}})", locale, value);
+    };
+    const Text toml = [](std::string_view, std::string_view value) {
+        return fmt::format("[Quit]\nother = \"{}\"\n", value);
+    };
+    const Text json = [](std::string_view, std::string_view value) {
+        return fmt::format(R"({{"Quit": {{"other": "{}"}}}})", value);
+    };
+    struct Case {
+        std::string_view output;
+        Text text;
+        /// The original's files of "en" and "de", and the build's, below its output.
+        std::array<std::string_view, 2> original;
+        std::array<std::string_view, 2> built;
+    };
+    const Case cases[] = {
+        {"build/resx",
+         resx,
+         {"Properties/Localisable.resx", "Properties/Localisable.de.resx"},
+         {"Localisable.resx", "Localisable.de.resx"}},
+        {"build/resw",
+         resx,
+         {"Strings/en/Errors.resw", "Strings/de/Errors.resw"},
+         {"Strings/en/Errors.resw", "Strings/de/Errors.resw"}},
+        {"build/arb", arb, {"lib/l10n/intl_en.arb", "lib/l10n/intl_de.arb"}, {"intl_en.arb", "intl_de.arb"}},
+        {"build/xaml", xaml, {"Lang/Texts.en.xaml", "Lang/Texts.de.xaml"}, {"Texts.en.xaml", "Texts.de.xaml"}},
+        {"build/go_i18n_toml",
+         toml,
+         {"i18n/translate.en.toml", "i18n/translate.de.toml"},
+         {"translate.en.toml", "translate.de.toml"}},
+        {"build/go_i18n_json",
+         json,
+         {"i18n/translate.en.json", "i18n/translate.de.json"},
+         {"translate.en.json", "translate.de.json"}},
+    };
+    const std::pair<std::string_view, std::string_view> texts[] = {{"en", "Quit"}, {"de", "Beenden"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.output);
+        TempDir original;
+        for (std::size_t i = 0; i < 2; ++i)
+            original.write(test.original[i], test.text(texts[i].first, texts[i].second));
+        const auto built = build_back(original.path(), "en");
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Result<std::string> written = read_file(built->project / test.output / test.built[i]);
+            EXPECT_NE(written.value_or("").find(texts[i].second), std::string::npos) << test.built[i];
+        }
+    }
 }
 
 TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
