@@ -86,6 +86,11 @@ Result<> write_target(TomlWriter& toml, const TargetConfig& target) {
         for (const auto& [key, file_key] : target.keys)
             toml.string(key, file_key);
     }
+    if (!target.conversions.empty()) {
+        toml.table_in("targets", "conversions");
+        for (const auto& [key, conversions] : target.conversions)
+            toml.string(key, conversions);
+    }
     if (!target.numbers.empty()) {
         toml.table_in("targets", "numbers");
         for (const auto& [key, number] : target.numbers)
@@ -134,6 +139,7 @@ static Result<> read_toml(const TomlValue& value, TargetConfig& target) {
         return {};
     TRY(record.optional("namespaces", target.namespaces));
     TRY(record.optional("keys", target.keys));
+    TRY(record.optional("conversions", target.conversions));
     return record.optional("numbers", target.numbers);
 }
 

@@ -322,15 +322,17 @@ std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(c
     return by_format;
 }
 
-/// By the names the messages were given, the numbers a Windows resource header defined their ids as.
-std::map<std::string, std::uint32_t> numbers_by_name(const LoadedStems& loaded, const StringMap<std::string>& names) {
-    std::map<std::string, std::uint32_t> numbers;
+/// What the readers recorded of each key (`StemLocales::numbers`, `conversions`), by the name the message was given.
+template <class Value>
+std::map<std::string, Value> by_given_name(const LoadedStems& loaded, const StringMap<std::string>& names,
+                                           const StringMap<Value>& (StemLocales::*recorded)() const) {
+    std::map<std::string, Value> values;
     for (const auto& [stem, locales] : loaded.resources)
-        for (const auto& [key, number] : locales.numbers()) {
+        for (const auto& [key, value] : (locales.*recorded)()) {
             const std::string* name = find_value(names, key);
-            numbers.try_emplace(name ? *name : key, number);
+            values.try_emplace(name ? *name : key, value);
         }
-    return numbers;
+    return values;
 }
 
 /// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
@@ -447,7 +449,8 @@ std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
                                       std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
                                       const std::map<TargetFormat, Path>& outputs, bool i18next_namespaces,
-                                      std::map<std::string, std::uint32_t> numbers) {
+                                      std::map<std::string, std::uint32_t> numbers,
+                                      std::map<std::string, std::string> conversions) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -465,8 +468,9 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
              .include_comments = include_comments,
              .keys = std::move(file_keys[format]),
              .namespaces = format == TargetFormat::I18next && i18next_namespaces,
-             .numbers =
-                 format == TargetFormat::WindowsRc ? std::move(numbers) : std::map<std::string, std::uint32_t>{}});
+             .numbers = format == TargetFormat::WindowsRc ? std::move(numbers) : std::map<std::string, std::uint32_t>{},
+             .conversions =
+                 format == TargetFormat::AppleStrings ? std::move(conversions) : std::map<std::string, std::string>{}});
     }
     return targets;
 }
@@ -496,10 +500,12 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     // A Fluent project names its keys as its writer does, which maps none back.
     std::map<TargetFormat, std::map<std::string, std::string>> file_keys;
     std::map<std::string, std::uint32_t> numbers;
+    std::map<std::string, std::string> conversions;
     if (!fluent) {
         const StringMap<std::string> names = assign_mf2_keys(loaded, diagnostics);
         file_keys = file_keys_by_format(loaded, names);
-        numbers = numbers_by_name(loaded, names);
+        numbers = by_given_name(loaded, names, &StemLocales::numbers);
+        conversions = by_given_name(loaded, names, &StemLocales::conversions);
     }
 
     // Fluent names keys alike across every file; the source locale's get first choice.
@@ -607,9 +613,9 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .include = {},
                                           .strict = false};
     if (options.add_targets)
-        result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys,
-                                            outputs_as_found(options.selections, source_locale),
-                                            reads_i18next_namespaces(loaded), std::move(numbers));
+        result.config.targets = targets_for(
+            result.formats, options.preserve_comments, file_keys, outputs_as_found(options.selections, source_locale),
+            reads_i18next_namespaces(loaded), std::move(numbers), std::move(conversions));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

@@ -48,6 +48,8 @@ public:
     const std::map<TargetFormat, StringMap<std::string>>& file_keys() const { return file_keys_; }
     /// By key, the number a Windows resource header defines the message's name as.
     const StringMap<std::uint32_t>& numbers() const { return numbers_; }
+    /// By key, the printf conversions of the message's arguments by position, as `set_conversions` took them.
+    const StringMap<std::string>& conversions() const { return conversions_; }
 
 private:
     friend class ReaderContext;
@@ -71,6 +73,7 @@ private:
     StringMap<std::string> contexts_;
     std::map<TargetFormat, StringMap<std::string>> file_keys_;
     StringMap<std::uint32_t> numbers_;
+    StringMap<std::string> conversions_;
 };
 
 /// How `ReaderContext::parse_icu_v1` reads: whether `<b>` is markup, and whether every choice is kept with the text,
@@ -142,6 +145,11 @@ public:
     void set_file_key(std::string_view key, std::string file_key) {
         stem_.file_keys_[format_].try_emplace(std::string(key), std::move(file_key));
     }
+    /// Records the conversions that the message `key`'s arguments were written with, by position, when an integer's
+    /// is not the `%lld` that the build writes for a number: the app passes an `int` to `%d`, which a wider conversion
+    /// would read past. The same in every locale.
+    void set_conversions(std::string_view key, const std::vector<std::string>& conversions);
+
     /// Records the number the program asks for the message `key` by, the same in every locale.
     void set_number(std::string_view key, std::uint32_t number) {
         stem_.numbers_.try_emplace(std::string(key), number);

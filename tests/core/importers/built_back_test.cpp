@@ -514,17 +514,33 @@ TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
     const Json compared =
         compare({"apple", (folder / "Resources").string(), (built->project / "build/apple_strings").string()});
     EXPECT_GT(compared.get_object().at("compared").as_int64(), 500);
-    // Not mended yet: an integer argument is written "%lld" whatever width the app passes ("%d", "%u").
-    std::vector<std::string> widened;
-    for (const Json& difference : compared.get_object().at("changed").get_array()) {
-        EXPECT_FALSE(difference.get_array()[3].is_null()) << "lost: " << to_compact_json(difference);
-        if (difference.get_array().size() > 4)
-            widened.emplace_back(difference.get_array()[0].get_string());
+    expect_same_lookups(*built, compared, "apple-vienna",
+                        [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); });
+}
+
+// The app passes an `int` to "%d" and an `unsigned` to "%u", which "%lld" would read past: each argument keeps the
+// width the file wrote it with, in plain texts and in a plural's forms.
+TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
+    REQUIRE_TOOL("python3");
+    TempDir original;
+    for (const std::string_view locale : {"en", "de"}) {
+        original.write(fmt::format("{}.lproj/Localizable.strings", locale),
+                       "\"owner\" = \"%2$@ owns %1$u files\";\n\"bytes\" = \"%ld of %lld bytes, %i%%\";\n");
+        original.write(fmt::format("{}.lproj/Localizable.stringsdict", locale),
+                       R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>files</key><dict>
+<key>NSStringLocalizedFormatKey</key><string>%#@files@</string>
+<key>files</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>
+<key>NSStringFormatValueTypeKey</key><string>hu</string>
+<key>one</key><string>%hu file</string><key>other</key><string>%hu files</string></dict>
+</dict></dict></plist>
+)");
     }
-    const std::vector<std::string_view> known(widened.begin(), widened.end());
-    expect_same_lookups(
-        *built, compared, "apple-vienna",
-        [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); }, known);
+    const auto built = build_back(original.path(), "en");
+    const Json compared =
+        compare({"apple", original.path().string(), (built->project / "build/apple_strings").string()});
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 8);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
 }
 
 // `NSLocalizedString(key, tableName: "InfoPlist", …)` reads `InfoPlist.strings`, and a String Catalog is a table by
