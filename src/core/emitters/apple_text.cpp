@@ -8,6 +8,11 @@ std::string AppleRenderer::format_apple_flat_pattern(PatternView pattern) const 
     const auto render = [this](const Placeholder& placeholder) {
         const bool formats_number = placeholder.call && check_function(*placeholder.call);
         const bool is_number = placeholder.variable ? arguments_.is_number(*placeholder.variable) : formats_number;
+        // A number of fixed decimals, as "%.2f" is read, is the app's double, which an integer conversion would
+        // read as garbage.
+        if (const auto decimals =
+                placeholder.variable ? arguments_.fixed_decimals(*placeholder.variable) : std::nullopt)
+            return specifier(placeholder.variable, fmt::format(".{}f", *decimals));
         return specifier(placeholder.variable, is_number || arguments_.is_count(placeholder.variable)
                                                    ? integer_conversion(placeholder.variable)
                                                    : "@");

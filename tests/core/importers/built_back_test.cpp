@@ -519,13 +519,14 @@ TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
 }
 
 // The app passes an `int` to "%d" and an `unsigned` to "%u", which "%lld" would read past: each argument keeps the
-// width the file wrote it with, in plain texts and in a plural's forms.
+// width the file wrote it with, in plain texts and in a plural's forms, and a double its decimals.
 TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
     REQUIRE_TOOL("python3");
     TempDir original;
     for (const std::string_view locale : {"en", "de"}) {
         original.write(fmt::format("{}.lproj/Localizable.strings", locale),
-                       "\"owner\" = \"%2$@ owns %1$u files\";\n\"bytes\" = \"%ld of %lld bytes, %i%%\";\n");
+                       "\"owner\" = \"%2$@ owns %1$u files\";\n\"bytes\" = \"%ld of %lld bytes, %i%%\";\n"
+                       "\"price\" = \"%.2f\";\n");
         original.write(fmt::format("{}.lproj/Localizable.stringsdict", locale),
                        R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>files</key><dict>
@@ -539,7 +540,7 @@ TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
     const auto built = build_back(original.path(), "en");
     const Json compared =
         compare({"apple", original.path().string(), (built->project / "build/apple_strings").string()});
-    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 8);
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 10);
     EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
 }
 
