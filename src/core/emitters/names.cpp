@@ -62,14 +62,23 @@ std::string UsedIdentifiers::deduplicate_identifier(std::string name) {
 
 NameTable::NameTable(const TargetOutput& output, const NamingRules& rules) : noun_(rules.noun) {
     UsedIdentifiers used(rules.comparison);
-    names_.reserve(output.keys().size());
-    for (const EntryContext& first : output.keys()) {
-        const bool kept = rules.is_name && first.target().keys.contains(first.key()) && rules.is_name(first.file_key());
-        std::string wanted = kept ? first.file_key() : rules.normalize(first.file_key());
-        const bool reserved = rules.is_reserved && rules.is_reserved(wanted);
-        std::string given = used.deduplicate_identifier(reserved ? wanted + "_" : wanted);
-        names_.push_back({std::move(wanted), std::move(given)});
+    const EntryContexts keys = output.keys();
+    names_.resize(keys.size());
+    std::vector<bool> kept(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const EntryContext first = keys[i];
+        kept[i] = rules.is_name && first.target().keys.contains(first.key()) && rules.is_name(first.file_key());
+        names_[i].wanted = kept[i] ? first.file_key() : rules.normalize(first.file_key());
     }
+    // The names kept are the app's, which a new key that normalizes to one of them must not take first.
+    for (const bool claims_kept : {true, false})
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (kept[i] != claims_kept)
+                continue;
+            const std::string& wanted = names_[i].wanted;
+            const bool reserved = rules.is_reserved && rules.is_reserved(wanted);
+            names_[i].given = used.deduplicate_identifier(reserved ? wanted + "_" : wanted);
+        }
 }
 
 std::shared_ptr<const NameTable> NameTable::kept_or_made(const TargetOutput& output, const NamingRules& rules,
