@@ -37,6 +37,16 @@ std::string_view plural_style_name(AndroidPluralStyle style) {
     return style == AndroidPluralStyle::Icu ? "icu" : "plurals_xml";
 }
 
+std::string_view TargetConfig::conversion(const std::string& key, std::size_t position) const {
+    const auto found = conversions.find(key);
+    if (found == conversions.end() || position == 0)
+        return {};
+    const std::vector<std::string_view> written = split_whitespace(found->second);
+    if (position > written.size() || written[position - 1] == kNoConversion)
+        return {};
+    return written[position - 1];
+}
+
 Path default_source_dir() {
     return "locales";
 }

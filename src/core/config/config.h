@@ -29,6 +29,9 @@ std::string_view plural_style_name(AndroidPluralStyle style);
 /// The source folder of a project that names none.
 Path default_source_dir();
 
+/// What `TargetConfig::conversions` writes for a position that no conversion names.
+inline constexpr std::string_view kNoConversion = "-";
+
 /// One `[[targets]]` entry.
 struct TargetConfig {
     std::string id;
@@ -49,6 +52,16 @@ struct TargetConfig {
     /// By message key and variable, the name the app passes the variable's value by in this target's files, where a
     /// project's variable could not be named so: an imported i18next `{{0}}` or `{{user.name}}`.
     std::map<std::string, std::map<std::string, std::string>> variables{};
+    /// For Windows RC: by message key, the number that the imported `resource.h` defined its name as, which the app's
+    /// compiled code asks `LoadString` by. A key without one takes a number of its own.
+    std::map<std::string, std::uint32_t> numbers{};
+    /// For Apple's `.strings` and `.stringsdict`: by message key, the printf conversions its arguments were imported
+    /// with, by position and apart by blanks ("@ d"; `kNoConversion` for a position none named), so that an integer
+    /// the app passes as an `int` is read as one (`%d`, `%u`) rather than as the `%lld` a number is built as.
+    std::map<std::string, std::string> conversions{};
+
+    /// The conversion `conversions` gives the argument at the 1-based `position` of the message `key`; empty if none.
+    std::string_view conversion(const std::string& key, std::size_t position) const;
 
     /// The key the app asks for the message `key` by in this target's files: the one `keys` maps it to, else its own.
     const std::string& file_key(const std::string& key) const {

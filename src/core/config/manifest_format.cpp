@@ -92,6 +92,16 @@ Result<> write_target(TomlWriter& toml, const TargetConfig& target) {
         for (const auto& [variable, name] : variables)
             toml.string(variable, name);
     }
+    if (!target.conversions.empty()) {
+        toml.table_in("targets", "conversions");
+        for (const auto& [key, conversions] : target.conversions)
+            toml.string(key, conversions);
+    }
+    if (!target.numbers.empty()) {
+        toml.table_in("targets", "numbers");
+        for (const auto& [key, number] : target.numbers)
+            toml.integer(key, number);
+    }
     return {};
 }
 
@@ -112,12 +122,13 @@ static Result<> read_toml(const TomlValue& value, AndroidPluralStyle& style) {
                      {plural_style_name(AndroidPluralStyle::Icu), plural_style_name(AndroidPluralStyle::PluralsXml)});
 }
 
-/// A table of strings, or of such tables.
+/// A table of strings or numbers, or of tables of strings.
 template <class Value>
 static Result<> read_toml(const TomlValue& value, std::map<std::string, Value>& entries) {
     const toml::table* table = value.node.as_table();
     if (!table)
         return fail(value.wrong_type(std::is_same_v<Value, std::string> ? "a table of strings"
+                                     : std::is_arithmetic_v<Value>      ? "a table of numbers"
                                                                         : "a table of tables of strings"));
     for (const auto& [key, node] : *table)
         TRY(read_toml(TomlValue{value.source, node, fmt::format("{}.{}", value.key_path, key.str())},
@@ -137,7 +148,9 @@ static Result<> read_toml(const TomlValue& value, TargetConfig& target) {
         return {};
     TRY(record.optional("namespaces", target.namespaces));
     TRY(record.optional("variables", target.variables));
-    return record.optional("keys", target.keys);
+    TRY(record.optional("keys", target.keys));
+    TRY(record.optional("conversions", target.conversions));
+    return record.optional("numbers", target.numbers);
 }
 
 static Result<> read_toml(const TomlValue& value, WorkspaceTable& workspace) {

@@ -77,7 +77,8 @@ void add_plural(PlistWriter& stringsdict, const SplitPattern& plural, const Entr
                            renderer.specifier(plural.select.selector.primary_var_name(), "#@value@"));
     stringsdict.start_dict("value");
     stringsdict.add_string("NSStringFormatSpecTypeKey", "NSStringPluralRuleType");
-    stringsdict.add_string("NSStringFormatValueTypeKey", "lld");
+    stringsdict.add_string("NSStringFormatValueTypeKey",
+                           renderer.integer_conversion(plural.select.selector.primary_var_name()));
     for (const auto& [category, text] : renderer.collect_apple_plurals(plural))
         stringsdict.add_string(category, xml_safe(text, entry));
     stringsdict.end_dict();

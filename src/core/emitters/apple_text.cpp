@@ -8,7 +8,14 @@ std::string AppleRenderer::format_apple_flat_pattern(PatternView pattern) const 
     const auto render = [this](const Placeholder& placeholder) {
         const bool formats_number = placeholder.call && check_function(*placeholder.call);
         const bool is_number = placeholder.variable ? arguments_.is_number(*placeholder.variable) : formats_number;
-        return specifier(placeholder.variable, is_number || arguments_.is_count(placeholder.variable) ? "lld" : "@");
+        // A number of fixed decimals, as "%.2f" is read, is the app's double, which an integer conversion would
+        // read as garbage.
+        if (const auto decimals =
+                placeholder.variable ? arguments_.fixed_decimals(*placeholder.variable) : std::nullopt)
+            return specifier(placeholder.variable, fmt::format(".{}f", *decimals));
+        return specifier(placeholder.variable, is_number || arguments_.is_count(placeholder.variable)
+                                                   ? integer_conversion(placeholder.variable)
+                                                   : "@");
     };
     return render_flat_pattern(pattern, context_, render, arguments_.percent_escaper());
 }
@@ -27,6 +34,11 @@ std::string AppleRenderer::specifier(std::optional<std::string_view> variable, s
     if (arguments_.is_positional())
         return fmt::format("%{}${}", arguments_.position(variable), conversion);
     return fmt::format("%{}", conversion);
+}
+
+std::string_view AppleRenderer::integer_conversion(std::optional<std::string_view> variable) const {
+    const std::string_view kept = context_.target().conversion(context_.key(), arguments_.position(variable));
+    return !kept.empty() && contains("diu", kept.back()) ? kept : "lld";
 }
 
 bool AppleRenderer::check_function(const FunctionCall& call) const {

@@ -28,6 +28,10 @@ public:
     /// "%" and the conversion, with the variable's position between them where the entry needs positions.
     std::string specifier(std::optional<std::string_view> variable, std::string_view conversion) const;
 
+    /// The conversion of an integer argument: the one the imported file wrote ("d", "u"), else "lld", which holds any
+    /// integer the studio's own messages pass.
+    std::string_view integer_conversion(std::optional<std::string_view> variable) const;
+
 private:
     /// Reports what is lost of a call, and tells whether it formats a number.
     bool check_function(const FunctionCall& call) const;

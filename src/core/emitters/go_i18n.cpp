@@ -143,7 +143,8 @@ TargetCompileResult emit_go_i18n(const ProjectCatalog& catalog, const TargetConf
         EntryMembers<GoI18nMessage> messages;
         for (const EntryContext& entry : locale.entries())
             messages.insert(entry.file_key(), build_go_i18n_message(entry), entry);
-        const std::string file = "active." + locale.tag() + (as_toml ? ".toml" : ".json");
+        const std::string file = locale_file_name(target, locale, catalog.source_locale, '.', false,
+                                                  "active." + locale.tag() + (as_toml ? ".toml" : ".json"));
         warn_unserved_locale(locale, file);
         if (as_toml) {
             locale.add_file(file, "# " + output.header() + "\n\n" + to_toml(messages));

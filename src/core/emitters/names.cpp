@@ -3,6 +3,8 @@
 #include "base/text.h"
 #include "base/utf8.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 
 std::string sanitize_identifier_key(std::string_view text, std::string_view also_allowed, char replacement) {
@@ -37,6 +39,11 @@ std::string to_identifier(std::string_view key, std::string_view also_allowed) {
     return name;
 }
 
+bool is_c_identifier(std::string_view text) {
+    return !text.empty() && !is_ascii_digit(text.front()) &&
+           std::ranges::all_of(text, [](char c) { return is_ascii_alnum(c) || c == '_'; });
+}
+
 std::string UsedIdentifiers::deduplicate_identifier(std::string name) {
     const auto claim = [this](const std::string& candidate) {
         return next_suffix_.try_emplace(comparison_ == Case::Ignored ? ascii_lower(candidate) : candidate, 2);
@@ -55,13 +62,23 @@ std::string UsedIdentifiers::deduplicate_identifier(std::string name) {
 
 NameTable::NameTable(const TargetOutput& output, const NamingRules& rules) : noun_(rules.noun) {
     UsedIdentifiers used(rules.comparison);
-    names_.reserve(output.keys().size());
-    for (const EntryContext& first : output.keys()) {
-        std::string wanted = rules.normalize(first.file_key());
-        const bool reserved = rules.is_reserved && rules.is_reserved(wanted);
-        std::string given = used.deduplicate_identifier(reserved ? wanted + "_" : wanted);
-        names_.push_back({std::move(wanted), std::move(given)});
+    const EntryContexts keys = output.keys();
+    names_.resize(keys.size());
+    std::vector<bool> kept(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const EntryContext first = keys[i];
+        kept[i] = rules.is_name && first.target().keys.contains(first.key()) && rules.is_name(first.file_key());
+        names_[i].wanted = kept[i] ? first.file_key() : rules.normalize(first.file_key());
     }
+    // The names kept are the app's, which a new key that normalizes to one of them must not take first.
+    for (const bool claims_kept : {true, false})
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (kept[i] != claims_kept)
+                continue;
+            const std::string& wanted = names_[i].wanted;
+            const bool reserved = rules.is_reserved && rules.is_reserved(wanted);
+            names_[i].given = used.deduplicate_identifier(reserved ? wanted + "_" : wanted);
+        }
 }
 
 std::shared_ptr<const NameTable> NameTable::kept_or_made(const TargetOutput& output, const NamingRules& rules,

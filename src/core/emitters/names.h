@@ -20,6 +20,9 @@ void append_identifier_key(std::string& out, std::string_view text, std::string_
 /// first character is replaced, and an empty key becomes "_unnamed".
 std::string to_identifier(std::string_view key, std::string_view also_allowed = {});
 
+/// Whether the text is a C identifier as it stands: ASCII letters, digits and "_", not starting with a digit.
+bool is_c_identifier(std::string_view text);
+
 /// The identifiers given out within one scope.
 class UsedIdentifiers {
 public:
@@ -44,6 +47,9 @@ struct NamingRules {
     /// Names that are never given out as they are; they get "_" appended.
     bool (*is_reserved)(std::string_view name) = nullptr;
     UsedIdentifiers::Case comparison = UsedIdentifiers::Case::Sensitive;
+    /// Whether a key that the target maps, as an import keeps the names its files had, is a name as it stands and
+    /// is written so rather than normalized; null where every key is normalized.
+    bool (*is_name)(std::string_view file_key) = nullptr;
 };
 
 /// A distinct name for every key of a target. Assigned once, so that a name means the same message in every locale.

@@ -30,17 +30,19 @@ void write_data(XmlWriter& xml, const EntryContext& entry) {
     xml.end();
 }
 
-/// "Strings.<locale>.resx", or named after the source locale's file where the output names one ("Strings.resx").
+/// "Strings.<locale>.resx", or named after the source locale's file where the output names one ("Strings.resx"); a
+/// resw map is in its locale's folder, "Strings/<locale>/Resources.resw", named as the output names it.
 std::string resx_file_name(const TargetConfig& target, const LocaleOutput& locale, const ProjectCatalog& catalog) {
-    if (!output_names_file(target.format, target.output))
-        return "Strings." + locale.tag() + ".resx";
-    return file_named_after_source(target, locale, catalog.source_locale, '.', false);
+    if (target.format == TargetFormat::WindowsResw)
+        return "Strings/" + locale.tag() + "/" +
+               (output_names_file(target.format, target.output) ? target.output.filename().string()
+                                                                : std::string("Resources.resw"));
+    return locale_file_name(target, locale, catalog.source_locale, '.', false, "Strings." + locale.tag() + ".resx");
 }
 
 } // namespace
 
 TargetCompileResult emit_resx_common(const ProjectCatalog& catalog, const TargetConfig& target) {
-    const bool resw = target.format == TargetFormat::WindowsResw;
     TargetOutput output(catalog, target);
     return output.write_locales([&](LocaleOutput& locale) {
         XmlWriter xml = start_xml_file(output);
@@ -52,8 +54,7 @@ TargetCompileResult emit_resx_common(const ProjectCatalog& catalog, const Target
         }
         for (const EntryContext& entry : locale.entries())
             write_data(xml, entry);
-        locale.add_file(resw ? "Strings/" + locale.tag() + "/Resources.resw" : resx_file_name(target, locale, catalog),
-                        std::move(xml).finish());
+        locale.add_file(resx_file_name(target, locale, catalog), std::move(xml).finish());
     });
 }
 

@@ -829,4 +829,11 @@ std::string file_named_after_source(const TargetConfig& target, const LocaleOutp
     return base + tag + target.output.extension().string();
 }
 
+std::string locale_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
+                             char separator, bool underscored, std::string own) {
+    if (!output_names_file(target.format, target.output))
+        return own;
+    return file_named_after_source(target, locale, source, separator, underscored);
+}
+
 } // namespace tarvelin

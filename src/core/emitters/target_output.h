@@ -428,5 +428,8 @@ private:
 /// "Errors_de.properties").
 std::string file_named_after_source(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
                                     char separator, bool underscored, std::string_view bundle = {});
+/// The same where the output names a file, else `own`, the format's own name of the locale's file.
+std::string locale_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
+                             char separator, bool underscored, std::string own);
 
 } // namespace tarvelin

@@ -5,11 +5,16 @@
 #include "core/emitters/names.h"
 #include "core/emitters/writers.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <vector>
+
 namespace tarvelin {
 namespace {
 
 constexpr std::size_t kMaxStringLength = 4097;
-constexpr std::size_t kFirstStringId = 101;
+constexpr std::uint32_t kFirstStringId = 101;
 
 /// `IDS_` and the key in capitals, each run of other characters one "_".
 std::string to_rc_identifier(std::string_view key) {
@@ -25,7 +30,32 @@ std::string to_rc_identifier(std::string_view key) {
     return ident == "IDS_" ? "IDS_UNNAMED" : ident;
 }
 
-constexpr NamingRules kRcNames{"Windows RC identifier", to_rc_identifier};
+constexpr NamingRules kRcNames{.noun = "Windows RC identifier",
+                               .normalize = to_rc_identifier,
+                               // A name an import kept is one a header may define.
+                               .is_name = is_c_identifier};
+
+/// Each key's number: the one the target keeps for it, as imported from the app's header, else the next one from
+/// 101 that no kept number takes, so that a project without kept numbers is numbered as it always was.
+std::vector<std::uint32_t> rc_numbers(const TargetOutput& output, const TargetConfig& target) {
+    std::set<std::uint32_t> kept;
+    for (const auto& [key, number] : target.numbers)
+        kept.insert(number);
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(output.keys().size());
+    std::uint32_t next = kFirstStringId;
+    for (std::size_t i = 0; i < output.keys().size(); ++i) {
+        if (const auto found = target.numbers.find(output.keys()[i].key()); found != target.numbers.end()) {
+            numbers.push_back(found->second);
+            continue;
+        }
+        next = std::max(next, static_cast<std::uint32_t>(kFirstStringId + i));
+        while (kept.contains(next))
+            ++next;
+        numbers.push_back(next++);
+    }
+    return numbers;
+}
 
 struct RcLanguage {
     std::string_view language;
@@ -116,10 +146,11 @@ TargetCompileResult emit_windows_rc(const ProjectCatalog& catalog, const TargetC
     TargetOutput output(catalog, target, "_");
     const NameTable names(output, kRcNames);
 
+    const std::vector<std::uint32_t> numbers = rc_numbers(output, target);
     std::string header = "// " + output.header() + "\n#pragma once\n\n";
     for (std::size_t i = 0; i < output.keys().size(); ++i) {
         const FlattenedEntry& first = output.keys()[i].entry();
-        header += fmt::format("#define {} {} // {}\n", names.name(first), kFirstStringId + i,
+        header += fmt::format("#define {} {} // {}\n", names.name(first), numbers[i],
                               without_trailing_backslashes(first.key()));
     }
     output.add_file("resource.h", std::move(header));

@@ -232,6 +232,8 @@ std::vector<FormatVariable> format_variables(std::string_view format) {
 struct SplicedPlural {
     std::optional<Select> select;
     std::vector<std::string> unselected;
+    /// The conversion each argument of the forms is written with, by position, as `parse_printf_pattern` gives them.
+    std::vector<std::string> conversions{};
 };
 
 template <class Forms>
@@ -265,14 +267,21 @@ SplicedPlural splice_plural(std::optional<std::string_view> format, std::string_
         }
     }
     std::vector<SelectVariant> variants;
+    std::vector<std::string> conversions;
     for (const auto& [category, text] : first_forms) {
-        Pattern value = parse_printf_pattern(prefix + text + suffix);
+        std::vector<std::string> own;
+        Pattern value = parse_printf_with_conversions(prefix + text + suffix, own);
+        // A form that leaves an argument out ("an article") says nothing of its conversion.
+        conversions.resize(std::max(conversions.size(), own.size()));
+        for (std::size_t i = 0; i < own.size(); ++i)
+            if (conversions[i].empty())
+                conversions[i] = std::move(own[i]);
         expand_marked_placeholders(value);
         variants.push_back({VariantKey::identifier(category), category == "other", std::move(value)});
     }
     Select plural = make_plural_select(FunctionCall{"NUMBER", {Variable{std::string(first)}}}, std::move(variants));
     name_count_like_selector(plural);
-    return {std::move(plural), std::move(unselected)};
+    return {std::move(plural), std::move(unselected), std::move(conversions)};
 }
 
 /// Reports a property-list value of another kind than the one the reader takes text from.
@@ -333,6 +342,7 @@ Result<> import_stringsdict_into(ReaderContext& context, std::string_view text, 
         warn_unselected(context, key, plural.unselected);
         key_zero_as_exact_number(*plural.select, resource.locale);
         const std::string* comment = find_value(comments, key);
+        context.set_conversions(key, plural.conversions);
         context.insert_imported_message(resource, key, Pattern{{std::move(*plural.select)}},
                                         comment ? std::optional(*comment) : std::nullopt);
     }
@@ -426,9 +436,13 @@ Result<ReaderOutcome> import_apple_strings(ReaderContext& context) {
     for (StringsEntry& entry : parse_dot_strings(context.text())) {
         if (entry.malformed)
             context.warn_skipped(entry.key, "has no quoted value after '='", entry.line);
-        else
-            context.insert_imported_message(*resource, std::move(entry.key), parse_printf_pattern(entry.value),
-                                            std::move(entry.comment), entry.line);
+        else {
+            std::vector<std::string> conversions;
+            Pattern value = parse_printf_with_conversions(entry.value, conversions);
+            context.set_conversions(entry.key, conversions);
+            context.insert_imported_message(*resource, std::move(entry.key), std::move(value), std::move(entry.comment),
+                                            entry.line);
+        }
     }
 
     // The plurals of a .strings file live beside it; what they hold replaces the plain texts quietly.

@@ -365,6 +365,19 @@ std::map<TargetFormat, FileVariables> file_variables_by_format(const LoadedStems
     return by_format;
 }
 
+/// What the readers recorded of each key (`StemLocales::numbers`, `conversions`), by the name the message was given.
+template <class Value>
+std::map<std::string, Value> by_given_name(const LoadedStems& loaded, const StringMap<std::string>& names,
+                                           const StringMap<Value>& (StemLocales::*recorded)() const) {
+    std::map<std::string, Value> values;
+    for (const auto& [stem, locales] : loaded.resources)
+        for (const auto& [key, value] : (locales.*recorded)()) {
+            const std::string* name = find_value(names, key);
+            values.try_emplace(name ? *name : key, value);
+        }
+    return values;
+}
+
 /// A stem as a file name: a path separator or a dot name would lead out of the locale's folder.
 std::string file_stem(std::string_view stem) {
     std::string name = replace_all(replace_all(stem, "/", "_"), "\\", "_");
@@ -386,13 +399,15 @@ std::string source_file_stem(const std::string& stem, const LoadedStems& loaded)
 }
 
 /// How a format's files name their locale after a base name the app asks by: "Messages_de_DE.properties",
-/// "messages.de.xlf", "Strings.de.resx".
+/// "messages.de.xlf", "Strings.de.resx", "intl_de.arb"; or, `in_folder`, by the locale's folder alone, each file
+/// named as the app asks for it ("Strings/de/Errors.resw").
 struct NamedByLocale {
     TargetFormat format;
     char separator;
     std::string_view extension;
     /// Whether the writer builds several bundles, each after its own name.
     bool bundles = false;
+    bool in_folder = false;
 };
 constexpr NamedByLocale kNamedByLocale[] = {
     {TargetFormat::JavaProperties, '_', ".properties", true},
@@ -401,6 +416,11 @@ constexpr NamedByLocale kNamedByLocale[] = {
     {TargetFormat::XliffV21, '.', ".xlf"},
     {TargetFormat::XliffV22, '.', ".xlf"},
     {TargetFormat::DotnetResx, '.', ".resx"},
+    {TargetFormat::WindowsResw, '.', ".resw", false, true},
+    {TargetFormat::FlutterArb, '_', ".arb"},
+    {TargetFormat::WpfXaml, '.', ".xaml"},
+    {TargetFormat::GoI18nJson, '.', ".json"},
+    {TargetFormat::GoI18nToml, '.', ".toml"},
 };
 
 /// The source locale's file of a format whose files are named by locale, when every file of the format is named so
@@ -419,7 +439,7 @@ std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& sel
         std::string own = stem;
         const std::optional<std::string> locale =
             selection.locale ? selection.locale : infer_locale_from_path(selection.path, selection.relative_path);
-        if (locale) {
+        if (locale && !naming.in_folder) {
             // The locale is named by the file's name, or by a folder, which these names do not follow.
             const std::string suffix = naming.separator + *locale;
             const auto spelt = [](std::string text) { return ascii_lower(replace_all(text, "_", "-")); };
@@ -472,7 +492,9 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
                                       std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
                                       std::map<TargetFormat, FileVariables> file_variables,
                                       const std::map<TargetFormat, Path>& outputs,
-                                      const std::set<TargetFormat>& namespaced) {
+                                      const std::set<TargetFormat>& namespaced,
+                                      std::map<std::string, std::uint32_t> numbers,
+                                      std::map<std::string, std::string> conversions) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -490,7 +512,10 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
              .include_comments = include_comments,
              .keys = std::move(file_keys[format]),
              .namespaces = namespaced.contains(format),
-             .variables = std::move(file_variables[format])});
+             .variables = std::move(file_variables[format]),
+             .numbers = format == TargetFormat::WindowsRc ? std::move(numbers) : std::map<std::string, std::uint32_t>{},
+             .conversions =
+                 format == TargetFormat::AppleStrings ? std::move(conversions) : std::map<std::string, std::string>{}});
     }
     return targets;
 }
@@ -520,10 +545,14 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     // A Fluent project names its keys as its writer does, which maps none back.
     std::map<TargetFormat, std::map<std::string, std::string>> file_keys;
     std::map<TargetFormat, FileVariables> file_variables;
+    std::map<std::string, std::uint32_t> numbers;
+    std::map<std::string, std::string> conversions;
     if (!fluent) {
         const StringMap<std::string> names = assign_mf2_keys(loaded, diagnostics);
         file_keys = file_keys_by_format(loaded, names);
         file_variables = file_variables_by_format(loaded, names);
+        numbers = by_given_name(loaded, names, &StemLocales::numbers);
+        conversions = by_given_name(loaded, names, &StemLocales::conversions);
     }
 
     // Fluent names keys alike across every file; the source locale's get first choice.
@@ -633,7 +662,8 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     if (options.add_targets)
         result.config.targets =
             targets_for(result.formats, options.preserve_comments, file_keys, file_variables,
-                        outputs_as_found(options.selections, source_locale), formats_read_as_namespaces(loaded));
+                        outputs_as_found(options.selections, source_locale), formats_read_as_namespaces(loaded),
+                        std::move(numbers), std::move(conversions));
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

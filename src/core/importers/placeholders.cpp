@@ -20,6 +20,8 @@ namespace {
 constexpr std::string_view kPrintfSkipped = "#+-.0123456789hlqz";
 constexpr std::string_view kPrintfConversions = "@FGSXcdfgisux";
 constexpr std::string_view kNumericConversions = "FGdfgiu";
+constexpr std::string_view kLengthModifiers = "hlqz";
+constexpr std::uint64_t kMaxRecordedPosition = 64;
 /// Deeper nesting than any real message: what lies below stays text.
 constexpr int kMaxIcuDepth = 32;
 
@@ -624,7 +626,9 @@ bool has_placeholder(const Pattern& pattern) {
                                [](const PatternElement& element) { return !std::holds_alternative<Text>(element); });
 }
 
-Pattern parse_printf_pattern(std::string_view text) {
+namespace {
+
+Pattern parse_printf(std::string_view text, std::vector<std::string>* conversions) {
     std::vector<PatternElement> elements;
     ElementSink sink(elements);
     std::size_t unnamed = 0;
@@ -680,12 +684,34 @@ Pattern parse_printf_pattern(std::string_view text) {
             ++i;
             continue;
         }
-        const std::string name = position ? fmt::format("arg{}", *position) : fmt::format("arg{}", ++unnamed);
+        const std::uint64_t number = position ? *position : ++unnamed;
+        const std::string name = fmt::format("arg{}", number);
         sink.element(printf_spec_to_element(name, text[at], text.substr(flags, at - flags)));
+        // Positions beyond any argument list an app passes are not worth a slot each.
+        if (conversions && number >= 1 && number <= kMaxRecordedPosition) {
+            if (conversions->size() < number)
+                conversions->resize(number);
+            std::string& spelled = (*conversions)[number - 1];
+            spelled.clear();
+            for (const char c : text.substr(flags, at - flags))
+                if (contains(kLengthModifiers, c))
+                    spelled += c;
+            spelled += text[at];
+        }
         i = at + 1;
     }
     sink.flush();
     return finish(std::move(elements));
+}
+
+} // namespace
+
+Pattern parse_printf_pattern(std::string_view text) {
+    return parse_printf(text, nullptr);
+}
+
+Pattern parse_printf_with_conversions(std::string_view text, std::vector<std::string>& conversions) {
+    return parse_printf(text, &conversions);
 }
 
 Pattern parse_compose_pattern(std::string_view text) {

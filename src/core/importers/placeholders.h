@@ -24,6 +24,9 @@ bool has_placeholder(const Pattern& pattern);
 
 /// `%s`, `%1$d`, `%(name)s`: unnamed arguments are arg1, arg2 …, positional ones arg and their number.
 Pattern parse_printf_pattern(std::string_view text);
+/// The same, and the conversion each argument is written with, by its position less one, its length modifier kept
+/// ("d", "lld", "lu", "@"); empty for a position no conversion names.
+Pattern parse_printf_with_conversions(std::string_view text, std::vector<std::string>& conversions);
 /// Compose's resource arguments `%1$s` and `%1$d`, the only ones its `stringResource` replaces: any other "%" is text.
 Pattern parse_compose_pattern(std::string_view text);
 /// A number call for the numeric conversions (d i u f F g G), else a plain variable. `flags` are those written

@@ -67,6 +67,10 @@ bool StemLocales::absorb(StemLocales&& other) {
     for (auto& [format, messages] : other.file_variables_)
         for (auto& [key, variables] : messages)
             file_variables_[format][key].merge(variables);
+    for (const auto& [key, number] : other.numbers_)
+        numbers_.emplace(key, number);
+    for (auto& [key, conversions] : other.conversions_)
+        conversions_.emplace(key, std::move(conversions));
     differing_copies_ += other.differing_copies_;
     other = {};
     return true;
@@ -245,6 +249,19 @@ void ReaderContext::warn_skipped(std::string_view key, std::string_view why, std
                               : line       ? fmt::format("the entry on line {}", *line)
                                            : std::string("an entry");
     warn(WarningCode::SyntaxError, fmt::format("{} {} and was skipped", entry, why), key, line);
+}
+
+void ReaderContext::set_conversions(std::string_view key, const std::vector<std::string>& conversions) {
+    const auto narrower = [](const std::string& conversion) {
+        return !conversion.empty() && contains("diu", conversion.back()) && !conversion.starts_with("ll") &&
+               !conversion.starts_with('q');
+    };
+    if (std::ranges::none_of(conversions, narrower))
+        return;
+    std::vector<std::string> written;
+    for (const std::string& conversion : conversions)
+        written.push_back(conversion.empty() ? std::string(kNoConversion) : conversion);
+    stem_.conversions_.try_emplace(std::string(key), join(written, " "));
 }
 
 void ReaderContext::warn(WarningCode code, std::string message, std::string_view key, std::optional<std::size_t> line) {

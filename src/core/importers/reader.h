@@ -8,6 +8,7 @@
 #include "core/model/ir.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -57,6 +58,10 @@ public:
     void set_file_variable(TargetFormat format, std::string_view key, std::string variable, std::string name) {
         file_variables_[format][std::string(key)].try_emplace(std::move(variable), std::move(name));
     }
+    /// By key, the number a Windows resource header defines the message's name as.
+    const StringMap<std::uint32_t>& numbers() const { return numbers_; }
+    /// By key, the printf conversions of the message's arguments by position, as `set_conversions` took them.
+    const StringMap<std::string>& conversions() const { return conversions_; }
 
 private:
     friend class ReaderContext;
@@ -80,6 +85,8 @@ private:
     StringMap<std::string> contexts_;
     std::map<TargetFormat, StringMap<std::string>> file_keys_;
     std::map<TargetFormat, StringMap<std::map<std::string, std::string>>> file_variables_;
+    StringMap<std::uint32_t> numbers_;
+    StringMap<std::string> conversions_;
 };
 
 /// How `ReaderContext::parse_icu_v1` reads: whether `<b>` is markup, and whether every choice is kept with the text,
@@ -154,6 +161,15 @@ public:
     /// Records the name the file's program passes the message's `variable` by.
     void set_file_variable(std::string_view key, std::string variable, std::string name) {
         stem_.set_file_variable(format_, key, std::move(variable), std::move(name));
+    }
+    /// Records the conversions that the message `key`'s arguments were written with, by position, when an integer's
+    /// is not the `%lld` that the build writes for a number: the app passes an `int` to `%d`, which a wider conversion
+    /// would read past. The same in every locale.
+    void set_conversions(std::string_view key, const std::vector<std::string>& conversions);
+
+    /// Records the number the program asks for the message `key` by, the same in every locale.
+    void set_number(std::string_view key, std::uint32_t number) {
+        stem_.numbers_.try_emplace(std::string(key), number);
     }
 
     /// Reports a problem of one message of this file.

@@ -1,5 +1,7 @@
+#include "base/files.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "core/emitters/names.h"
 #include "core/importers/placeholders.h"
 #include "core/importers/readers.h"
 #include "core/parser/fluent.h"
@@ -7,6 +9,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +179,48 @@ std::string_view rc_statement_type(const std::vector<std::string_view>& words) {
     return words[1];
 }
 
+/// The file of an `#include "resource.h"` line, when it names one in the script's folder or below it; empty otherwise.
+std::string_view rc_included_header(std::string_view line) {
+    if (!line.starts_with("#include"))
+        return {};
+    const std::string_view rest = trim(line.substr(8));
+    if (rest.size() < 3 || !rest.starts_with('"') || rest.find('"', 1) != rest.size() - 1)
+        return {};
+    const std::string_view name = rest.substr(1, rest.size() - 2);
+    if (name.starts_with('/') || name.starts_with('\\') || contains(name, "..") || contains(name, ':'))
+        return {};
+    return name;
+}
+
+/// A string id's number as a header defines it: decimal or hexadecimal, in the 16 bits an id has.
+std::optional<std::uint32_t> rc_number(std::string_view text) {
+    std::optional<std::uint32_t> number = text.starts_with("0x") || text.starts_with("0X")
+                                              ? parse_number<std::uint32_t>(text.substr(2), 16)
+                                              : parse_number<std::uint32_t>(text);
+    if (number && *number > 0xFFFF)
+        return std::nullopt;
+    return number;
+}
+
+/// By name, the numbers that the `#define NAME NUMBER` lines of the headers a script includes give.
+StringMap<std::uint32_t> rc_header_numbers(const Path& folder, const std::vector<std::string>& headers) {
+    StringMap<std::uint32_t> numbers;
+    for (const std::string& header : headers) {
+        // A header that cannot be read leaves its names unnumbered, which the build numbers itself.
+        const Result<std::string> text = read_text_file_within(folder, folder / replace_all(header, "\\", "/"));
+        if (!text)
+            continue;
+        for (const std::string_view line : split(*text, '\n')) {
+            const std::vector<std::string_view> words = split_whitespace(line);
+            if (words.size() < 3 || words[0] != "#define")
+                continue;
+            if (const std::optional<std::uint32_t> number = rc_number(words[2]))
+                numbers.try_emplace(std::string(words[1]), *number);
+        }
+    }
+    return numbers;
+}
+
 } // namespace
 
 std::string unescape_properties(std::string_view text) {
@@ -291,6 +337,8 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
     std::optional<std::string> pending;
     // An id whose string stands on the next line.
     std::optional<std::string> lone_id;
+    std::vector<std::string> headers;
+    std::vector<std::string> names;
     std::size_t number = 0;
     for (std::string_view raw : split(context.text(), '\n')) {
         ++number;
@@ -323,6 +371,8 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
         } else if (line.size() > 3 && line.starts_with("/*") && line.ends_with("*/")) {
             if (auto comment = clean_comment(line.substr(2, line.size() - 4)))
                 pending = std::move(comment);
+        } else if (const std::string_view header = rc_included_header(line); depth == 0 && !header.empty()) {
+            headers.emplace_back(header);
         } else if (depth == 0) {
             // The statement that the next block belongs to; its options (a dialog's CAPTION, STYLE and FONT, a
             // table's LANGUAGE) stand on lines of their own before the block.
@@ -359,10 +409,21 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
                 continue;
             }
             const std::string text = read_rc_string(line, quote);
+            // The app asks by the name as it stands, which the build keeps rather than derives from the key.
+            if (is_c_identifier(id)) {
+                context.set_file_key(id, id);
+                names.push_back(id);
+            }
             context.insert_imported_message(*resource, std::move(id),
                                             own ? parse_brace_pattern(text) : parse_printf_pattern(text),
                                             std::exchange(pending, std::nullopt), number);
         }
+    }
+    if (!headers.empty()) {
+        const StringMap<std::uint32_t> numbers = rc_header_numbers(context.path().parent_path(), headers);
+        for (const std::string& name : names)
+            if (const std::uint32_t* defined = find_value(numbers, name))
+                context.set_number(name, *defined);
     }
     return ReaderOutcome{};
 }

@@ -129,7 +129,8 @@ struct OutputShape {
     /// The extension, dot included, that makes `output` the file; any extension does when empty.
     std::string_view file_extension{};
     /// The file is not the only one but names those the writer puts in its folder: the source locale's file of a Java
-    /// bundle or an XLIFF domain, whose base name the other locales' take, or an Apple table in each locale's `.lproj`.
+    /// bundle, an XLIFF domain, an ARB template or the like, whose base name the other locales' take, or an Apple table
+    /// in each locale's `.lproj` and a resw map in each locale's folder.
     bool names_files_in_folder = false;
 };
 

@@ -162,6 +162,27 @@ END
                 ElementsAre("string 'long' (4098 chars) exceeds Win32 rc.exe STRINGTABLE limit of 4097 characters"));
 }
 
+// An imported script's names and numbers are the app's: they stand as kept, before any new key that would take the
+// same name, and a new key takes a number none took.
+TEST(WindowsRc, KeepsTheNamesAndNumbersAnImportGave) {
+    TargetConfig target = target_of(TargetFormat::WindowsRc);
+    target.keys = {{"hello", "IDS_HELLO"}, {"open", "ID_FILE_OPEN"}, {"spaced", "a key"}};
+    target.numbers = {{"hello", 102}, {"open", 0xE101}};
+    const Compiled result =
+        compile(mf2_catalog("Hello = New\nhello = Hello\nadded = Added\nopen = Open\nspaced = S\n"), target);
+    EXPECT_EQ(result.text("resource.h"), fmt::format(R"(// {}
+#pragma once
+
+#define IDS_HELLO_2 101 // Hello
+#define IDS_HELLO 102 // hello
+#define IDS_ADDED 103 // added
+#define ID_FILE_OPEN 57601 // open
+#define IDS_A_KEY 105 // spaced
+)",
+                                                     kHeader));
+    EXPECT_NE(result.text("en.rc").find("    ID_FILE_OPEN \"Open\"\n"), std::string::npos);
+}
+
 TEST(MozillaDtd, DeclaresEntitiesWithSafeCommentsAndValues) {
     const auto catalog = mf2_catalog("# a --- b\nx.2-fa = \"50%\" & <b>'s\n");
     EXPECT_EQ(compile(catalog, TargetFormat::MozillaDtd).text("en/messages.dtd"),

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -307,24 +308,74 @@ TEST(BuiltBack, PropertiesKeepTheBundlesBaseNameAndItsFileWithoutALocale) {
               (std::set<std::string>{"Messages.properties", "Messages_de.properties", "Messages_pt_BR.properties"}));
 }
 
-// .NET's `ResourceManager` takes the neutral texts from `Localisable.resx` and a culture's from
-// `Localisable.de.resx`, by the base name the app gives it.
-TEST(BuiltBack, ResxKeepTheBaseNameAndTheNeutralFile) {
-    TempDir original;
-    const auto resx = [](std::string_view value) {
+// An app asks for its files by the names they had: .NET's `ResourceManager` takes the neutral texts from
+// `Localisable.resx` and a culture's from `Localisable.de.resx`, by the base name the app gives it; UWP's
+// `ResourceLoader.GetForCurrentView("Errors")` reads `Strings/<language>/Errors.resw`; Flutter's `l10n.yaml` names its
+// template `intl_en.arb`; a WPF app merges the dictionary it names; go-i18n loads the files the app passes it.
+TEST(BuiltBack, FilesKeepTheNamesTheAppAsksThemBy) {
+    using Text = std::string (*)(std::string_view locale, std::string_view value);
+    const Text resx = [](std::string_view, std::string_view value) {
         return fmt::format(R"(<?xml version="1.0" encoding="utf-8"?>
 <root><data name="Quit" xml:space="preserve"><value>{}</value></data></root>
 )",
                            value);
     };
-    original.write("Properties/Localisable.resx", resx("Quit"));
-    original.write("Properties/Localisable.de.resx", resx("Beenden"));
-    const auto built = build_back(original.path(), "en");
-    const Path folder = built->project / "build/resx";
-    for (const auto& [name, value] :
-         {std::pair{"Localisable.resx", "Quit"}, std::pair{"Localisable.de.resx", "Beenden"}})
-        EXPECT_NE(must(read_file(folder / name)).find(fmt::format("<value>{}</value>", value)), std::string::npos)
-            << name;
+    const Text xaml = [](std::string_view, std::string_view value) {
+        return fmt::format(R"(<ResourceDictionary xmlns="http://schemas.microsoft.com/winfx/2006/xaml/presentation"
+    xmlns:x="http://schemas.microsoft.com/winfx/2006/xaml" xmlns:sys="clr-namespace:System;assembly=mscorlib">
+  <sys:String x:Key="Quit">{}</sys:String>
+</ResourceDictionary>
+)",
+                           value);
+    };
+    const Text arb = [](std::string_view locale, std::string_view value) {
+        return fmt::format(R"({{"@@locale": "{}", "Quit": "{}"}})", locale, value);
+    };
+    const Text toml = [](std::string_view, std::string_view value) {
+        return fmt::format("[Quit]\nother = \"{}\"\n", value);
+    };
+    const Text json = [](std::string_view, std::string_view value) {
+        return fmt::format(R"({{"Quit": {{"other": "{}"}}}})", value);
+    };
+    struct Case {
+        std::string_view output;
+        Text text;
+        /// The original's files of "en" and "de", and the build's, below its output.
+        std::array<std::string_view, 2> original;
+        std::array<std::string_view, 2> built;
+    };
+    const Case cases[] = {
+        {"build/resx",
+         resx,
+         {"Properties/Localisable.resx", "Properties/Localisable.de.resx"},
+         {"Localisable.resx", "Localisable.de.resx"}},
+        {"build/resw",
+         resx,
+         {"Strings/en/Errors.resw", "Strings/de/Errors.resw"},
+         {"Strings/en/Errors.resw", "Strings/de/Errors.resw"}},
+        {"build/arb", arb, {"lib/l10n/intl_en.arb", "lib/l10n/intl_de.arb"}, {"intl_en.arb", "intl_de.arb"}},
+        {"build/xaml", xaml, {"Lang/Texts.en.xaml", "Lang/Texts.de.xaml"}, {"Texts.en.xaml", "Texts.de.xaml"}},
+        {"build/go_i18n_toml",
+         toml,
+         {"i18n/translate.en.toml", "i18n/translate.de.toml"},
+         {"translate.en.toml", "translate.de.toml"}},
+        {"build/go_i18n_json",
+         json,
+         {"i18n/translate.en.json", "i18n/translate.de.json"},
+         {"translate.en.json", "translate.de.json"}},
+    };
+    const std::pair<std::string_view, std::string_view> texts[] = {{"en", "Quit"}, {"de", "Beenden"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.output);
+        TempDir original;
+        for (std::size_t i = 0; i < 2; ++i)
+            original.write(test.original[i], test.text(texts[i].first, texts[i].second));
+        const auto built = build_back(original.path(), "en");
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Result<std::string> written = read_file(built->project / test.output / test.built[i]);
+            EXPECT_NE(written.value_or("").find(texts[i].second), std::string::npos) << test.built[i];
+        }
+    }
 }
 
 TEST(BuiltBack, PropertiesCorpusProjectIsFormattedAsTheOriginalIs) {
@@ -569,17 +620,34 @@ TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
     const Json compared =
         compare({"apple", (folder / "Resources").string(), (built->project / "build/apple_strings").string()});
     EXPECT_GT(compared.get_object().at("compared").as_int64(), 500);
-    // Not mended yet: an integer argument is written "%lld" whatever width the app passes ("%d", "%u").
-    std::vector<std::string> widened;
-    for (const Json& difference : compared.get_object().at("changed").get_array()) {
-        EXPECT_FALSE(difference.get_array()[3].is_null()) << "lost: " << to_compact_json(difference);
-        if (difference.get_array().size() > 4)
-            widened.emplace_back(difference.get_array()[0].get_string());
+    expect_same_lookups(*built, compared, "apple-vienna",
+                        [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); });
+}
+
+// The app passes an `int` to "%d" and an `unsigned` to "%u", which "%lld" would read past: each argument keeps the
+// width the file wrote it with, in plain texts and in a plural's forms, and a double its decimals.
+TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
+    REQUIRE_TOOL("python3");
+    TempDir original;
+    for (const std::string_view locale : {"en", "de"}) {
+        original.write(fmt::format("{}.lproj/Localizable.strings", locale),
+                       "\"owner\" = \"%2$@ owns %1$u files\";\n\"bytes\" = \"%ld of %lld bytes, %i%%\";\n"
+                       "\"price\" = \"%.2f\";\n");
+        original.write(fmt::format("{}.lproj/Localizable.stringsdict", locale),
+                       R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>files</key><dict>
+<key>NSStringLocalizedFormatKey</key><string>%#@files@</string>
+<key>files</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>
+<key>NSStringFormatValueTypeKey</key><string>hu</string>
+<key>one</key><string>%hu file</string><key>other</key><string>%hu files</string></dict>
+</dict></dict></plist>
+)");
     }
-    const std::vector<std::string_view> known(widened.begin(), widened.end());
-    expect_same_lookups(
-        *built, compared, "apple-vienna",
-        [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); }, known);
+    const auto built = build_back(original.path(), "en");
+    const Json compared =
+        compare({"apple", original.path().string(), (built->project / "build/apple_strings").string()});
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 10);
+    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
 }
 
 // `NSLocalizedString(key, tableName: "InfoPlist", …)` reads `InfoPlist.strings`, and a String Catalog is a table by
@@ -655,6 +723,63 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
     }
 }
 
+// Windows resources.
+
+/// The string table of a resource script as the resource compiler makes it, decompiled: every string by its number,
+/// with its language.
+std::string compiled_string_table(const Path& script) {
+    const Path compiled = script.parent_path() / (script.stem().string() + ".res");
+    output_of(
+        {"llvm-rc", "/C", "65001", "/I", "/usr/share/mingw-w64/include", "/FO", compiled.string(), script.string()});
+    const Path decompiled = script.parent_path() / (script.stem().string() + ".decompiled.rc");
+    output_of({"x86_64-w64-mingw32-windres", "-i", compiled.string(), "-O", "rc", "-o", decompiled.string()});
+    return must(read_file(decompiled));
+}
+
+/// The numbers a resource header defines, by name.
+std::map<std::string, unsigned long> header_defines(const Path& header) {
+    std::map<std::string, unsigned long> defines;
+    for (const std::string_view line : split(must(read_file(header)), '\n')) {
+        const auto words = split_whitespace(line);
+        if (words.size() >= 3 && words[0] == "#define")
+            defines.emplace(words[1], std::stoul(std::string(words[2]), nullptr, 0));
+    }
+    return defines;
+}
+
+// The app's code asks `LoadString(IDS_HELLO)` by the number its `resource.h` gives the name: the build keeps the
+// script's names, MFC's `ID_` ones too, and the header's numbers, in any base and order.
+TEST(BuiltBack, ResourceScriptsKeepTheirNamesAndNumbers) {
+    REQUIRE_TOOL("llvm-rc");
+    REQUIRE_TOOL("x86_64-w64-mingw32-windres");
+    REQUIRE_AVAILABLE(path_exists("/usr/share/mingw-w64/include/winresrc.h"), "the MinGW-w64 headers");
+    TempDir original;
+    original.write("resource.h", "#define IDS_HELLO 2001\n#define ID_FILE_OPEN 0xE101\n#define IDD_ABOUT 100\n"
+                                 "#define IDS_APP_TITLE 103\n");
+    const auto script = [](std::string_view language, std::string_view hello, std::string_view open,
+                           std::string_view title) {
+        return fmt::format("#include <winresrc.h>\n#include \"resource.h\"\n\nLANGUAGE {}\n\nSTRINGTABLE\nBEGIN\n"
+                           "    IDS_HELLO \"{}\"\n    ID_FILE_OPEN \"{}\"\n    IDS_APP_TITLE \"{}\"\nEND\n",
+                           language, hello, open, title);
+    };
+    original.write("en.rc",
+                   script("LANG_ENGLISH, SUBLANG_ENGLISH_US", "Hello", "Opens a document\\nOpen", "Say \"\"hi\"\""));
+    original.write("de.rc",
+                   script("LANG_GERMAN, SUBLANG_GERMAN", "Hallo", "Öffnet ein Dokument\\nÖffnen", "Sag \"\"hallo\"\""));
+    const auto built = build_back(original.path(), "en");
+    const Path folder = built->project / "build/rc";
+    const std::map<std::string, unsigned long> defines = header_defines(folder / "resource.h");
+    for (const auto& [name, number] : header_defines(original / "resource.h"))
+        if (name != "IDD_ABOUT") {
+            EXPECT_EQ(defines.contains(name) ? defines.at(name) : 0, number) << name;
+        }
+    for (const std::string_view locale : {"en", "de"}) {
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(compiled_string_table(folder / fmt::format("{}.rc", locale)),
+                  compiled_string_table(original / fmt::format("{}.rc", locale)));
+    }
+}
+
 // Every format.
 
 std::string listed(const std::set<std::string>& keys) {
@@ -698,8 +823,6 @@ TEST(BuiltBack, EveryFormatIsBuiltUnderTheKeysItsFilesHad) {
     const std::set<TargetFormat> own_names = {TargetFormat::Fluent,           TargetFormat::FlutterArb,
                                               TargetFormat::WixWxl,           TargetFormat::MozillaDtd,
                                               TargetFormat::ComposeResources, TargetFormat::WindowsRc};
-    // Not mended yet: an RC script's names gain a second "IDS_", whatever the keys.
-    const std::set<TargetFormat> renamed_again = {TargetFormat::WindowsRc};
     for (std::size_t index = 0; index < kTargetFormatCount; ++index) {
         const auto format = static_cast<TargetFormat>(index);
         // gettext's entries are asked for by their source texts, and so are Qt's in contexts.
@@ -717,9 +840,7 @@ TEST(BuiltBack, EveryFormatIsBuiltUnderTheKeysItsFilesHad) {
         EXPECT_EQ(asked.contains(std::string(kNumber)), !own_names.contains(format)) << listed(asked);
         const TempDir built;
         compile(first.catalog, first.config.targets.front()).write_to(built);
-        if (!renamed_again.contains(format)) {
-            EXPECT_EQ(asked_keys(import_as(built.path(), format)), asked);
-        }
+        EXPECT_EQ(asked_keys(import_as(built.path(), format)), asked);
     }
 }
 

@@ -20,6 +20,8 @@ inline constexpr FormatRecord kGoI18nJsonRecord{
              .label = "Go go-i18n (.json)",
              .default_output = "build/go_i18n_json",
              .default_id = "go_i18n_json",
+             // The app loads the files it names, `translate.de.json`.
+             .output = {.may_be_file = true, .file_extension = ".json", .names_files_in_folder = true},
              .placeholders = {"{{.", "}}", kGoWarning, PlaceholderStyle::Report::Always, true},
              .highlight = TarvelinLanguage::Json,
              .family = "go",
@@ -35,6 +37,7 @@ inline constexpr FormatRecord kGoI18nTomlRecord{
              .label = "Go go-i18n (.toml)",
              .default_output = "build/go_i18n_toml",
              .default_id = "go_i18n_toml",
+             .output = {.may_be_file = true, .file_extension = ".toml", .names_files_in_folder = true},
              .placeholders = {"{{.", "}}", kGoWarning, PlaceholderStyle::Report::Always, true},
              .highlight = TarvelinLanguage::Toml,
              .family = "go",

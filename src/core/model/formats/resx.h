@@ -30,6 +30,8 @@ inline constexpr FormatRecord kWindowsReswRecord{
              .label = "Windows RESW (.resw)",
              .default_output = "build/resw",
              .default_id = "windows_resw",
+             // `ResourceLoader.GetForCurrentView("Errors")` reads `Strings/<language>/Errors.resw`.
+             .output = {.may_be_file = true, .file_extension = ".resw", .names_files_in_folder = true},
              .placeholders = {"{", "}"},
              .highlight = TarvelinLanguage::Xml,
              .family = "windows",

@@ -15,6 +15,8 @@ inline constexpr FormatRecord kWpfXamlRecord{
              .label = "WPF XAML (.xaml)",
              .default_output = "build/xaml",
              .default_id = "wpf_xaml",
+             // The app merges the dictionary it names, `Texts.de.xaml`.
+             .output = {.may_be_file = true, .file_extension = ".xaml", .names_files_in_folder = true},
              .highlight = TarvelinLanguage::Xml,
              .family = "dotnet",
              .menu_place = 240},
