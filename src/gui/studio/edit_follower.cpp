@@ -129,7 +129,8 @@ void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
 
 void EditFollower::tell_conflicts() {
     const LoadedProject* project = state_.workspace.active_project();
-    if ((document_.conflicts() == 0 && !document_.kept_over_emptied() && !document_.took_emptied_writes()) ||
+    if ((document_.conflicts() == 0 && !document_.kept_over_emptied() && !document_.took_emptied_writes() &&
+         !document_.took_held_open()) ||
         !document_.editor_file() || !project)
         return;
     const Path& path = document_.editor_file()->path;
@@ -141,6 +142,9 @@ void EditFollower::tell_conflicts() {
     if (document_.took_emptied_writes())
         notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
                          tf("notification-outside-change-after-emptying", {{"path", shown}}));
+    if (document_.took_held_open())
+        notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
+                         tf("notification-outside-change-held-open", {{"path", shown}}));
     if (document_.conflicts() > 0)
         notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
                          tf("notification-outside-change-kept-both",
