@@ -29,13 +29,13 @@ Result<FileSince> compared(std::optional<TakenStatus> look, Result<std::string> 
     }
     // Half a write is neither taken nor told as bytes that are not text: its writer is not done.
     const Writer writer = look ? writer_of(*look, settling) : Writer::Done;
-    if (writer == Writer::Writing) {
+    if (writer == Writer::Writing || writer == Writer::Holding) {
         give_back_read_buffer(std::move(*read));
-        return FileSince{FileSince::Kind::Unsettled, {{}, look}};
+        return FileSince{FileSince::Kind::Unsettled, {{}, look}, writer == Writer::Holding};
     }
     if (!is_valid_utf8(*read))
         return fail(TarvelinError::io(shown, "stream did not contain valid UTF-8"));
-    return FileSince{FileSince::Kind::Changed, {std::move(*read), look}, writer == Writer::Holding};
+    return FileSince{FileSince::Kind::Changed, {std::move(*read), look}, writer == Writer::LongHolding};
 }
 
 struct CloseListing {
@@ -139,7 +139,7 @@ Writer writer_of(const TakenStatus& look, const Settling& settling) {
     const std::optional<bool> held = held_open_for_writing(look.status);
     if (!held || !*held)
         return Writer::Done;
-    return look.taken_ns - look.status.ctime_ns < settling.held_ms * 1'000'000 ? Writer::Writing : Writer::Holding;
+    return look.taken_ns - look.status.ctime_ns < settling.held_ms * 1'000'000 ? Writer::Holding : Writer::LongHolding;
 }
 
 Result<SeenFile> read_seen(const Path& path) {

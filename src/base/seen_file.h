@@ -46,10 +46,13 @@ std::optional<bool> held_open_for_writing(const FileStatus& status);
 enum class Writer {
     /// Done, as far as can be known.
     Done,
-    /// Writing, or holding the file open to write more.
+    /// It wrote the file too short a while ago, by `being_written`.
     Writing,
-    /// Holding the file open still, but left alone for longer than `Settling::held_ms`: its change is taken as it is.
+    /// It has left the file alone, but still holds it open for writing.
     Holding,
+    /// It still holds the file open, but has left it alone for longer than `Settling::held_ms`: its change is taken as
+    /// it is.
+    LongHolding,
 };
 /// `being_written`, and for a file left alone for long enough, whether another process still holds it open for
 /// writing.
@@ -72,7 +75,8 @@ struct FileSince {
     /// The file as it is now, as seen by this comparison, what the next one compares with: its bytes only when they
     /// changed, for otherwise they are those seen.
     SeenFile now;
-    /// A change taken while another process, quiet for long, still held the file open for writing.
+    /// Whether another process holds the file open for writing, as asked of a change to be made over text of one's own:
+    /// `Unsettled` until it has left the file alone for `Settling::held_ms`, `Changed` after.
     bool held_open = false;
 };
 

@@ -125,11 +125,12 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
     if (held && seen && seen->look && seen->bytes != editor_file_->text) {
         const Writer writer = typed_unsaved ? writer_of(*seen->look, settling_)
                                             : (being_written(*seen->look, settling_) ? Writer::Writing : Writer::Done);
-        if (writer == Writer::Writing) {
+        if (writer == Writer::Writing || writer == Writer::Holding) {
             read_deferred_ = true;
+            held_by_writer_ = writer == Writer::Holding;
             return *editor_file_;
         }
-        took_held_open_ = writer == Writer::Holding;
+        took_held_open_ = writer == Writer::LongHolding;
     }
     if (typed_unsaved && !seen)
         return *editor_file_;
@@ -387,7 +388,8 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     ++revision_;
     conflicts_ += done->conflicts;
     kept_over_emptied_ = kept_over_emptied_ || done->kept_over_emptied;
-    took_held_open_ = took_held_open_ || done->held_open;
+    took_held_open_ = took_held_open_ || (done->held_open && !done->unsettled);
+    held_by_writer_ = done->unsettled && done->held_open;
     if (done->emptied)
         emptied_ = std::move(done->emptied);
     waiting_for_file_ = done->unsettled;
@@ -555,6 +557,7 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
     // Someone still writing the file is not written over, nor a file that is gone made again unasked: the editor
     // keeps its text, and the file stays as it was seen.
     done.unsettled = since->kind == FileSince::Kind::Unsettled;
+    done.held_open = since->held_open;
     done.gone = since->kind == FileSince::Kind::Gone && !work.create;
     if (done.unsettled || done.gone) {
         done.file = std::move(work.seen);
@@ -562,7 +565,6 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
         return done;
     }
     const bool changed = since->kind == FileSince::Kind::Changed;
-    done.held_open = since->held_open;
     std::string_view to_write = *done.text;
     std::string merged_text;
     if (changed) {
