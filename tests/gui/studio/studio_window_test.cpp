@@ -141,6 +141,28 @@ protected:
         return source_editor();
     }
 
+    /// Another program's new text of the file of `show_six_messages` over `model`: line 4 rewritten and a line added.
+    static ShownFileModel with_their_write(ShownFileModel model) {
+        model.lines[4] = "m4 = Neu 4";
+        model.lines.push_back("o0 = Neu 0");
+        return model;
+    }
+    /// Half of `with_their_write`'s text, cut within a line, and the rest.
+    static std::pair<std::string, std::string> halves_of_their_write(const ShownFileModel& model) {
+        const std::string written = with_their_write(model).text();
+        const std::size_t cut = written.find("Neu 4") + 2;
+        return {written.substr(0, cut), written.substr(cut)};
+    }
+    /// Whether the editor and the file of `show_six_messages` come to hold `model` with their write made over it.
+    bool come_to_hold_their_write_over(const ShownFileModel& model) {
+        const std::string text = with_their_write(model).text();
+        const bool held = gui->wait_until(
+            [&] { return gui->text("editor.source") == text && dir.read("app/locales/de/main.ftl") == text; },
+            std::chrono::seconds(5));
+        EXPECT_TRUE(held) << gui->text("editor.source") << "\n---\n" << dir.read("app/locales/de/main.ftl");
+        return held;
+    }
+
     /// Opens the import wizard from the start screen and has it scan the folder "legacy"; whether it got to the review.
     bool scan_legacy_in_import_wizard() {
         gui->click("editor.empty.import-localizations");
@@ -956,16 +978,6 @@ TEST_F(StudioWindow, AWriterThatPausesLongAfterEmptyingTheFileHasItsTextKeptWith
         << "told once that their text came late";
 }
 
-/// Half of another program's new text of the file of `show_six_messages`, cut within a line, and the rest: line 4
-/// rewritten and a line added.
-std::pair<std::string, std::string> halves_of_their_write(ShownFileModel theirs) {
-    theirs.lines[4] = "m4 = Neu 4";
-    theirs.lines.push_back("o0 = Neu 0");
-    std::string written = theirs.text();
-    const std::size_t cut = written.find("Neu 4") + 2;
-    return {written.substr(0, cut), written.substr(cut)};
-}
-
 /// Keys as they are sent, without the driver's wait for the save, which waits for the other program.
 void send_keys(QWidget* editor, std::string_view keys) {
     for (const char key : keys)
@@ -992,15 +1004,7 @@ TEST_F(StudioWindow, AWriterThatPausesInTheMiddleOfItsWriteHasItsWholeTextKeptWi
         EXPECT_TRUE(window->saving_source()) << "the keys wait";
         writer.write(rest);
     }
-    model.lines[4] = "m4 = Neu 4";
-    model.lines.push_back("o0 = Neu 0");
-    EXPECT_TRUE(gui->wait_until(
-        [&] {
-            return gui->text("editor.source") == model.text() && dir.read("app/locales/de/main.ftl") == model.text();
-        },
-        std::chrono::seconds(5)))
-        << gui->text("editor.source") << "\n---\n"
-        << dir.read("app/locales/de/main.ftl");
+    EXPECT_TRUE(come_to_hold_their_write_over(model));
     EXPECT_TRUE(recorded.notes.empty()) << recorded.notes.front();
 }
 
@@ -1026,15 +1030,7 @@ TEST_F(StudioWindow, AWriterThatHoldsTheFileOpenLongWithoutWritingNoLongerHoldsB
     writer.write(rest);
     writer.close();
     model.lines[1] += "abc";
-    model.lines[4] = "m4 = Neu 4";
-    model.lines.push_back("o0 = Neu 0");
-    EXPECT_TRUE(gui->wait_until(
-        [&] {
-            return gui->text("editor.source") == model.text() && dir.read("app/locales/de/main.ftl") == model.text();
-        },
-        std::chrono::seconds(5)))
-        << gui->text("editor.source") << "\n---\n"
-        << dir.read("app/locales/de/main.ftl");
+    EXPECT_TRUE(come_to_hold_their_write_over(model));
 }
 
 TEST_F(StudioWindow, KeysTypedWhileASaveTakesInAnotherProgramsChangeLandWhereTyped) {
