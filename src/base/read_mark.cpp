@@ -21,8 +21,8 @@ ReadMark ReadMark::of_file(const Path& path) {
 bool ReadMark::still_on_disk(const Path& path) const {
     if (!taken_)
         return false;
-    // Without a look at the file when it was read, the bytes decide.
-    const Result<FileSince> since = file_since_seen(path, bytes_.value_or(""), std::nullopt);
+    // Without a look at the file when it was read, the bytes decide; who is writing them does not matter here.
+    const Result<FileSince> since = file_since_seen(path, bytes_.value_or(""), std::nullopt, Settling{.held_ms = 0});
     if (!since)
         return false;
     return bytes_ ? since->kind == FileSince::Kind::Same : since->kind == FileSince::Kind::Gone;

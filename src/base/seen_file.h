@@ -27,10 +27,36 @@ struct Settling {
     std::int64_t quiet_ms = 1000;
     /// For an emptied file, which its writer may still be about to fill.
     std::int64_t emptied_ms = 3000;
+    /// For a file another process holds open for writing, as `cmd > file` does until the command ends, however long it
+    /// pauses: it is waited for until it has been left alone this long, so that a program that never closes it does not
+    /// hold back what was typed for ever. With 0 only the times above count.
+    std::int64_t held_ms = 60'000;
 };
 
-/// Whether the file that looked so may still be in the middle of someone's write.
+/// Whether the file that looked so may still be in the middle of someone's write, by the time since it was written.
 bool being_written(const TakenStatus& look, const Settling& settling);
+
+/// Whether a process other than this one holds the file that looked so open for writing. Only the user's own
+/// processes can be looked into, which are those that write the user's files. None when it cannot be known, as when
+/// the process table cannot be read: the file is then judged by time alone. It walks every descriptor of every
+/// process, so it is asked only about a change that would be made over text of one's own.
+std::optional<bool> held_open_for_writing(const FileStatus& status);
+
+/// How the writer of a change stands, as judged before the change is made over text of one's own.
+enum class Writer {
+    /// Done, as far as can be known.
+    Done,
+    /// It wrote the file too short a while ago, by `being_written`.
+    Writing,
+    /// It has left the file alone, but still holds it open for writing.
+    Holding,
+    /// It still holds the file open, but has left it alone for longer than `Settling::held_ms`: its change is taken as
+    /// it is.
+    LongHolding,
+};
+/// `being_written`, and for a file left alone for long enough, whether another process still holds it open for
+/// writing.
+Writer writer_of(const TakenStatus& look, const Settling& settling);
 
 /// How a file stands against what was seen of it.
 struct FileSince {
@@ -49,6 +75,9 @@ struct FileSince {
     /// The file as it is now, as seen by this comparison, what the next one compares with: its bytes only when they
     /// changed, for otherwise they are those seen.
     SeenFile now;
+    /// Whether another process holds the file open for writing, as asked of a change to be made over text of one's own:
+    /// `Unsettled` until it has left the file alone for `Settling::held_ms`, `Changed` after.
+    bool held_open = false;
 };
 
 /// Reads a file, looking at it first: a write during the read then shows as a change at the next comparison.

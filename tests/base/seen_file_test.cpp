@@ -1,5 +1,6 @@
 #include "base/seen_file.h"
 
+#include "support/other_writer.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -43,6 +44,44 @@ TEST(SeenFile, AFileBeingWrittenIsTakenAsChangedOnlyOnceItsWriterLeftItAlone) {
     EXPECT_EQ(must(file_since_seen(file, seen.bytes, seen.look, kSettling)).kind, FileSince::Kind::Same);
     std::filesystem::remove(file);
     EXPECT_EQ(must(file_since_seen(file, seen.bytes, seen.look, kSettling)).kind, FileSince::Kind::Gone);
+}
+
+TEST(SeenFile, AFileAnotherProcessHoldsOpenForWritingIsNotSettledUntilItIsClosedOrLongQuiet) {
+    const TempDir dir;
+    const Path file = dir.write("main.ftl", "a = 1\nb = 2\n");
+    const Path other = dir.write("other.ftl", "c = 3\n");
+    const SeenFile seen = must(read_seen(file));
+    const auto status = [&] { return look_at_file(file)->status; };
+    {
+        // Read only, by another process, or for writing by this one, or another file: none is a writer of this file.
+        const test::OtherWriter reader(file, O_RDONLY);
+        const test::OtherWriter writer_of_another(other, O_WRONLY);
+        const int own = ::open(file.c_str(), O_WRONLY);
+        EXPECT_EQ(held_open_for_writing(status()), false);
+        ::close(own);
+    }
+    const Settling settling{40, 160, 400};
+    test::OtherWriter writer(file, O_RDWR | O_TRUNC);
+    writer.write("a = 1\nb = ");
+    EXPECT_EQ(held_open_for_writing(status()), true);
+    // Past the settling by time, half written: still their write while they hold it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(settling.quiet_ms + 10));
+    EXPECT_EQ(must(file_since_seen(file, seen.bytes, seen.look, settling)).kind, FileSince::Kind::Unsettled);
+    EXPECT_EQ(must(file_since_seen(file, seen.bytes, seen.look, {40, 160, 0})).kind, FileSince::Kind::Changed)
+        << "by time alone, as without the bound";
+    // Left alone past the bound, what it holds is taken, and said to be held still.
+    std::this_thread::sleep_for(std::chrono::milliseconds(settling.held_ms));
+    FileSince since = must(file_since_seen(file, seen.bytes, seen.look, settling));
+    EXPECT_EQ(since.kind, FileSince::Kind::Changed);
+    EXPECT_TRUE(since.held_open);
+    writer.write("3\n");
+    writer.close();
+    EXPECT_EQ(held_open_for_writing(status()), false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(settling.quiet_ms + 10));
+    since = must(file_since_seen(file, seen.bytes, seen.look, settling));
+    EXPECT_EQ(since.kind, FileSince::Kind::Changed);
+    EXPECT_EQ(since.now.bytes, "a = 1\nb = 3\n");
+    EXPECT_FALSE(since.held_open);
 }
 
 } // namespace

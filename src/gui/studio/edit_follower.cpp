@@ -51,6 +51,11 @@ EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigat
     });
 }
 
+milliseconds EditFollower::settle_wait() const {
+    // As for an emptied file: every look at who holds it walks every process.
+    return milliseconds(document_.held_by_writer() ? 250 : 100);
+}
+
 void EditFollower::watch_emptied() {
     if (document_.watching_emptied() && !emptied_timer_.isActive())
         emptied_timer_.start();
@@ -104,7 +109,7 @@ void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
     watch_emptied();
     // Someone else is writing the file: what was typed is written over what they wrote once they are done.
     if (document_.waiting_for_file())
-        settle_timer_.start();
+        settle_timer_.start(settle_wait());
     if (!*saved)
         return;
     if (path.filename() == "tarvelin.toml") {
@@ -129,7 +134,8 @@ void EditFollower::after_saved(const Path& path, const Result<bool>& saved) {
 
 void EditFollower::tell_conflicts() {
     const LoadedProject* project = state_.workspace.active_project();
-    if ((document_.conflicts() == 0 && !document_.kept_over_emptied() && !document_.took_emptied_writes()) ||
+    if ((document_.conflicts() == 0 && !document_.kept_over_emptied() && !document_.took_emptied_writes() &&
+         !document_.took_held_open()) ||
         !document_.editor_file() || !project)
         return;
     const Path& path = document_.editor_file()->path;
@@ -141,6 +147,9 @@ void EditFollower::tell_conflicts() {
     if (document_.took_emptied_writes())
         notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
                          tf("notification-outside-change-after-emptying", {{"path", shown}}));
+    if (document_.took_held_open())
+        notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
+                         tf("notification-outside-change-held-open", {{"path", shown}}));
     if (document_.conflicts() > 0)
         notifier_.notify(kit::Tone::Warning, t("notification-outside-change-title"),
                          tf("notification-outside-change-kept-both",
@@ -315,7 +324,7 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead& read) {
             // Someone is still writing it: looked at again once they may be done.
             if (document_.read_deferred()) {
                 read_once_settled_ = document_.editor_file()->path;
-                settle_timer_.start();
+                settle_timer_.start(settle_wait());
             } else if (const LoadedProject* shown = state_.workspace.active_project();
                        was_gone && !document_.editor_file()->gone && shown &&
                        !holds_.is_active_project_held(state_.workspace) && document_.save_again()) {

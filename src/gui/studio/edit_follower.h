@@ -82,6 +82,8 @@ private:
     void tell_conflicts();
     /// Starts looking at a file someone emptied, if the document watches one.
     void watch_emptied();
+    /// How long the editor leaves a file someone is writing before it looks again.
+    std::chrono::milliseconds settle_wait() const;
 
     StudioState& state_;
     SourceDocument& document_;

@@ -103,6 +103,7 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
     conflicts_ = 0;
     kept_over_emptied_ = false;
     took_emptied_writes_ = false;
+    took_held_open_ = false;
     read_deferred_ = false;
     const bool held = editor_file_ && editor_file_->readable && same_path(editor_file_->path, path);
     // What they wrote into the file they emptied comes before what the file holds now, which replaced it.
@@ -116,15 +117,21 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
         editor_file_->gone = true;
         return *editor_file_;
     }
-    // Half of someone's write is neither shown nor made over what was typed: the file is read again once they are
-    // done.
-    if (held && seen && seen->look && being_written(*seen->look, settling_) && seen->bytes != editor_file_->text) {
-        read_deferred_ = true;
-        return *editor_file_;
-    }
     // What was typed and could not be saved is kept, made over the file's new text, as is what was typed while the
     // file was gone over what came back.
     const bool typed_unsaved = held && *editor_text_ != editor_file_->text;
+    // Half of someone's write is neither shown nor made over what was typed: the file is read again once they are
+    // done. Whether they still hold it open is asked only where there is typed text to make over it.
+    if (held && seen && seen->look && seen->bytes != editor_file_->text) {
+        const Writer writer = typed_unsaved ? writer_of(*seen->look, settling_)
+                                            : (being_written(*seen->look, settling_) ? Writer::Writing : Writer::Done);
+        if (writer == Writer::Writing || writer == Writer::Holding) {
+            read_deferred_ = true;
+            held_by_writer_ = writer == Writer::Holding;
+            return *editor_file_;
+        }
+        took_held_open_ = writer == Writer::LongHolding;
+    }
     if (typed_unsaved && !seen)
         return *editor_file_;
     if (typed_unsaved) {
@@ -138,6 +145,8 @@ const EditorFile& SourceDocument::load(const Path& path, Result<SeenFile> seen,
             emptied_ = keep_emptied(path, boundary, editor_file_->text, seen->look);
             editor_file_->look.reset();
         } else {
+            if (took_held_open_)
+                emptied_ = keep_emptied(path, boundary, seen->bytes, seen->look);
             editor_file_->text = std::move(seen->bytes);
             editor_file_->look = seen->look;
         }
@@ -280,6 +289,7 @@ Result<bool> SourceDocument::save(std::string_view text) {
     conflicts_ = 0;
     kept_over_emptied_ = false;
     took_emptied_writes_ = false;
+    took_held_open_ = false;
     take_typed(text);
     std::optional<SaveWork> work = work_to_save(true);
     if (!work)
@@ -305,6 +315,7 @@ Result<bool> SourceDocument::recreate() {
     conflicts_ = 0;
     kept_over_emptied_ = false;
     took_emptied_writes_ = false;
+    took_held_open_ = false;
     // Written even as loaded: the file is what is missing.
     SaveWork work{editor_file_->path, boundary_, editor_file_->text, std::nullopt, editor_text_, settling_, true};
     remember_own_write({work.path, work.text, clock_()});
@@ -326,6 +337,7 @@ void SourceDocument::start_saving() {
         return;
     // Told already, before the save of what it took.
     took_emptied_writes_ = false;
+    took_held_open_ = false;
     // A change the watcher reports meanwhile is this write's while the file holds what it writes.
     remember_own_write({work->path, work->text, clock_()});
     // A read of the file before the write is done may be older than what the write finds.
@@ -355,6 +367,7 @@ void SourceDocument::take_saving(Saving& saving) {
     conflicts_ = 0;
     kept_over_emptied_ = false;
     took_emptied_writes_ = false;
+    took_held_open_ = false;
     // What was typed while it wrote, or what it found made over what was typed. A file someone is writing is looked
     // at again when the window asks, once they may be done; one that is gone waits for the user.
     if (result && !waiting_for_file_ && !editor_file_->gone)
@@ -375,6 +388,8 @@ Result<bool> SourceDocument::saved(Result<SaveDone> done) {
     ++revision_;
     conflicts_ += done->conflicts;
     kept_over_emptied_ = kept_over_emptied_ || done->kept_over_emptied;
+    took_held_open_ = took_held_open_ || (done->held_open && !done->unsettled);
+    held_by_writer_ = done->unsettled && done->held_open;
     if (done->emptied)
         emptied_ = std::move(done->emptied);
     waiting_for_file_ = done->unsettled;
@@ -435,12 +450,15 @@ Result<FileSince> settled_since(const FileDescriptor& file, const Path& path, st
     using namespace std::chrono;
     const steady_clock::time_point give_up =
         steady_clock::now() + milliseconds(settling.quiet_ms + settling.emptied_ms);
+    // By time alone: this wait is bounded, and asking who holds the file at each of its rounds would walk every
+    // process a hundred times a second.
+    const Settling by_time{settling.quiet_ms, settling.emptied_ms, 0};
     for (;;) {
-        Result<FileSince> since = open_file_since_seen(file, path, seen, look, settling);
+        Result<FileSince> since = open_file_since_seen(file, path, seen, look, by_time);
         if (!since || since->kind != FileSince::Kind::Unsettled)
             return since;
         if (steady_clock::now() >= give_up)
-            return open_file_since_seen(file, path, seen, look, Settling{0, 0});
+            return open_file_since_seen(file, path, seen, look, Settling{0, 0, 0});
         std::this_thread::sleep_for(milliseconds(10));
     }
 }
@@ -465,7 +483,7 @@ Result<MergedWrite> write_merged(const Path& path, const SourceDocument::SaveWor
                 return true;
             // The file replaced is judged at once: its change time is the rename's, and the text that took its place
             // lacks their change while it waits.
-            Result<FileSince> since = replaced ? open_file_since_seen(file, path, seen, look, Settling{0, 0})
+            Result<FileSince> since = replaced ? open_file_since_seen(file, path, seen, look, Settling{0, 0, 0})
                                                : settled_since(file, path, seen, look, work.settling);
             if (!since) {
                 // What cannot be compared is not written over.
@@ -539,6 +557,7 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
     // Someone still writing the file is not written over, nor a file that is gone made again unasked: the editor
     // keeps its text, and the file stays as it was seen.
     done.unsettled = since->kind == FileSince::Kind::Unsettled;
+    done.held_open = since->held_open;
     done.gone = since->kind == FileSince::Kind::Gone && !work.create;
     if (done.unsettled || done.gone) {
         done.file = std::move(work.seen);
@@ -552,8 +571,12 @@ Result<SourceDocument::SaveDone> SourceDocument::write_over_seen(SaveWork& work)
         MadeOver over = made_over(work.seen, *done.text, since->now.bytes);
         done.conflicts = over.merge.conflicts;
         done.kept_over_emptied = over.kept_over_emptied;
+        // What a writer that still holds the file writes into it later is taken as what an emptied file's writer
+        // writes: the name leads to this save's file by then.
         if (over.kept_over_emptied)
             done.emptied = keep_emptied(path, work.boundary, work.seen, since->now.look);
+        else if (done.held_open)
+            done.emptied = keep_emptied(path, work.boundary, since->now.bytes, since->now.look);
         if (over.merge.text == since->now.bytes) {
             // The file holds it already: as when the editor had nothing to add to someone else's change.
             done.merged = since->now.bytes != *done.text;

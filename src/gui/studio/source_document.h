@@ -119,6 +119,12 @@ public:
     bool kept_over_emptied() const { return kept_over_emptied_; }
     /// Whether the last load, or `take_emptied_writes`, took what someone wrote into the file they emptied.
     bool took_emptied_writes() const { return took_emptied_writes_; }
+    /// Whether the last save or load took a change of a file that another process, after leaving it alone for longer
+    /// than `Settling::held_ms`, still held open for writing: what it writes later comes as a change of its own.
+    bool took_held_open() const { return took_held_open_; }
+    /// Whether what the editor waits for, as `waiting_for_file` or `read_deferred` tell, is another process that holds
+    /// the file open for writing: looked at less often than a file just written, as every look walks the process table.
+    bool held_by_writer() const { return held_by_writer_; }
     /// Whether a file that someone else emptied is watched for what they write into it yet (`take_emptied_writes`).
     bool watching_emptied() const { return emptied_.has_value(); }
     /// Makes what someone wrote into the file they emptied, since the editor's text replaced it, over the editor's
@@ -177,6 +183,9 @@ public:
         bool unsettled = false;
         bool gone = false;
         bool kept_over_emptied = false;
+        /// Whether another process held the file open for writing: it was waited for while `unsettled`, else it had
+        /// left the file alone for long and its change was made over all the same.
+        bool held_open = false;
         /// The file someone emptied that this save replaced, kept open for what they may still write into it.
         std::optional<EmptiedFile> emptied;
         /// Someone else's change made over the editor's text that the file does not hold yet, as when the write after
@@ -234,6 +243,8 @@ private:
     std::size_t conflicts_ = 0;
     bool kept_over_emptied_ = false;
     bool took_emptied_writes_ = false;
+    bool took_held_open_ = false;
+    bool held_by_writer_ = false;
     bool waiting_for_file_ = false;
     bool read_deferred_ = false;
     std::optional<OwnWrite> last_own_write_;

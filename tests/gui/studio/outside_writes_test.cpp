@@ -4,6 +4,7 @@
 
 #include "gui/studio/shown_file_model.h"
 #include "support/faults/disk_faults.h"
+#include "support/other_writer.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -223,6 +224,41 @@ TEST_F(OutsideWrites, AFileThatStaysEmptiedIsNeverMergedOverWhatWasTyped) {
     document.load(file);
     take();
     EXPECT_EQ(shown, "");
+}
+
+TEST_F(OutsideWrites, KeysWaitForAnotherProcessHoldingTheFileOpenUnlessWhoHoldsItCannotBeKnown) {
+    model.lines = {"u0 = user", "o0 = other", "u1 = user", "o1 = other"};
+    dir.write("app/main.ftl", model.text());
+    document.load(file);
+    take();
+    Lines theirs = model;
+    theirs.lines[3] = "o1 = changed";
+    const std::string written = theirs.text();
+    const std::size_t cut = written.find("changed") + 3;
+    test::OtherWriter writer(file);
+    writer.write(written.substr(0, cut));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettling.emptied_ms + 30));
+    {
+        // Half written and left alone for longer than any settling: nothing is taken nor written while they hold it.
+        const test::DiskFaults recorded;
+        type(0, "!");
+        EXPECT_TRUE(document.waiting_for_file());
+        EXPECT_EQ(dir.read("app/main.ftl"), written.substr(0, cut));
+        const std::vector<test::DiskEvent> events = recorded.events();
+        ASSERT_EQ(events.size(), 1U) << "one look, and no write";
+        EXPECT_EQ(events[0].call, test::DiskCall::LookAtProcesses);
+    }
+    {
+        // A look that fails knows nothing: the file is judged by time, as one nobody holds, and the save goes on.
+        const test::DiskFaults failed(1, test::Fault::Eio);
+        (void)document.save(shown);
+        take();
+        EXPECT_FALSE(document.waiting_for_file());
+        ASSERT_FALSE(failed.events().empty());
+        EXPECT_TRUE(failed.events()[0].failed);
+    }
+    EXPECT_EQ(dir.read("app/main.ftl"), shown);
+    EXPECT_NE(shown.find("u0 = user!"), std::string::npos) << shown;
 }
 
 TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {

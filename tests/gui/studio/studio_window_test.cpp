@@ -16,6 +16,7 @@
 #include "support/environment.h"
 #include "support/faults/disk_faults.h"
 #include "support/gui/driver.h"
+#include "support/other_writer.h"
 #include "support/process.h"
 
 #include <QPlainTextEdit>
@@ -129,15 +130,37 @@ protected:
     }
 
     /// Shows a translation of six messages in the editor, with the model of what the file must hold.
-    kit::CodeEditor* show_six_messages(ShownFileModel& model) {
+    kit::CodeEditor* show_six_messages(ShownFileModel& model, std::optional<Settling> settling = std::nullopt) {
         write_project("app", target_toml("web", "icu_v1", "out"));
         for (int line = 0; line < 6; ++line)
             model.lines.push_back(fmt::format("m{} = Wert {}", line, line));
         dir.write("app/locales/de/main.ftl", model.text());
-        open_window({dir / "app"});
+        open_window({dir / "app"}, settling);
         gui->click(row_of(dir / "app/locales/de/main.ftl"));
         gui->click("editor.source");
         return source_editor();
+    }
+
+    /// Another program's new text of the file of `show_six_messages` over `model`: line 4 rewritten and a line added.
+    static ShownFileModel with_their_write(ShownFileModel model) {
+        model.lines[4] = "m4 = Neu 4";
+        model.lines.push_back("o0 = Neu 0");
+        return model;
+    }
+    /// Half of `with_their_write`'s text, cut within a line, and the rest.
+    static std::pair<std::string, std::string> halves_of_their_write(const ShownFileModel& model) {
+        const std::string written = with_their_write(model).text();
+        const std::size_t cut = written.find("Neu 4") + 2;
+        return {written.substr(0, cut), written.substr(cut)};
+    }
+    /// Whether the editor and the file of `show_six_messages` come to hold `model` with their write made over it.
+    bool come_to_hold_their_write_over(const ShownFileModel& model) {
+        const std::string text = with_their_write(model).text();
+        const bool held = gui->wait_until(
+            [&] { return gui->text("editor.source") == text && dir.read("app/locales/de/main.ftl") == text; },
+            std::chrono::seconds(5));
+        EXPECT_TRUE(held) << gui->text("editor.source") << "\n---\n" << dir.read("app/locales/de/main.ftl");
+        return held;
     }
 
     /// Opens the import wizard from the start screen and has it scan the folder "legacy"; whether it got to the review.
@@ -953,6 +976,61 @@ TEST_F(StudioWindow, AWriterThatPausesLongAfterEmptyingTheFileHasItsTextKeptWith
                                     }),
               1)
         << "told once that their text came late";
+}
+
+/// Keys as they are sent, without the driver's wait for the save, which waits for the other program.
+void send_keys(QWidget* editor, std::string_view keys) {
+    for (const char key : keys)
+        QTest::sendKeyEvent(QTest::Click, editor, static_cast<Qt::Key>(std::toupper(key)), key, {});
+}
+
+TEST_F(StudioWindow, AWriterThatPausesInTheMiddleOfItsWriteHasItsWholeTextKeptWithTheKeysTypedMeanwhile) {
+    // As `cmd > file` whose command stops halfway for longer than any settling: what the file holds meanwhile is half
+    // of their text, cut within a line. The keys typed then wait until the program closes the file, and are made over
+    // its whole text, which still reaches the file.
+    ShownFileModel model;
+    kit::CodeEditor* editor = show_six_messages(model, Settling{60, 240});
+    ASSERT_NE(editor, nullptr);
+    editor->go_to(1, 1000);
+    const auto [half, rest] = halves_of_their_write(model);
+    {
+        test::OtherWriter writer(dir / "app/locales/de/main.ftl");
+        writer.write(half);
+        send_keys(editor, "abc");
+        model.lines[1] += "abc";
+        // Well past the settling of a file that holds something, and of an emptied one.
+        QTest::qWait(900);
+        EXPECT_EQ(dir.read("app/locales/de/main.ftl"), half) << "nothing is written over it";
+        EXPECT_TRUE(window->saving_source()) << "the keys wait";
+        writer.write(rest);
+    }
+    EXPECT_TRUE(come_to_hold_their_write_over(model));
+    EXPECT_TRUE(recorded.notes.empty()) << recorded.notes.front();
+}
+
+TEST_F(StudioWindow, AWriterThatHoldsTheFileOpenLongWithoutWritingNoLongerHoldsBackTheKeysAndIsTold) {
+    // The bound, lowered from a minute: then what the file holds is taken, the keys are saved with it, and the user is
+    // told. What the program writes later still comes to the editor and the file.
+    ShownFileModel model;
+    kit::CodeEditor* editor = show_six_messages(model, Settling{60, 240, 400});
+    ASSERT_NE(editor, nullptr);
+    editor->go_to(1, 1000);
+    const auto [half, rest] = halves_of_their_write(model);
+    test::OtherWriter writer(dir / "app/locales/de/main.ftl");
+    writer.write(half);
+    send_keys(editor, "abc");
+    std::string typed_over_half = half;
+    typed_over_half.insert(typed_over_half.find("m2 ") - 1, "abc");
+    EXPECT_TRUE(gui->wait_until([&] { return dir.read("app/locales/de/main.ftl") == typed_over_half; },
+                                std::chrono::seconds(5)))
+        << dir.read("app/locales/de/main.ftl");
+    EXPECT_FALSE(window->saving_source());
+    ASSERT_EQ(recorded.notes.size(), 1U);
+    EXPECT_THAT(recorded.notes[0], HasSubstr("still has locales/de/main.ftl open for writing"));
+    writer.write(rest);
+    writer.close();
+    model.lines[1] += "abc";
+    EXPECT_TRUE(come_to_hold_their_write_over(model));
 }
 
 TEST_F(StudioWindow, KeysTypedWhileASaveTakesInAnotherProgramsChangeLandWhereTyped) {

@@ -166,9 +166,12 @@ int create_at(int folder, const char* name, int flags, mode_t mode, const char* 
     static const auto open_at = next<Open>("openat");
     static const auto open_at64 = next<Open>("openat64");
     const auto call = std::string_view(real) == "openat" ? open_at : open_at64;
-    if ((flags & O_CREAT) == 0 || !counting())
+    const bool process_table = (flags & O_CREAT) == 0 && std::string_view(name) == "/proc";
+    if (((flags & O_CREAT) == 0 && !process_table) || !counting())
         return call(folder, name, flags, mode);
-    Step step({.call = DiskCall::Create, .folder = folder_of(folder, name), .name = name});
+    Step step({.call = process_table ? DiskCall::LookAtProcesses : DiskCall::Create,
+               .folder = process_table ? FileIdentity{} : folder_of(folder, name),
+               .name = name});
     if (step.fails())
         return -1;
     const int opened = call(folder, name, flags, mode);
@@ -288,7 +291,8 @@ std::optional<std::string> unflushed_publication(std::span<const DiskEvent> even
             if (event.left != event.folder)
                 unflushed_names.try_emplace(event.left, event.name);
             break;
-        case DiskCall::Remove: break;
+        case DiskCall::Remove:
+        case DiskCall::LookAtProcesses: break;
         }
     }
     if (!unflushed_names.empty())

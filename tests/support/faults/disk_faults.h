@@ -12,8 +12,9 @@
 
 namespace tarvelin::test {
 
-/// The calls by which a process changes what a disk holds, as this program's writers make them through the C library.
-enum class DiskCall { Create, Write, Flush, Rename, MakeFolder, Remove };
+/// The calls by which a process changes what a disk holds, as this program's writers make them through the C library,
+/// and the opening of the process table, where it looks for who else holds a file open for writing.
+enum class DiskCall { Create, Write, Flush, Rename, MakeFolder, Remove, LookAtProcesses };
 
 /// What becomes of the call a fault is set for.
 enum class Fault {
