@@ -995,7 +995,7 @@ CREATE TABLE search_sizes (
     key_id INTEGER NOT NULL,
     tokens INTEGER NOT NULL
 );
-CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens, key_id);
+CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens);
 CREATE TABLE search_short_texts (
     folded TEXT NOT NULL,
     id INTEGER NOT NULL,
@@ -1413,7 +1413,7 @@ CREATE TABLE search_sizes (
     key_id INTEGER NOT NULL,
     tokens INTEGER NOT NULL
 );
-CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens, key_id);
+CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens);
 CREATE TABLE search_short_texts (
     folded TEXT NOT NULL,
     id INTEGER NOT NULL,

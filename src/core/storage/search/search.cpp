@@ -95,10 +95,11 @@ const std::string& key_rows_statement() {
     return statement;
 }
 
-/// The next ?4 indexed rows after the row ?1, ?2, ?3 in the order of their sizes, then keys and ids.
+/// The next ?3 indexed rows after the row ?1, ?2 in the order of their sizes, then ids: the index of sizes holds the
+/// ids beside them, and no more, as the walk's end asks only the sizes.
 constexpr std::string_view kRowsBySize =
     "SELECT id, key_id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE (tokens, key_id, id) > (?1, ?2, ?3) ORDER BY tokens, key_id, id LIMIT ?4";
+    "WHERE (tokens, id) > (?1, ?2) ORDER BY tokens, id LIMIT ?3";
 
 /// The indexed rows whose ids are the JSON array `ids`, as `search_rows` shows them: the entries and the documents each
 /// looked up by id.
@@ -484,25 +485,22 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
     TRY(best.offer(std::move(found)));
     if (walk) {
-        std::tuple<std::int64_t, std::int64_t, std::int64_t> after{-1, 0, 0};
+        std::pair<std::int64_t, std::int64_t> after{-1, 0};
         while (true) {
             std::vector<FoundRow> rows;
             std::int64_t read = 0;
-            TRY(database.for_each_row(kRowsBySize,
-                                      {std::get<0>(after), std::get<1>(after), std::get<2>(after), kWalkRows},
-                                      [&](sql::Row& row) {
-                                          ++read;
-                                          const std::int64_t id = row.integer();
-                                          const std::int64_t key_id = row.integer();
-                                          const std::int64_t tokens = row.integer();
-                                          after = {tokens, key_id, id};
-                                          key_row(id, key_id, tokens, rows);
-                                      }));
+            TRY(database.for_each_row(kRowsBySize, {after.first, after.second, kWalkRows}, [&](sql::Row& row) {
+                ++read;
+                const std::int64_t id = row.integer();
+                const std::int64_t key_id = row.integer();
+                const std::int64_t tokens = row.integer();
+                after = {tokens, id};
+                key_row(id, key_id, tokens, rows);
+            }));
             TRY(best.offer(std::move(rows)));
             // A row of the rest has as many tokens as the last, or more, and its key holds the phrase no more often
             // than the key found most often.
-            if (read < kWalkRows ||
-                (best.full() && bm25_rank(index, most_key_places, std::get<0>(after)) > best.worst()))
+            if (read < kWalkRows || (best.full() && bm25_rank(index, most_key_places, after.first) > best.worst()))
                 break;
         }
     }

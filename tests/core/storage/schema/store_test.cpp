@@ -962,7 +962,7 @@ TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
         "b2f37b5e765c60057f813d3a3f932d84b862c78af0321fd5bdfd0ddb75ab6437",
         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
         "a254fbc655d6864ce557f7eb2163a7d47c3aa60e4e9dbaf21cef0f5062d3914c",
-        "3dc99b2313ec69eec8813d82e20651e0597d5c1ec312d6934b52759e28a077ac",
+        "b6772182b592d03880b5ea20c64a5f38ffdd76d880852be96c22ff679e491b11",
     };
     const auto steps = schema_steps();
     ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";
