@@ -986,14 +986,21 @@ END;
 /// its key and of its text as the index holds them, are kept beside its id and its key's, in the order of their size
 /// too, counted as the row is indexed. The rows indexed before are counted after the step, at an open, in parts that
 /// leave the write lock free between them: `search_sizes_backfill` holds the id the last part ended at, and goes once
-/// every row is counted.
+/// every row is counted. A search of two characters finds the rows that hold them through the trigrams that begin or
+/// end with them; a key or text folded to fewer than three characters has none, so the rows of those are kept by
+/// that folded text, in `search_short_texts`, counted in the same parts.
 constexpr const char* kSearchRowSizes = R"sql(
 CREATE TABLE search_sizes (
     id INTEGER PRIMARY KEY,
     key_id INTEGER NOT NULL,
     tokens INTEGER NOT NULL
 );
-CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens, key_id);
+CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens);
+CREATE TABLE search_short_texts (
+    folded TEXT NOT NULL,
+    id INTEGER NOT NULL,
+    PRIMARY KEY (folded, id)
+) WITHOUT ROWID;
 
 DROP TRIGGER search_index_additions_ii;
 DROP TRIGGER search_index_removals_ii;
@@ -1005,11 +1012,16 @@ CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_addit
     SELECT new.id, k.id, max(length(fold_for_matching(new.entry_key)) - 2, 0)
            + max(length(fold_for_matching(new.content)) - 2, 0)
     FROM search_keys k WHERE k.entry_key = new.entry_key;
+    INSERT OR IGNORE INTO search_short_texts(folded, id)
+    SELECT folded, new.id FROM (SELECT fold_for_matching(new.entry_key) AS folded
+                                UNION SELECT fold_for_matching(new.content)) WHERE length(folded) < 3;
 END;
 CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_removals BEGIN
     INSERT INTO search_index_fts(search_index_fts, rowid, content)
     VALUES ('delete', new.id, fold_for_matching(new.content));
     DELETE FROM search_sizes WHERE id = new.id;
+    DELETE FROM search_short_texts
+    WHERE folded IN (fold_for_matching(new.entry_key), fold_for_matching(new.content)) AND id = new.id;
     UPDATE search_keys SET rows = rows - 1 WHERE entry_key = new.entry_key;
     DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
 END;
@@ -1401,7 +1413,12 @@ CREATE TABLE search_sizes (
     key_id INTEGER NOT NULL,
     tokens INTEGER NOT NULL
 );
-CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens, key_id);
+CREATE INDEX idx_search_sizes_tokens ON search_sizes(tokens);
+CREATE TABLE search_short_texts (
+    folded TEXT NOT NULL,
+    id INTEGER NOT NULL,
+    PRIMARY KEY (folded, id)
+) WITHOUT ROWID;
 CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_additions BEGIN
     INSERT INTO search_index_fts(rowid, content) VALUES (new.id, fold_for_matching(new.content));
     INSERT INTO search_keys(entry_key, rows) VALUES (new.entry_key, 1)
@@ -1410,11 +1427,16 @@ CREATE TRIGGER search_index_additions_ii INSTEAD OF INSERT ON search_index_addit
     SELECT new.id, k.id, max(length(fold_for_matching(new.entry_key)) - 2, 0)
            + max(length(fold_for_matching(new.content)) - 2, 0)
     FROM search_keys k WHERE k.entry_key = new.entry_key;
+    INSERT OR IGNORE INTO search_short_texts(folded, id)
+    SELECT folded, new.id FROM (SELECT fold_for_matching(new.entry_key) AS folded
+                                UNION SELECT fold_for_matching(new.content)) WHERE length(folded) < 3;
 END;
 CREATE TRIGGER search_index_removals_ii INSTEAD OF INSERT ON search_index_removals BEGIN
     INSERT INTO search_index_fts(search_index_fts, rowid, content)
     VALUES ('delete', new.id, fold_for_matching(new.content));
     DELETE FROM search_sizes WHERE id = new.id;
+    DELETE FROM search_short_texts
+    WHERE folded IN (fold_for_matching(new.entry_key), fold_for_matching(new.content)) AND id = new.id;
     UPDATE search_keys SET rows = rows - 1 WHERE entry_key = new.entry_key;
     DELETE FROM search_keys WHERE entry_key = new.entry_key AND rows = 0;
 END;

@@ -137,7 +137,8 @@ constexpr std::int64_t kSizesCountedAPart = 4'096;
 /// in parts, each its own transaction, the write lock left free between them as a sync leaves it: at 100,000 keys in
 /// 20 locales, two million rows were seconds of another program's wait. The open returns once every row is counted,
 /// so no search sees the sizes in part; a store closed between two parts goes on at its next open, and a row indexed
-/// meanwhile has the size its trigger gave it.
+/// meanwhile has the size its trigger gave it. The rows whose key or text folds to fewer than three characters are
+/// kept by it in the same parts.
 Result<> count_indexed_sizes(sql::Database& database) {
     TRY_ASSIGN(const bool pending,
                database.query_one("SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'search_sizes_backfill')",
@@ -151,6 +152,14 @@ Result<> count_indexed_sizes(sql::Database& database) {
                     "FROM (SELECT id, entry_key, content FROM search_rows WHERE id > ?1 AND id <= ?2) r "
                     "CROSS JOIN search_keys k ON k.entry_key = r.entry_key WHERE r.id >= {} OR NOT {}",
                     kFirstSearchDocumentId, entry_text_pending_sql("r.id")));
+    static const std::string& short_part = *new std::string(
+        fmt::format("WITH r AS (SELECT s.id AS id, fold_for_matching(s.entry_key) AS folded_key, "
+                    "fold_for_matching(s.content) AS folded_text FROM search_rows s WHERE s.id > ?1 AND s.id <= ?2 "
+                    "AND (s.id >= {} OR NOT {})) "
+                    "INSERT OR IGNORE INTO search_short_texts(folded, id) "
+                    "SELECT folded_key, id FROM r WHERE length(folded_key) < 3 "
+                    "UNION SELECT folded_text, id FROM r WHERE length(folded_text) < 3",
+                    kFirstSearchDocumentId, entry_text_pending_sql("s.id")));
     WriteLockShare share;
     bool done = false;
     while (!done) {
@@ -172,6 +181,7 @@ Result<> count_indexed_sizes(sql::Database& database) {
                 return database.execute_script("DROP TABLE search_sizes_backfill;");
             }
             TRY(database.execute(part, {*after, *last}));
+            TRY(database.execute(short_part, {*after, *last}));
             return database.execute("UPDATE search_sizes_backfill SET after_id = ?1", {*last});
         }));
     }

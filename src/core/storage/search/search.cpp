@@ -95,21 +95,29 @@ const std::string& key_rows_statement() {
     return statement;
 }
 
-/// The next ?4 indexed rows after the row ?1, ?2, ?3 in the order of their sizes, then keys and ids.
+/// The next ?3 indexed rows after the row ?1, ?2 in the order of their sizes, then ids: the index of sizes holds the
+/// ids beside them, and no more, as the walk's end asks only the sizes.
 constexpr std::string_view kRowsBySize =
     "SELECT id, key_id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE (tokens, key_id, id) > (?1, ?2, ?3) ORDER BY tokens, key_id, id LIMIT ?4";
+    "WHERE (tokens, id) > (?1, ?2) ORDER BY tokens, id LIMIT ?3";
+
+/// The indexed rows whose ids are the JSON array `ids`, as `search_rows` shows them: the entries and the documents each
+/// looked up by id.
+std::string rows_of_ids_sql(std::string_view ids) {
+    return fmt::format(
+        "SELECT e.id AS id, CAST(e.project_id AS TEXT) AS scope_key, e.project_id AS project_id, e.locale AS locale, "
+        "e.entry_kind AS doc_type, e.entry_key AS entry_key, 'entry:' || e.id AS source_ref, e.raw_body AS content "
+        "FROM entries e WHERE e.id IN (SELECT value FROM json_each({0})) AND e.id < {1} "
+        "UNION ALL SELECT id, scope_key, project_id, locale, doc_type, entry_key, source_ref, content "
+        "FROM search_documents WHERE id IN (SELECT value FROM json_each({0})) AND id >= {1}",
+        ids, kFirstSearchDocumentId);
+}
 
 /// Of the rows ?1, those the filters take, with what a hit shows of them.
 const std::string& wanted_rows_statement() {
-    static const std::string& statement = *new std::string(fmt::format(
-        "SELECT d.id, d.doc_type, d.locale, d.source_ref, d.content FROM ("
-        "SELECT e.id AS id, CAST(e.project_id AS TEXT) AS scope_key, e.project_id AS project_id, e.locale AS locale, "
-        "e.entry_kind AS doc_type, 'entry:' || e.id AS source_ref, e.raw_body AS content FROM entries e "
-        "WHERE e.id IN (SELECT value FROM json_each(?1)) AND e.id < {1} "
-        "UNION ALL SELECT id, scope_key, project_id, locale, doc_type, source_ref, content FROM search_documents "
-        "WHERE id IN (SELECT value FROM json_each(?1)) AND id >= {1}) d WHERE {0}",
-        search_filters(), kFirstSearchDocumentId));
+    static const std::string& statement =
+        *new std::string(fmt::format("SELECT d.id, d.doc_type, d.locale, d.source_ref, d.content FROM ({}) d WHERE {}",
+                                     rows_of_ids_sql("?1"), search_filters()));
     return statement;
 }
 
@@ -477,25 +485,22 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
     BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
     TRY(best.offer(std::move(found)));
     if (walk) {
-        std::tuple<std::int64_t, std::int64_t, std::int64_t> after{-1, 0, 0};
+        std::pair<std::int64_t, std::int64_t> after{-1, 0};
         while (true) {
             std::vector<FoundRow> rows;
             std::int64_t read = 0;
-            TRY(database.for_each_row(kRowsBySize,
-                                      {std::get<0>(after), std::get<1>(after), std::get<2>(after), kWalkRows},
-                                      [&](sql::Row& row) {
-                                          ++read;
-                                          const std::int64_t id = row.integer();
-                                          const std::int64_t key_id = row.integer();
-                                          const std::int64_t tokens = row.integer();
-                                          after = {tokens, key_id, id};
-                                          key_row(id, key_id, tokens, rows);
-                                      }));
+            TRY(database.for_each_row(kRowsBySize, {after.first, after.second, kWalkRows}, [&](sql::Row& row) {
+                ++read;
+                const std::int64_t id = row.integer();
+                const std::int64_t key_id = row.integer();
+                const std::int64_t tokens = row.integer();
+                after = {tokens, id};
+                key_row(id, key_id, tokens, rows);
+            }));
             TRY(best.offer(std::move(rows)));
             // A row of the rest has as many tokens as the last, or more, and its key holds the phrase no more often
             // than the key found most often.
-            if (read < kWalkRows ||
-                (best.full() && bm25_rank(index, most_key_places, std::get<0>(after)) > best.worst()))
+            if (read < kWalkRows || (best.full() && bm25_rank(index, most_key_places, after.first) > best.worst()))
                 break;
         }
     }
@@ -526,12 +531,13 @@ const std::string& substring_entries_statement() {
     return statement;
 }
 
-/// The rows of `table`, `search_rows` or the documents of the search table, that hold the substring, by the same rule.
+/// The rows of `table`, `search_rows`, the documents of the search table or some rows of either, that hold the
+/// substring, by the same rule.
 std::string substring_rows_sql(std::string_view table) {
     return fmt::format(
         "SELECT d.doc_type, d.locale, d.entry_key, d.source_ref, d.content, 0.0 FROM {} d "
         "WHERE (instr(fold_for_matching(d.entry_key), ?1) > 0 OR instr(fold_for_matching(d.content), ?1) > 0) "
-        "AND {} ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC LIMIT ?5",
+        "AND {} ORDER BY d.entry_key ASC, d.locale ASC, d.doc_type ASC, d.id ASC LIMIT ?5",
         table, search_filters());
 }
 
@@ -559,6 +565,90 @@ SearchHit map_search_hit(sql::Row& row) {
     return hit;
 }
 
+/// Of the indexed rows ?6, those that hold the substring, by the same rule and in the same order.
+const std::string& substring_rows_of_statement() {
+    static const std::string& statement =
+        *new std::string(substring_rows_sql(fmt::format("({})", rows_of_ids_sql("?6"))));
+    return statement;
+}
+
+/// The trigrams of each index, with each place that holds one, asked by their terms: made once a connection.
+constexpr const char* kIndexTerms =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.search_index_terms USING fts5vocab(main, search_index_fts, 'instance');"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.search_keys_terms USING fts5vocab(main, search_keys_fts, 'instance');";
+
+/// The least text above every text that begins with `prefix`, byte by byte as the index orders its terms; empty
+/// when there is none.
+std::string bytes_after(std::string_view prefix) {
+    std::string after(prefix);
+    while (!after.empty() && static_cast<unsigned char>(after.back()) == 0xFF)
+        after.pop_back();
+    if (!after.empty())
+        after.back() = static_cast<char>(static_cast<unsigned char>(after.back()) + 1);
+    return after;
+}
+
+/// What one index, of texts or of keys, is asked of its terms: the first from a text on, those in a range, and one.
+struct PairTerms {
+    std::string_view first;
+    std::string_view range;
+    std::string_view exact;
+};
+
+/// The rows of one index that hold the pair of characters `pair` in a text of three or more: a trigram that begins
+/// with it, or, at the text's end, one that ends with it. The characters that may come before it are those that begin
+/// a trigram, found one by one in the order of the terms, a few dozen in most projects.
+Result<std::vector<std::int64_t>> rows_with_pair(sql::Database& database, const PairTerms& terms,
+                                                 const std::string& pair) {
+    std::vector<std::int64_t> rows;
+    const auto add = [&](sql::Row& row) { rows.push_back(row.integer()); };
+    TRY(database.for_each_row(terms.range, {pair, bytes_after(pair)}, add));
+    std::string from;
+    while (true) {
+        TRY_ASSIGN(const std::optional<std::string> term,
+                   database.query_optional(terms.first, {from}, [](sql::Row& row) { return row.text(); }));
+        if (!term || term->empty())
+            break;
+        const std::string first = term->substr(0, first_char(*term).size);
+        TRY(database.for_each_row(terms.exact, {first + pair}, add));
+        from = bytes_after(first);
+        if (from.empty())
+            break;
+    }
+    return rows;
+}
+
+constexpr PairTerms kTextTerms{"SELECT term FROM temp.search_index_terms WHERE term >= ?1 LIMIT 1",
+                               "SELECT doc FROM temp.search_index_terms WHERE term >= ?1 AND term < ?2",
+                               "SELECT doc FROM temp.search_index_terms WHERE term = ?1"};
+constexpr PairTerms kKeyTerms{"SELECT term FROM temp.search_keys_terms WHERE term >= ?1 LIMIT 1",
+                              "SELECT doc FROM temp.search_keys_terms WHERE term >= ?1 AND term < ?2",
+                              "SELECT doc FROM temp.search_keys_terms WHERE term = ?1"};
+
+/// The first `limit` indexed rows that hold the pair of characters `folded`, read only among those that do: the rows
+/// whose text holds it, the rows of the keys that do, and the rows whose key or text is the pair itself.
+Result<std::vector<SearchHit>> pair_hits(sql::Database& database, const std::string& folded, std::int64_t project_id,
+                                         const sql::Values& arguments) {
+    TRY(database.execute_script(kIndexTerms));
+    TRY_ASSIGN(std::vector<std::int64_t> ids, rows_with_pair(database, kTextTerms, folded));
+    TRY_ASSIGN(std::vector<std::int64_t> key_ids, rows_with_pair(database, kKeyTerms, folded));
+    if (!key_ids.empty()) {
+        std::ranges::sort(key_ids);
+        key_ids.erase(std::ranges::unique(key_ids).begin(), key_ids.end());
+        TRY(database.for_each_row(key_rows_statement(), {sql::json_integers(key_ids), project_id},
+                                  [&](sql::Row& row) { ids.push_back(row.integer()); }));
+    }
+    TRY(database.for_each_row("SELECT id FROM search_short_texts WHERE folded = ?1", {folded},
+                              [&](sql::Row& row) { ids.push_back(row.integer()); }));
+    if (ids.empty())
+        return std::vector<SearchHit>();
+    std::ranges::sort(ids);
+    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    sql::Values parameters = arguments;
+    parameters.emplace_back(sql::json_integers(ids));
+    return database.query(substring_rows_of_statement(), parameters, map_search_hit);
+}
+
 /// The keys a short search walks before it scans every row instead: a few milliseconds, in which a common substring
 /// finds a page of hits.
 constexpr std::int64_t kShortWalkKeys = 256;
@@ -576,9 +666,13 @@ Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std
     sql::Values walk = arguments;
     walk.emplace_back(kShortWalkKeys);
     TRY_ASSIGN(std::vector<SearchHit> hits, database.query(substring_entries_statement(), walk, map_search_hit));
-    // Short of the limit, the hits of later keys may belong among the first.
-    if (hits.size() < static_cast<std::size_t>(limit))
+    // Short of the limit, the hits of later keys may belong among the first: those of a pair are read among the rows
+    // that hold it, those of one character among every row.
+    if (hits.size() < static_cast<std::size_t>(limit)) {
+        if (char_count(folded) == 2)
+            return pair_hits(database, folded, project_id, arguments);
         return database.query(substring_statement(), arguments, map_search_hit);
+    }
     TRY_ASSIGN(std::vector<SearchHit> documents,
                database.query(substring_documents_statement(), arguments, map_search_hit));
     const auto order = [](const SearchHit& hit) {
