@@ -119,9 +119,9 @@ TargetCompileResult emit_flutter_arb(const ProjectCatalog& catalog, const Target
         std::string head =
             "{" + without_braces(to_pretty_json(
                       Json(JsonObject{{"@@x-generated", output.header()}, {"@@locale", locale.underscored_tag()}})));
-        locale.add_file(locale_file_name(target, locale, catalog.source_locale, '_', true,
-                                         "app_" + locale.underscored_tag() + ".arb"),
-                        std::move(head), messages, "\n}\n");
+        locale.add_file(
+            locale_file_name(target, locale, catalog.source_locale, "app_" + locale.underscored_tag() + ".arb"),
+            std::move(head), messages, "\n}\n");
     });
     result.names = kept_names;
     return result;

@@ -143,7 +143,7 @@ TargetCompileResult emit_go_i18n(const ProjectCatalog& catalog, const TargetConf
         EntryMembers<GoI18nMessage> messages;
         for (const EntryContext& entry : locale.entries())
             messages.insert(entry.file_key(), build_go_i18n_message(entry), entry);
-        const std::string file = locale_file_name(target, locale, catalog.source_locale, '.', false,
+        const std::string file = locale_file_name(target, locale, catalog.source_locale,
                                                   "active." + locale.tag() + (as_toml ? ".toml" : ".json"));
         warn_unserved_locale(locale, file);
         if (as_toml) {

@@ -54,7 +54,7 @@ std::string bundle_file_name(const TargetConfig& target, const LocaleOutput& loc
                              std::string_view bundle) {
     if (!output_names_file(target.format, target.output))
         return fmt::format("{}_{}.properties", bundle.empty() ? "messages" : bundle, locale.underscored_tag());
-    return file_named_after_source(target, locale, source, '_', true, bundle);
+    return file_named_after_source(target, locale, source, bundle);
 }
 
 template <class Entries>

@@ -37,7 +37,7 @@ std::string resx_file_name(const TargetConfig& target, const LocaleOutput& local
         return "Strings/" + locale.tag() + "/" +
                (output_names_file(target.format, target.output) ? target.output.filename().string()
                                                                 : std::string("Resources.resw"));
-    return locale_file_name(target, locale, catalog.source_locale, '.', false, "Strings." + locale.tag() + ".resx");
+    return locale_file_name(target, locale, catalog.source_locale, "Strings." + locale.tag() + ".resx");
 }
 
 } // namespace

@@ -813,9 +813,12 @@ TargetCompileResult TargetOutput::write_locales(const std::function<void(LocaleO
 }
 
 std::string file_named_after_source(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
-                                    char separator, bool underscored, std::string_view bundle) {
+                                    std::string_view bundle) {
     if (locale.is_source() && bundle.empty())
         return target.output.filename().string();
+    const OutputShape& shape = format_info(target.format).output;
+    const char separator = shape.locale_separator;
+    const bool underscored = shape.underscored_tags;
     const auto spelt = [&](const LanguageId& id) { return underscored ? replace_all(id.tag(), "-", "_") : id.tag(); };
     std::string base = target.output.stem().string();
     const std::string own = separator + spelt(source);
@@ -830,10 +833,10 @@ std::string file_named_after_source(const TargetConfig& target, const LocaleOutp
 }
 
 std::string locale_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
-                             char separator, bool underscored, std::string own) {
+                             std::string own) {
     if (!output_names_file(target.format, target.output))
         return own;
-    return file_named_after_source(target, locale, source, separator, underscored);
+    return file_named_after_source(target, locale, source);
 }
 
 } // namespace tarvelin

@@ -423,13 +423,13 @@ private:
 
 /// A locale's file where the target's output names the source locale's ("build/Messages_en_US.properties",
 /// "build/messages.xlf"): that file for the source; for another, the source's base name (its name without the
-/// source's tag), `separator` and the locale's tag, with "_" between its subtags when `underscored`. A `bundle` given
-/// takes the base name's place, for the files of another bundle named alike ("Errors.properties",
+/// source's tag), then the locale's tag as the format's files join them (`OutputShape::locale_separator`). A `bundle`
+/// given takes the base name's place, for the files of another bundle named alike ("Errors.properties",
 /// "Errors_de.properties").
 std::string file_named_after_source(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
-                                    char separator, bool underscored, std::string_view bundle = {});
+                                    std::string_view bundle = {});
 /// The same where the output names a file, else `own`, the format's own name of the locale's file.
 std::string locale_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
-                             char separator, bool underscored, std::string own);
+                             std::string own);
 
 } // namespace tarvelin

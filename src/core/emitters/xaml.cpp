@@ -38,9 +38,8 @@ TargetCompileResult emit_wpf_xaml(const ProjectCatalog& catalog, const TargetCon
             write_escaped_comment(xml, entry);
             xml.text_element("sys:String", value, with_space_preserve({{"x:Key", entry.file_key()}}, value));
         }
-        locale.add_file(
-            locale_file_name(target, locale, catalog.source_locale, '.', false, "Strings." + locale.tag() + ".xaml"),
-            std::move(xml).finish());
+        locale.add_file(locale_file_name(target, locale, catalog.source_locale, "Strings." + locale.tag() + ".xaml"),
+                        std::move(xml).finish());
     });
 }
 

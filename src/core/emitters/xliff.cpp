@@ -749,10 +749,9 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
     layout.start_document(xml, output, locale);
     std::string head = xml.take_written();
     // Angular and Symfony find "messages.fr.xlf" by the name of the source's file.
-    const std::string name =
-        output_names_file(output.target().format, output.target().output)
-            ? file_named_after_source(output.target(), locale, output.catalog().source_locale, '.', false)
-            : locale.tag() + ".xlf";
+    const std::string name = output_names_file(output.target().format, output.target().output)
+                                 ? file_named_after_source(output.target(), locale, output.catalog().source_locale)
+                                 : locale.tag() + ".xlf";
     locale.add_file(name, std::move(head), distinct ? *distinct : asked, std::move(xml).finish(),
                     [](const PrintedEntry& entry) { return entry.markup(); });
 }

@@ -398,29 +398,28 @@ std::string source_file_stem(const std::string& stem, const LoadedStems& loaded)
     return join(folders, "/");
 }
 
-/// How a format's files name their locale after a base name the app asks by: "Messages_de_DE.properties",
-/// "messages.de.xlf", "Strings.de.resx", "intl_de.arb"; or, `in_folder`, by the locale's folder alone, each file
-/// named as the app asks for it ("Strings/de/Errors.resw").
+/// A format whose files name their locale after a base name the app asks by, as the format's own output names them
+/// (`OutputShape::locale_separator`): "Messages_de_DE.properties", "messages.de.xlf", "Strings.de.resx",
+/// "intl_de.arb"; or, `in_folder`, by the locale's folder alone, each file named as the app asks for it
+/// ("Strings/de/Errors.resw").
 struct NamedByLocale {
     TargetFormat format;
-    char separator;
-    std::string_view extension;
     /// Whether the writer builds several bundles, each after its own name.
     bool bundles = false;
     bool in_folder = false;
 };
 constexpr NamedByLocale kNamedByLocale[] = {
-    {TargetFormat::JavaProperties, '_', ".properties", true},
-    {TargetFormat::XliffV1, '.', ".xlf"},
-    {TargetFormat::XliffV2, '.', ".xlf"},
-    {TargetFormat::XliffV21, '.', ".xlf"},
-    {TargetFormat::XliffV22, '.', ".xlf"},
-    {TargetFormat::DotnetResx, '.', ".resx"},
-    {TargetFormat::WindowsResw, '.', ".resw", false, true},
-    {TargetFormat::FlutterArb, '_', ".arb"},
-    {TargetFormat::WpfXaml, '.', ".xaml"},
-    {TargetFormat::GoI18nJson, '.', ".json"},
-    {TargetFormat::GoI18nToml, '.', ".toml"},
+    {TargetFormat::JavaProperties, true},
+    {TargetFormat::XliffV1},
+    {TargetFormat::XliffV2},
+    {TargetFormat::XliffV21},
+    {TargetFormat::XliffV22},
+    {TargetFormat::DotnetResx},
+    {TargetFormat::WindowsResw, false, true},
+    {TargetFormat::FlutterArb},
+    {TargetFormat::WpfXaml},
+    {TargetFormat::GoI18nJson},
+    {TargetFormat::GoI18nToml},
 };
 
 /// The source locale's file of a format whose files are named by locale, when every file of the format is named so
@@ -428,12 +427,13 @@ constexpr NamedByLocale kNamedByLocale[] = {
 /// Another bundle's files are built after its own name, in the same way.
 std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& selections, const NamedByLocale& naming,
                                          const LanguageId& source_locale) {
+    const OutputShape& shape = format_info(naming.format).output;
     std::optional<std::string> base;
     std::optional<Path> source;
     for (const ImportSelection& selection : selections) {
         if (selection.format != naming.format)
             continue;
-        if (selection.path.extension() != naming.extension)
+        if (selection.path.extension() != shape.file_extension)
             return std::nullopt;
         const std::string stem = selection.path.stem().string();
         std::string own = stem;
@@ -441,7 +441,7 @@ std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& sel
             selection.locale ? selection.locale : infer_locale_from_path(selection.path, selection.relative_path);
         if (locale && !naming.in_folder) {
             // The locale is named by the file's name, or by a folder, which these names do not follow.
-            const std::string suffix = naming.separator + *locale;
+            const std::string suffix = shape.locale_separator + *locale;
             const auto spelt = [](std::string text) { return ascii_lower(replace_all(text, "_", "-")); };
             if (stem.size() <= suffix.size() || spelt(stem.substr(stem.size() - suffix.size())) != spelt(suffix))
                 return std::nullopt;
@@ -459,7 +459,7 @@ std::optional<Path> source_file_as_named(const std::vector<ImportSelection>& sel
     }
     if (!base)
         return std::nullopt;
-    return source.value_or(Path(*base + std::string(naming.extension)));
+    return source.value_or(Path(*base + std::string(shape.file_extension)));
 }
 
 /// Where a format whose files the app asks for by name is built, its files named as the import found them: a Java

@@ -132,6 +132,10 @@ struct OutputShape {
     /// bundle, an XLIFF domain, an ARB template or the like, whose base name the other locales' take, or an Apple table
     /// in each locale's `.lproj` and a resw map in each locale's folder.
     bool names_files_in_folder = false;
+    /// Between such a file's base name and another locale's tag ("Messages_de_DE.properties": '_', "messages.de.xlf":
+    /// '.'), and whether the tag's subtags are joined by '_' too, as Java's locales are.
+    char locale_separator = '.';
+    bool underscored_tags = false;
 };
 
 struct FormatInfo {

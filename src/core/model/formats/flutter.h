@@ -18,7 +18,11 @@ inline constexpr FormatRecord kFlutterArbRecord{
              .default_output = "build/arb",
              .default_id = "flutter",
              // Flutter's `l10n.yaml` names the template, `intl_en.arb`, whose prefix the other locales' take.
-             .output = {.may_be_file = true, .file_extension = ".arb", .names_files_in_folder = true},
+             .output = {.may_be_file = true,
+                        .file_extension = ".arb",
+                        .names_files_in_folder = true,
+                        .locale_separator = '_',
+                        .underscored_tags = true},
              .highlight = TarvelinLanguage::Json,
              .family = "flutter",
              .menu_place = 60},

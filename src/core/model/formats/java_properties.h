@@ -14,7 +14,11 @@ inline constexpr FormatRecord kJavaPropertiesRecord{
              .default_output = "build/properties",
              .default_id = "java_properties",
              // `ResourceBundle` asks for the bundle's files by the base name the app gives it.
-             .output = {.may_be_file = true, .file_extension = ".properties", .names_files_in_folder = true},
+             .output = {.may_be_file = true,
+                        .file_extension = ".properties",
+                        .names_files_in_folder = true,
+                        .locale_separator = '_',
+                        .underscored_tags = true},
              .highlight = TarvelinLanguage::Properties,
              .family = "java",
              .menu_place = 330},
