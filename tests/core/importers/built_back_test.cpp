@@ -739,7 +739,8 @@ std::string compiled_string_table(const Path& script) {
 /// The numbers a resource header defines, by name.
 std::map<std::string, unsigned long> header_defines(const Path& header) {
     std::map<std::string, unsigned long> defines;
-    for (const std::string_view line : split(must(read_file(header)), '\n')) {
+    const std::string text = must(read_file(header));
+    for (const std::string_view line : split(text, '\n')) {
         const auto words = split_whitespace(line);
         if (words.size() >= 3 && words[0] == "#define")
             defines.emplace(words[1], std::stoul(std::string(words[2]), nullptr, 0));
