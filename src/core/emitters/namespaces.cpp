@@ -8,11 +8,10 @@
 #include <array>
 
 namespace tarvelin {
-namespace {
 
-std::string source_file_name(const EntryContext& entry, const LanguageId& source, const LanguageId& locale,
+std::string source_file_name(const FlattenedEntry& entry, const LanguageId& source, const LanguageId& locale,
                              std::string_view default_name) {
-    const Path file(entry.entry().message->span.file.value_or(""));
+    const Path file(entry.message->span.file.value_or(""));
     // The entry may be the source's, standing in for a missing translation.
     const auto names_locale = [&](const Path& name) {
         const std::string text = name.string();
@@ -33,13 +32,11 @@ std::string source_file_name(const EntryContext& entry, const LanguageId& source
     return file.stem().string();
 }
 
-} // namespace
-
 OrderedMap<std::string, std::vector<EntryContext>>
 entries_by_source_file(const LocaleOutput& locale, const LanguageId& source, std::string_view default_name) {
     OrderedMap<std::string, std::vector<EntryContext>> files;
     for (const EntryContext& entry : locale.entries())
-        files[source_file_name(entry, source, locale.locale(), default_name)].push_back(entry);
+        files[source_file_name(entry.entry(), source, locale.locale(), default_name)].push_back(entry);
     return files;
 }
 

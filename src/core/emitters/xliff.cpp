@@ -1,4 +1,5 @@
 #include "core/emitters/names.h"
+#include "core/emitters/namespaces.h"
 #include "core/emitters/writers.h"
 #include "core/emitters/xliff_inline.h"
 #include "core/emitters/xml_file.h"
@@ -748,12 +749,25 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
     XmlWriter xml = start_xml_file(output);
     layout.start_document(xml, output, locale);
     std::string head = xml.take_written();
+    const TargetConfig& target = output.target();
+    const LanguageId& source = output.catalog().source_locale;
+    const PrintedItems<PrintedEntry>& printed = distinct ? *distinct : asked;
+    const auto markup = [](const PrintedEntry& entry) { return entry.markup(); };
     // Angular and Symfony find "messages.fr.xlf" by the name of the source's file.
-    const std::string name = output_names_file(output.target().format, output.target().output)
-                                 ? file_named_after_source(output.target(), locale, output.catalog().source_locale)
-                                 : locale.tag() + ".xlf";
-    locale.add_file(name, std::move(head), distinct ? *distinct : asked, std::move(xml).finish(),
-                    [](const PrintedEntry& entry) { return entry.markup(); });
+    const bool named = output_names_file(target.format, target.output);
+    if (!named || !target.namespaces) {
+        const std::string name = named ? file_named_after_source(target, locale, source) : locale.tag() + ".xlf";
+        locale.add_file(name, std::move(head), printed, std::move(xml).finish(), markup);
+        return;
+    }
+    // Symfony loads each domain by its own file ("validators.fr.xlf"): each source file is a domain, and one named
+    // after its locale is the output's.
+    OrderedMap<std::string, std::vector<PrintedEntry>> domains;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        domains[source_file_name(pairs[i].entry(), source, locale.locale(), {})].push_back(printed[i]);
+    const std::string tail = std::move(xml).finish();
+    for (const auto& [domain, entries] : domains)
+        locale.add_file(file_named_after_source(target, locale, source, domain), head, entries, tail, markup);
 }
 
 } // namespace

@@ -410,10 +410,10 @@ struct NamedByLocale {
 };
 constexpr NamedByLocale kNamedByLocale[] = {
     {TargetFormat::JavaProperties, true},
-    {TargetFormat::XliffV1},
-    {TargetFormat::XliffV2},
-    {TargetFormat::XliffV21},
-    {TargetFormat::XliffV22},
+    {TargetFormat::XliffV1, true},
+    {TargetFormat::XliffV2, true},
+    {TargetFormat::XliffV21, true},
+    {TargetFormat::XliffV22, true},
     {TargetFormat::DotnetResx},
     {TargetFormat::WindowsResw, false, true},
     {TargetFormat::FlutterArb},

@@ -260,6 +260,24 @@ std::optional<KeyDefinition> find_key_definition(const LocaleResource& resource,
     return KeyDefinition{owner, attribute->first, &attribute->second};
 }
 
+namespace {
+
+/// Whether the format's writer builds each source file under its own name, as several bundles (Java), tables (Apple)
+/// or domains (XLIFF) of one import are asked for by name.
+bool writes_bundles(TargetFormat format) {
+    switch (format) {
+    case TargetFormat::JavaProperties:
+    case TargetFormat::AppleStrings:
+    case TargetFormat::XliffV1:
+    case TargetFormat::XliffV2:
+    case TargetFormat::XliffV21:
+    case TargetFormat::XliffV22: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
     std::set<TargetFormat> formats;
     std::map<TargetFormat, std::size_t> bundles;
@@ -267,8 +285,7 @@ std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
         if ((source.format == TargetFormat::I18next && i18next_namespace(source.path)) ||
             (source.format == TargetFormat::PhpArray && !laravel_key_prefix(source.path).empty()))
             formats.insert(source.format);
-        if ((source.format == TargetFormat::JavaProperties || source.format == TargetFormat::AppleStrings) &&
-            ++bundles[source.format] == 2)
+        if (writes_bundles(source.format) && ++bundles[source.format] == 2)
             formats.insert(source.format);
     }
     return formats;

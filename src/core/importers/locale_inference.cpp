@@ -214,10 +214,12 @@ std::string xliff_domain_prefix(const Path& path) {
     if (!stem)
         return {};
     const std::size_t dot = stem->rfind('.');
-    if (dot == std::string::npos || dot == 0)
+    if (dot == 0)
         return {};
+    // The source's file of a domain may name no locale ("validators.xlf" beside "validators.de.xlf").
     const std::string_view domain = std::string_view(*stem).substr(0, dot);
-    if (!try_parse_locale_token(std::string_view(*stem).substr(dot + 1)) || try_parse_locale_token(domain))
+    if (domain.empty() || try_parse_locale_token(domain) ||
+        (dot != std::string::npos && !try_parse_locale_token(std::string_view(*stem).substr(dot + 1))))
         return {};
     return std::string(domain) + ".";
 }

@@ -40,8 +40,9 @@ std::string infer_logical_stem(const Path& path, bool keep_case = false);
 /// The namespace that an app addresses a file's keys in, with the dot that joins it to a key; empty for none.
 /// Laravel puts the file's name before each key of a PHP file ("passwords.reset"), unless that name is a locale.
 std::string laravel_key_prefix(const Path& path);
-/// An XLIFF file named "domain.locale.xlf" holds the messages of one translation domain, which the app names with
-/// each key: the domain and a full stop ("validators."). Empty for a file named otherwise.
+/// An XLIFF file named "domain.locale.xlf", or "domain.xlf" for its source, holds the messages of one translation
+/// domain, which the app names with each key: the domain and a full stop ("validators."). Empty for a file named
+/// after a locale alone.
 std::string xliff_domain_prefix(const Path& path);
 /// The namespace of an i18next file laid out as its backends load one, `<lng>/<ns>.json`: its path below the nearest
 /// folder named after a locale, without its extension, as written ("common", "views/explore"), which the app names the

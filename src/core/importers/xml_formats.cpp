@@ -701,7 +701,11 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
                     keyless.report(node, "id");
                 return false;
             }
-            key->insert(0, domain);
+            if (!domain.empty()) {
+                // Each domain is built into its own file again, which the app asks by the unit's own id.
+                context.set_file_key(domain + *key, *key);
+                key->insert(0, domain);
+            }
             std::optional<std::string> comment;
             if (!unit.notes.empty())
                 comment = join(unit.notes, "\n");

@@ -13,6 +13,10 @@
       original is looked up in the built folder's file of the same name: a text as it stands, a plural's format key
       with each of its variables in turn given each form the original has (the others showing "other"). A change
       in nothing but the width or sign of integer conversions ("%d" built as "%lld") is marked "integer widths".
+  app_lookups.py xliff ORIGINAL_FOLDER BUILT_FOLDER
+      Each .xlf file is a domain, read as a loader by domain reads it: every unit's target by its resname or id
+      (a 1.2 <trans-unit>, a 2.x <unit>), its source where it has none; every unit of the original is looked up in the
+      built folder's file of the same name.
 
 Printf conversions are compared as the formatter applies them, so "%s" and "%1$s" are the same text. Prints one JSON
 object: "compared" (the lookups of the original) and "changed" (each [key, where, original, built]).
@@ -28,6 +32,7 @@ import re
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 CONVERSION = re.compile(r"%(?:(\d+)\$)?([-#+ 0,(<]*\d*(?:\.\d+)?)([a-zA-Z%])")
 
@@ -250,9 +255,36 @@ def apple_lookups(original, built):
     return {"compared": compared, "changed": changed}
 
 
+def xliff_texts(path):
+    local = lambda element: element.tag.rsplit("}", 1)[-1]
+    texts = {}
+    for unit in ElementTree.parse(path).iter():
+        if local(unit) not in ("trans-unit", "unit"):
+            continue
+        found = {local(element): "".join(element.itertext()) for element in unit.iter()
+                 if local(element) in ("source", "target")}
+        if found:
+            texts[unit.get("resname") or unit.get("id")] = found.get("target", found.get("source"))
+    return texts
+
+
+def xliff_lookups(original, built):
+    compared = 0
+    changed = []
+    for path in sorted(glob.glob(os.path.join(original, "*.xlf"))):
+        name = os.path.basename(path)
+        other_path = os.path.join(built, name)
+        got = xliff_texts(other_path) if os.path.exists(other_path) else {}
+        for key, text in xliff_texts(path).items():
+            compared += 1
+            if got.get(key) != text:
+                changed.append([key, name, text, got.get(key)])
+    return {"compared": compared, "changed": changed}
+
+
 def main():
     kind, *arguments = sys.argv[1:]
-    report = {"android": android, "gettext": gettext_lookups, "apple": apple_lookups}[kind](*arguments)
+    report = {"android": android, "gettext": gettext_lookups, "apple": apple_lookups, "xliff": xliff_lookups}[kind](*arguments)
     print(json.dumps(report, ensure_ascii=False))
 
 

@@ -689,6 +689,35 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
     const auto apple = [](const Path& original, const Path& built) {
         return compare({"apple", original.string(), built.string()});
     };
+    const auto xliff = [](const Path& original, const Path& built) {
+        return compare({"xliff", original.string(), built.string()});
+    };
+    // A domain's file as Symfony keeps it: each unit by its id, its English source beside a translation.
+    using Units = std::vector<std::array<std::string_view, 3>>;
+    const auto xliff_v1 = [](std::string_view locale, const Units& units) {
+        std::string body;
+        for (const auto& [id, source, target] : units)
+            body += fmt::format("<trans-unit id=\"{}\"><source>{}</source>{}</trans-unit>\n", id, source,
+                                locale.empty() ? "" : fmt::format("<target>{}</target>", target));
+        return fmt::format("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
+                           "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" version=\"1.2\">\n<file "
+                           "source-language=\"en\"{} datatype=\"plaintext\" original=\"file.ext\"><body>\n{}"
+                           "</body></file></xliff>\n",
+                           locale.empty() ? "" : fmt::format(" target-language=\"{}\"", locale), body);
+    };
+    const auto xliff_v2 = [](std::string_view locale, const Units& units) {
+        std::string body;
+        for (const auto& [id, source, target] : units)
+            body += fmt::format("<unit id=\"{}\"><segment><source>{}</source>{}</segment></unit>\n", id, source,
+                                locale.empty() ? "" : fmt::format("<target>{}</target>", target));
+        return fmt::format("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
+                           "xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
+                           "srcLang=\"en\"{}>\n<file id=\"f1\">\n{}</file></xliff>\n",
+                           locale.empty() ? "" : fmt::format(" trgLang=\"{}\"", locale), body);
+    };
+    const Units messages = {{"greeting", "Hello", "Hallo"}, {"quit", "Quit", "Beenden"}};
+    const Units validators = {{"notBlank", "Must not be blank", "Darf nicht leer sein"},
+                              {"short", "Too short", "Zu kurz"}};
     const std::vector<Case> cases = {
         {"java",
          {{"res/Messages.properties", "greeting = Hello {0}\nquit = Quit\n"},
@@ -708,6 +737,24 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
          "build/apple_strings",
          apple,
          6},
+        {"xliff 1.2",
+         {{"messages.xlf", xliff_v1("", messages)},
+          {"messages.de.xlf", xliff_v1("de", messages)},
+          {"validators.xlf", xliff_v1("", validators)},
+          {"validators.de.xlf", xliff_v1("de", validators)}},
+         "en",
+         "build/xliff_v1",
+         xliff,
+         8},
+        {"xliff 2.0",
+         {{"messages.xlf", xliff_v2("", messages)},
+          {"messages.de.xlf", xliff_v2("de", messages)},
+          {"validators.xlf", xliff_v2("", validators)},
+          {"validators.de.xlf", xliff_v2("de", validators)}},
+         "en",
+         "build/xliff",
+         xliff,
+         8},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
