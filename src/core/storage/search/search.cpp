@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -634,7 +635,7 @@ Result<std::vector<SearchHit>> pair_hits(sql::Database& database, const std::str
     TRY_ASSIGN(std::vector<std::int64_t> key_ids, rows_with_pair(database, kKeyTerms, folded));
     if (!key_ids.empty()) {
         std::ranges::sort(key_ids);
-        key_ids.erase(std::ranges::unique(key_ids).begin(), key_ids.end());
+        key_ids.erase(std::unique(key_ids.begin(), key_ids.end()), key_ids.end());
         TRY(database.for_each_row(key_rows_statement(), {sql::json_integers(key_ids), project_id},
                                   [&](sql::Row& row) { ids.push_back(row.integer()); }));
     }
@@ -643,7 +644,7 @@ Result<std::vector<SearchHit>> pair_hits(sql::Database& database, const std::str
     if (ids.empty())
         return std::vector<SearchHit>();
     std::ranges::sort(ids);
-    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     sql::Values parameters = arguments;
     parameters.emplace_back(sql::json_integers(ids));
     return database.query(substring_rows_of_statement(), parameters, map_search_hit);
