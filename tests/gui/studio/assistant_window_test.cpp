@@ -582,7 +582,7 @@ TEST_F(AssistantWindow, WithoutAProviderTheAssistantYieldsItsRoomToTheEditor) {
     const std::string picked = gui->text("ai.model-select");
     EXPECT_THAT(picked, HasSubstr(" · m"));
     EXPECT_THAT(strip_text, HasSubstr(picked)) << "the strip names the model as the picker does";
-    EXPECT_THAT(strip_text, Not(HasSubstr("::"))) << "not by the spec the settings keep";
+    EXPECT_THAT(strip_text, Not(HasSubstr("::"))) << "not by the provider and model id the settings keep";
     // The tree has given way to its least width, where its foot still reads whole: a cut line would show its
     // whole text on hover.
     const QRect foot = gui->bounds("sidebar.status-bar.command-palette");

@@ -133,7 +133,8 @@ Element notice_row(const chat_entry::Notice& notice) {
         .rounded();
 }
 
-/// How a model is named wherever it is shown: "Ollama (Local) · road" rather than the spec the settings keep.
+/// How a model is named wherever it is shown: "Ollama (Local) · road" rather than the provider and model id the
+/// settings keep.
 std::string shown_title(const ModelOption& option) {
     // Names that a provider listed, shown as any text from outside.
     return shown_text(option.title());
