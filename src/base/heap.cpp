@@ -25,6 +25,23 @@
 namespace tarvelin {
 namespace {
 
+// Under a sanitizer, blocks come from the sanitizer's own allocator, which takes none of the settings below, and the
+// system allocator is never set up by a first block: the first of its calls below would set it up on whichever thread
+// made it, and two threads doing so at once leave it counting one thread for the two, which aborts the second as it
+// ends. The sanitizers also look inside the allocator's blocks only: a table in pages of its own would hide the blocks
+// it points to from the leak checker and its bytes from the address checker.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct PeakWorks {
     std::mutex mutex;
     std::condition_variable_any ended;
@@ -69,6 +86,8 @@ std::size_t rounded_up(std::size_t bytes, std::size_t unit) {
 void drop_kept_tables();
 
 void use_usual_thresholds() {
+    if (kSanitized)
+        return;
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
     mallopt(M_TRIM_THRESHOLD, kTrimmedAbove);
     mallopt(M_TOP_PAD, kKeptAtTheEnd);
@@ -136,6 +155,8 @@ void hand_back_left_arenas() {
 } // namespace
 
 void tune_heap() {
+    if (kSanitized)
+        return;
     // Large buffers (an edit's operations, column slabs, change bytes) go straight to the system and back when freed,
     // rather than into the arenas of the pool's threads, where the small blocks of a kept document around them pin
     // their pages. A fixed threshold also stops the allocator from raising it after the first large buffer is freed.
@@ -157,10 +178,13 @@ void return_free_memory(const std::function<void()>& let_go) {
     use_usual_thresholds();
     // Nor is the room kept at an arena's end for the next parse, which an idle window does not need: a megabyte for
     // each thread that ever took a block, and the trim below hands back no thread's end.
-    mallopt(M_TOP_PAD, 0);
+    if (!kSanitized)
+        mallopt(M_TOP_PAD, 0);
     if (let_go)
         let_go();
     drop_kept_tables();
+    if (kSanitized)
+        return;
     on_each_pool_thread(hand_back_arena_end);
     hand_back_arena_end();
     hand_back_left_arenas();
@@ -172,7 +196,7 @@ void reserve_arena_room() {
     thread_local bool reserved = false;
     // The main thread's arena grows and shrinks by moving the program's break, which keeps no room set aside. It is
     // marked as done too, so that the loops it helps with ask the system who it is only once.
-    if (std::exchange(reserved, true) || ::gettid() == ::getpid())
+    if (kSanitized || std::exchange(reserved, true) || ::gettid() == ::getpid())
         return;
     // The allocator grows a thread's arena a page at a time, each by a call that takes the process's map of its memory
     // for writing, which the page faults of every other thread then wait for: at 40,000 keys a first sync made 218,000
@@ -189,6 +213,8 @@ void reserve_arena_room() {
 }
 
 void recycle_freed_buffers() {
+    if (kSanitized)
+        return;
     mallopt(M_MMAP_THRESHOLD, kRecycledMappedFrom);
     mallopt(M_TRIM_THRESHOLD, kRecycledTrimmedAbove);
 }
@@ -219,20 +245,6 @@ void assign_with_room(std::string& text, std::string_view value) {
 }
 
 namespace {
-
-// The sanitizers look inside the allocator's blocks only: a table in pages of its own would hide the blocks it points
-// to from the leak checker and its bytes from the address checker.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 /// What a table of `bytes` maps: whole pages, and its last large page whole where the table would leave little of it
 /// unused; none below that, where the allocator gives the block.
