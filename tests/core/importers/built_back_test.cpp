@@ -692,24 +692,42 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
     const auto xliff = [](const Path& original, const Path& built) {
         return compare({"xliff", original.string(), built.string()});
     };
-    // A domain's file as Symfony keeps it: each unit by its id, its English source beside a translation.
+    // A domain's file as Symfony keeps it: each unit by its id, its English source beside a translation, and a
+    // plural "items" as a group of its forms, which every domain has.
     using Units = std::vector<std::array<std::string_view, 3>>;
-    const auto xliff_v1 = [](std::string_view locale, const Units& units) {
+    const Units items = {{"one", "One item", "Ein Eintrag"}, {"other", "Many items", "Viele Einträge"}};
+    const auto xliff_v1 = [&](std::string_view locale, const Units& units) {
         std::string body;
+        const auto unit = [&](std::string_view id, std::string_view attributes, std::string_view source,
+                              std::string_view target) {
+            return fmt::format("<trans-unit id=\"{}\"{}><source>{}</source>{}</trans-unit>\n", id, attributes, source,
+                               locale.empty() ? "" : fmt::format("<target>{}</target>", target));
+        };
         for (const auto& [id, source, target] : units)
-            body += fmt::format("<trans-unit id=\"{}\"><source>{}</source>{}</trans-unit>\n", id, source,
-                                locale.empty() ? "" : fmt::format("<target>{}</target>", target));
+            body += unit(id, "", source, target);
+        body += "<group id=\"items\" resname=\"items\" restype=\"x-gettext-plurals\">\n";
+        for (const auto& [category, source, target] : items)
+            body += unit(fmt::format("items.{}", category), fmt::format(" resname=\"{}\"", category), source, target);
+        body += "</group>\n";
         return fmt::format("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
                            "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" version=\"1.2\">\n<file "
                            "source-language=\"en\"{} datatype=\"plaintext\" original=\"file.ext\"><body>\n{}"
                            "</body></file></xliff>\n",
                            locale.empty() ? "" : fmt::format(" target-language=\"{}\"", locale), body);
     };
-    const auto xliff_v2 = [](std::string_view locale, const Units& units) {
+    const auto xliff_v2 = [&](std::string_view locale, const Units& units) {
         std::string body;
+        const auto unit = [&](std::string_view id, std::string_view attributes, std::string_view source,
+                              std::string_view target) {
+            return fmt::format("<unit id=\"{}\"{}><segment><source>{}</source>{}</segment></unit>\n", id, attributes,
+                               source, locale.empty() ? "" : fmt::format("<target>{}</target>", target));
+        };
         for (const auto& [id, source, target] : units)
-            body += fmt::format("<unit id=\"{}\"><segment><source>{}</source>{}</segment></unit>\n", id, source,
-                                locale.empty() ? "" : fmt::format("<target>{}</target>", target));
+            body += unit(id, "", source, target);
+        body += "<group id=\"items\" name=\"items\">\n";
+        for (const auto& [category, source, target] : items)
+            body += unit(fmt::format("items.{}", category), fmt::format(" name=\"{}\"", category), source, target);
+        body += "</group>\n";
         return fmt::format("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
                            "xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
                            "srcLang=\"en\"{}>\n<file id=\"f1\">\n{}</file></xliff>\n",
@@ -745,7 +763,7 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
          "en",
          "build/xliff_v1",
          xliff,
-         8},
+         16},
         {"xliff 2.0",
          {{"messages.xlf", xliff_v2("", messages)},
           {"messages.de.xlf", xliff_v2("de", messages)},
@@ -754,7 +772,7 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
          "en",
          "build/xliff",
          xliff,
-         8},
+         16},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
