@@ -298,9 +298,9 @@ bool stems_are_namespaces(const LoadedStems& loaded, const std::set<TargetFormat
         return source ? std::optional(source->format) : std::nullopt;
     };
     const std::optional<TargetFormat> first = stems.empty() ? std::nullopt : format_of(stems.front());
-    // Several Java bundles or Apple tables are built apart too, but a key they share stays one, as the wizard
-    // offers. A Fluent project maps no key back to the one its file had.
-    const bool keyed_apart = (first == TargetFormat::I18next || first == TargetFormat::PhpArray) &&
+    // A Fluent project maps no key back to the one its file had.
+    const bool keyed_apart = (first == TargetFormat::I18next || first == TargetFormat::PhpArray ||
+                              first == TargetFormat::JavaProperties || first == TargetFormat::AppleStrings) &&
                              loaded.source_format != SourceFormat::Fluent;
     return keyed_apart && namespaced.contains(*first) &&
            std::ranges::all_of(stems, [&](const std::string& stem) { return format_of(stem) == first; });
