@@ -733,9 +733,11 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
                            "srcLang=\"en\"{}>\n<file id=\"f1\">\n{}</file></xliff>\n",
                            locale.empty() ? "" : fmt::format(" trgLang=\"{}\"", locale), body);
     };
-    const Units messages = {{"greeting", "Hello", "Hallo"}, {"quit", "Quit", "Beenden"}};
+    const Units messages = {
+        {"greeting", "Hello", "Hallo"}, {"quit", "Quit", "Beenden"}, {"title", "Messages", "Nachrichten"}};
     const Units validators = {{"notBlank", "Must not be blank", "Darf nicht leer sein"},
-                              {"short", "Too short", "Zu kurz"}};
+                              {"short", "Too short", "Zu kurz"},
+                              {"title", "Validators", "Prüfungen"}};
     const std::vector<Case> cases = {
         {"java",
          {{"res/Messages.properties", "greeting = Hello {0}\nquit = Quit\ntitle = Messages\n"},
@@ -765,7 +767,7 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
          "en",
          "build/xliff_v1",
          xliff,
-         16},
+         20},
         {"xliff 2.0",
          {{"messages.xlf", xliff_v2("", messages)},
           {"messages.de.xlf", xliff_v2("de", messages)},
@@ -774,7 +776,7 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
          "en",
          "build/xliff",
          xliff,
-         16},
+         20},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
