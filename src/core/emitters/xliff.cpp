@@ -731,12 +731,13 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
     const LanguageId& source = output.catalog().source_locale;
     // Angular and Symfony find "messages.fr.xlf" by the name of the source's file. Symfony loads each domain by its
     // own file ("validators.fr.xlf"): each source file is a domain, and one named after its locale is the output's.
+    // An app that keeps each locale's domains in its folder finds them as "fr/validators.xlf", "fr/messages.xlf".
     const bool named = output_names_file(target.format, target.output);
     std::vector<std::string> domain_of;
-    if (named && target.namespaces) {
+    if (target.namespaces) {
         domain_of.reserve(pairs.size());
         for (std::size_t i = 0; i < pairs.size(); ++i)
-            domain_of.push_back(source_file_name(pairs[i].entry(), source, locale.locale(), {}));
+            domain_of.push_back(source_file_name(pairs[i].entry(), source, locale.locale(), named ? "" : "messages"));
     }
 
     // Ids are nearly always distinct as asked for, each domain's within its own file. Only when they are not are they
@@ -784,7 +785,9 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
         domains[domain_of[i]].push_back(printed[i]);
     const std::string tail = std::move(xml).finish();
     for (const auto& [domain, entries] : domains)
-        locale.add_file(file_named_after_source(target, locale, source, domain), head, entries, tail, markup);
+        locale.add_file(named ? file_named_after_source(target, locale, source, domain)
+                              : fmt::format("{}/{}.xlf", locale.tag(), domain),
+                        head, entries, tail, markup);
 }
 
 } // namespace

@@ -96,14 +96,17 @@ struct ImportLocales {
     bool several_domains = false;
 };
 
+bool is_xliff(TargetFormat format) {
+    using enum TargetFormat;
+    return format == XliffV1 || format == XliffV2 || format == XliffV21 || format == XliffV22;
+}
+
 /// Whether the selection's XLIFF files name more than one translation domain. An app of one domain, as Angular's
 /// "messages.xlf" beside "messages.fr.xlf", asks for its ids as they stand.
 bool names_several_domains(const std::vector<ImportSelection>& selections) {
     std::optional<std::string> first;
     for (const ImportSelection& selection : selections) {
-        using enum TargetFormat;
-        if (selection.format != XliffV1 && selection.format != XliffV2 && selection.format != XliffV21 &&
-            selection.format != XliffV22)
+        if (!is_xliff(selection.format))
             continue;
         const std::string domain = xliff_domain_prefix(selection.path);
         if (domain.empty())
@@ -265,15 +268,7 @@ namespace {
 /// Whether the format's writer builds each source file under its own name, as several bundles (Java), tables (Apple)
 /// or domains (XLIFF) of one import are asked for by name.
 bool writes_bundles(TargetFormat format) {
-    switch (format) {
-    case TargetFormat::JavaProperties:
-    case TargetFormat::AppleStrings:
-    case TargetFormat::XliffV1:
-    case TargetFormat::XliffV2:
-    case TargetFormat::XliffV21:
-    case TargetFormat::XliffV22: return true;
-    default: return false;
-    }
+    return format == TargetFormat::JavaProperties || format == TargetFormat::AppleStrings || is_xliff(format);
 }
 
 } // namespace
@@ -286,6 +281,9 @@ std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
             (source.format == TargetFormat::PhpArray && !laravel_key_prefix(source.path).empty()))
             formats.insert(source.format);
         if (writes_bundles(source.format) && ++bundles[source.format] == 2)
+            formats.insert(source.format);
+        // Each locale's domains in its folder ("fr/messages.xlf") are built so too.
+        if (is_xliff(source.format) && named_by_locale_folder(source.path))
             formats.insert(source.format);
     }
     return formats;
