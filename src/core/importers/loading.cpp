@@ -282,8 +282,10 @@ std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
             formats.insert(source.format);
         if (writes_bundles(source.format) && ++bundles[source.format] == 2)
             formats.insert(source.format);
-        // Each locale's domains in its folder ("fr/messages.xlf") are built so too.
-        if (is_xliff(source.format) && named_by_locale_folder(source.path))
+        // Each locale's bundles or domains in its folder ("de/Messages.properties", "fr/messages.xlf") are built so
+        // too.
+        if ((source.format == TargetFormat::JavaProperties || is_xliff(source.format)) &&
+            named_by_locale_folder(source.path))
             formats.insert(source.format);
     }
     return formats;

@@ -67,8 +67,9 @@ struct SelectionLocale {
 SelectionLocale selection_locale(const ImportSelection& selection, std::string_view fallback_locale);
 
 /// The formats of which a file read is a namespace of its own, an i18next `<lng>/<ns>.json` or a Laravel group
-/// `lang/<locale>/auth.php`, or which the import found in several bundles or tables (`Messages*.properties` beside
-/// `Errors*.properties`, `Localizable.strings` beside `InfoPlist.strings`): then each stem is built into its own files.
+/// `lang/<locale>/auth.php`, or which the import found in several bundles, tables or domains (`Messages*.properties`
+/// beside `Errors*.properties`, `Localizable.strings` beside `InfoPlist.strings`) or in each locale's folder
+/// (`de/Messages.properties`, `fr/messages.xlf`): then each stem is built into its own files.
 std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded);
 /// Whether the stems are all i18next namespaces, Laravel groups, Java bundles or Apple tables, of `namespaced`, which
 /// `formats_read_as_namespaces` gave, so that each is built into files of its own: a key they share is then no

@@ -748,6 +748,14 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
          "build/properties",
          properties,
          14},
+        {"a java bundle in each locale's folder",
+         {{"res/en/Messages.properties", "greeting = Hello {0}\nquit = Quit\n"},
+          {"res/de/Messages.properties", "greeting = Hallo {0}\nquit = Beenden\n"},
+          {"res/pt_BR/Messages.properties", "quit = Sair\n"}},
+         "en",
+         "build/properties",
+         properties,
+         7},
         {"apple",
          {{"en.lproj/Localizable.strings", "\"Quit\" = \"Quit\";\n\"Open\" = \"Open\";\n\"Title\" = \"Files\";\n"},
           {"de.lproj/Localizable.strings",
@@ -795,7 +803,7 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        if (test.name == "java" && (!has_tool("java") || !path_exists("/usr/share/java/icu4j.jar")))
+        if (test.built == "build/properties" && (!has_tool("java") || !path_exists("/usr/share/java/icu4j.jar")))
             continue;
         TempDir original;
         for (const auto& [path, text] : test.files)
