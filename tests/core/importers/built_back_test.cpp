@@ -696,43 +696,48 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
     // plural "items" as a group of its forms, which every domain has.
     using Units = std::vector<std::array<std::string_view, 3>>;
     const Units items = {{"one", "One item", "Ein Eintrag"}, {"other", "Many items", "Viele Einträge"}};
-    const auto xliff_v1 = [&](std::string_view locale, const Units& units) {
-        std::string body;
+    struct XliffLayout {
+        /// A unit, formatted with its id, its other attributes, its source and its target element.
+        std::string_view unit;
+        /// The attribute that names a group and each of its forms.
+        std::string_view name;
+        /// What marks a plural's group besides its id and name.
+        std::string_view plural_type;
+        /// The document, formatted with the target language's attribute and the body.
+        std::string_view document;
+        std::string_view target_language;
+    };
+    const XliffLayout v1{"<trans-unit id=\"{}\"{}><source>{}</source>{}</trans-unit>\n", "resname",
+                         " restype=\"x-gettext-plurals\"",
+                         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
+                         "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" version=\"1.2\">\n<file "
+                         "source-language=\"en\"{} datatype=\"plaintext\" original=\"file.ext\"><body>\n{}"
+                         "</body></file></xliff>\n",
+                         " target-language=\"{}\""};
+    const XliffLayout v2{"<unit id=\"{}\"{}><segment><source>{}</source>{}</segment></unit>\n", "name", "",
+                         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
+                         "xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
+                         "srcLang=\"en\"{}>\n<file id=\"f1\">\n{}</file></xliff>\n",
+                         " trgLang=\"{}\""};
+    const auto xliff_file = [&](const XliffLayout& layout, std::string_view locale, const Units& units) {
         const auto unit = [&](std::string_view id, std::string_view attributes, std::string_view source,
                               std::string_view target) {
-            return fmt::format("<trans-unit id=\"{}\"{}><source>{}</source>{}</trans-unit>\n", id, attributes, source,
+            return fmt::format(fmt::runtime(layout.unit), id, attributes, source,
                                locale.empty() ? "" : fmt::format("<target>{}</target>", target));
         };
-        for (const auto& [id, source, target] : units)
-            body += unit(id, "", source, target);
-        body += "<group id=\"items\" resname=\"items\" restype=\"x-gettext-plurals\">\n";
-        for (const auto& [category, source, target] : items)
-            body += unit(fmt::format("items.{}", category), fmt::format(" resname=\"{}\"", category), source, target);
-        body += "</group>\n";
-        return fmt::format("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
-                           "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" version=\"1.2\">\n<file "
-                           "source-language=\"en\"{} datatype=\"plaintext\" original=\"file.ext\"><body>\n{}"
-                           "</body></file></xliff>\n",
-                           locale.empty() ? "" : fmt::format(" target-language=\"{}\"", locale), body);
-    };
-    const auto xliff_v2 = [&](std::string_view locale, const Units& units) {
         std::string body;
-        const auto unit = [&](std::string_view id, std::string_view attributes, std::string_view source,
-                              std::string_view target) {
-            return fmt::format("<unit id=\"{}\"{}><segment><source>{}</source>{}</segment></unit>\n", id, attributes,
-                               source, locale.empty() ? "" : fmt::format("<target>{}</target>", target));
-        };
         for (const auto& [id, source, target] : units)
             body += unit(id, "", source, target);
-        body += "<group id=\"items\" name=\"items\">\n";
+        body += fmt::format("<group id=\"items\" {}=\"items\"{}>\n", layout.name, layout.plural_type);
         for (const auto& [category, source, target] : items)
-            body += unit(fmt::format("items.{}", category), fmt::format(" name=\"{}\"", category), source, target);
+            body += unit(fmt::format("items.{}", category), fmt::format(" {}=\"{}\"", layout.name, category), source,
+                         target);
         body += "</group>\n";
-        return fmt::format("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
-                           "xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
-                           "srcLang=\"en\"{}>\n<file id=\"f1\">\n{}</file></xliff>\n",
-                           locale.empty() ? "" : fmt::format(" trgLang=\"{}\"", locale), body);
+        return fmt::format(fmt::runtime(layout.document),
+                           locale.empty() ? "" : fmt::format(fmt::runtime(layout.target_language), locale), body);
     };
+    const auto xliff_v1 = [&](std::string_view locale, const Units& units) { return xliff_file(v1, locale, units); };
+    const auto xliff_v2 = [&](std::string_view locale, const Units& units) { return xliff_file(v2, locale, units); };
     const Units messages = {
         {"greeting", "Hello", "Hallo"}, {"quit", "Quit", "Beenden"}, {"title", "Messages", "Nachrichten"}};
     const Units validators = {{"notBlank", "Must not be blank", "Darf nicht leer sein"},
