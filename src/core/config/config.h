@@ -47,7 +47,9 @@ struct TargetConfig {
     /// For i18next: whether each source file is a namespace of its own, written as `<locale>/<its path below the
     /// locale's folder>.json`, as an app that loads `locales/{{lng}}/{{ns}}.json` asks for it, rather than one
     /// `<locale>/translation.json`. For PHP arrays: whether each is a Laravel group, `<locale>/auth.php`, rather than
-    /// one `<locale>/messages.php`; for Java properties and Apple strings, a bundle or table named after it.
+    /// one `<locale>/messages.php`; for Java properties, Apple strings and XLIFF, a bundle, table or domain named after
+    /// it, a bundle or domain beside the file the output names, or in an output folder in its locale's folder
+    /// (`de/Errors.properties`).
     bool namespaces = false;
     /// By message key and variable, the name the app passes the variable's value by in this target's files, where a
     /// project's variable could not be named so: an imported i18next `{{0}}` or `{{user.name}}`.

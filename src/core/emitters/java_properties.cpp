@@ -49,12 +49,16 @@ std::string properties_message(const EntryContext& entry) {
 
 /// A locale's file of the bundle: named after the source locale's file where the output names one
 /// ("Messages.properties", "Messages_en_US.properties"), which `ResourceBundle` finds by the app's base name. A
-/// `bundle` given, another bundle's name, takes the base name's place.
+/// `bundle` given, another bundle's name, takes the base name's place. Bundles of an output folder are each in their
+/// locale's folder ("de/Errors.properties"), as an app that loads them by folder asks for them.
 std::string bundle_file_name(const TargetConfig& target, const LocaleOutput& locale, const LanguageId& source,
                              std::string_view bundle) {
-    if (!output_names_file(target.format, target.output))
-        return fmt::format("{}_{}.properties", bundle.empty() ? "messages" : bundle, locale.underscored_tag());
-    return file_named_after_source(target, locale, source, bundle);
+    if (output_names_file(target.format, target.output))
+        return file_named_after_source(target, locale, source, bundle);
+    const std::string_view name = bundle.empty() ? "messages" : bundle;
+    if (target.namespaces)
+        return fmt::format("{}/{}.properties", locale.underscored_tag(), name);
+    return fmt::format("{}_{}.properties", name, locale.underscored_tag());
 }
 
 template <class Entries>

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -726,19 +727,42 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
         pairs.size(), [&](std::size_t i, const LocaleOutput::Run& run) { return print(i, run, nullptr); },
         [&](std::size_t i) { return locale.edited(pairs[i]); });
 
-    // Ids are nearly always distinct as asked for. Only when they are not are they made so, in the entries' order,
-    // and the entries whose ids changed printed again.
+    const TargetConfig& target = output.target();
+    const LanguageId& source = output.catalog().source_locale;
+    // Angular and Symfony find "messages.fr.xlf" by the name of the source's file. Symfony loads each domain by its
+    // own file ("validators.fr.xlf"): each source file is a domain, and one named after its locale is the output's.
+    // An app that keeps each locale's domains in its folder finds them as "fr/validators.xlf", "fr/messages.xlf".
+    const bool named = output_names_file(target.format, target.output);
+    std::vector<std::string> domain_of;
+    if (target.namespaces) {
+        domain_of.reserve(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            domain_of.push_back(source_file_name(pairs[i].entry(), source, locale.locale(), named ? "" : "messages"));
+    }
+
+    // Ids are nearly always distinct as asked for, each domain's within its own file. Only when they are not are they
+    // made so, in the entries' order, and the entries whose ids changed printed again.
+    const bool asked_distinct =
+        domain_of.empty()
+            ? distinct_ids.asked_in(asked, !locale.is_source())
+            : hashes_distinct(asked.size(), [&](std::size_t index, std::vector<std::size_t>& hashes) {
+                  const std::size_t domain = std::hash<std::string_view>()(domain_of[index]);
+                  asked[index].for_each_id([&](std::string_view id) {
+                      hashes.push_back(std::hash<std::string_view>()(id) ^ (domain * 0x9E3779B97F4A7C15ULL));
+                  });
+              });
     std::optional<PrintedItems<PrintedEntry>> distinct;
-    if (!distinct_ids.asked_in(asked, !locale.is_source())) {
+    if (!asked_distinct) {
         PrintedItems<PrintedEntry>& printed = distinct.emplace(asked);
-        UsedIdentifiers used_ids;
+        std::map<std::string_view, UsedIdentifiers> used_ids;
         const LocaleOutput::Run reprinting = locale.without_warnings();
         std::vector<std::string> ids;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             ids.clear();
             bool renamed = false;
+            UsedIdentifiers& used = used_ids[domain_of.empty() ? std::string_view() : domain_of[i]];
             printed[i].for_each_id([&](std::string_view wanted) {
-                ids.push_back(used_ids.deduplicate_identifier(std::string(wanted)));
+                ids.push_back(used.deduplicate_identifier(std::string(wanted)));
                 renamed = renamed || ids.back() != wanted;
             });
             if (renamed)
@@ -749,25 +773,21 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
     XmlWriter xml = start_xml_file(output);
     layout.start_document(xml, output, locale);
     std::string head = xml.take_written();
-    const TargetConfig& target = output.target();
-    const LanguageId& source = output.catalog().source_locale;
     const PrintedItems<PrintedEntry>& printed = distinct ? *distinct : asked;
     const auto markup = [](const PrintedEntry& entry) { return entry.markup(); };
-    // Angular and Symfony find "messages.fr.xlf" by the name of the source's file.
-    const bool named = output_names_file(target.format, target.output);
-    if (!named || !target.namespaces) {
+    if (domain_of.empty()) {
         const std::string name = named ? file_named_after_source(target, locale, source) : locale.tag() + ".xlf";
         locale.add_file(name, std::move(head), printed, std::move(xml).finish(), markup);
         return;
     }
-    // Symfony loads each domain by its own file ("validators.fr.xlf"): each source file is a domain, and one named
-    // after its locale is the output's.
     OrderedMap<std::string, std::vector<PrintedEntry>> domains;
     for (std::size_t i = 0; i < pairs.size(); ++i)
-        domains[source_file_name(pairs[i].entry(), source, locale.locale(), {})].push_back(printed[i]);
+        domains[domain_of[i]].push_back(printed[i]);
     const std::string tail = std::move(xml).finish();
     for (const auto& [domain, entries] : domains)
-        locale.add_file(file_named_after_source(target, locale, source, domain), head, entries, tail, markup);
+        locale.add_file(named ? file_named_after_source(target, locale, source, domain)
+                              : fmt::format("{}/{}.xlf", locale.tag(), domain),
+                        head, entries, tail, markup);
 }
 
 } // namespace

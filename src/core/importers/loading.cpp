@@ -96,14 +96,17 @@ struct ImportLocales {
     bool several_domains = false;
 };
 
+bool is_xliff(TargetFormat format) {
+    using enum TargetFormat;
+    return format == XliffV1 || format == XliffV2 || format == XliffV21 || format == XliffV22;
+}
+
 /// Whether the selection's XLIFF files name more than one translation domain. An app of one domain, as Angular's
 /// "messages.xlf" beside "messages.fr.xlf", asks for its ids as they stand.
 bool names_several_domains(const std::vector<ImportSelection>& selections) {
     std::optional<std::string> first;
     for (const ImportSelection& selection : selections) {
-        using enum TargetFormat;
-        if (selection.format != XliffV1 && selection.format != XliffV2 && selection.format != XliffV21 &&
-            selection.format != XliffV22)
+        if (!is_xliff(selection.format))
             continue;
         const std::string domain = xliff_domain_prefix(selection.path);
         if (domain.empty())
@@ -265,15 +268,7 @@ namespace {
 /// Whether the format's writer builds each source file under its own name, as several bundles (Java), tables (Apple)
 /// or domains (XLIFF) of one import are asked for by name.
 bool writes_bundles(TargetFormat format) {
-    switch (format) {
-    case TargetFormat::JavaProperties:
-    case TargetFormat::AppleStrings:
-    case TargetFormat::XliffV1:
-    case TargetFormat::XliffV2:
-    case TargetFormat::XliffV21:
-    case TargetFormat::XliffV22: return true;
-    default: return false;
-    }
+    return format == TargetFormat::JavaProperties || format == TargetFormat::AppleStrings || is_xliff(format);
 }
 
 } // namespace
@@ -287,6 +282,11 @@ std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded) {
             formats.insert(source.format);
         if (writes_bundles(source.format) && ++bundles[source.format] == 2)
             formats.insert(source.format);
+        // Each locale's bundles or domains in its folder ("de/Messages.properties", "fr/messages.xlf") are built so
+        // too.
+        if ((source.format == TargetFormat::JavaProperties || is_xliff(source.format)) &&
+            named_by_locale_folder(source.path))
+            formats.insert(source.format);
     }
     return formats;
 }
@@ -298,9 +298,9 @@ bool stems_are_namespaces(const LoadedStems& loaded, const std::set<TargetFormat
         return source ? std::optional(source->format) : std::nullopt;
     };
     const std::optional<TargetFormat> first = stems.empty() ? std::nullopt : format_of(stems.front());
-    // Several Java bundles or Apple tables are built apart too, but a key they share stays one, as the wizard
-    // offers. A Fluent project maps no key back to the one its file had.
-    const bool keyed_apart = (first == TargetFormat::I18next || first == TargetFormat::PhpArray) &&
+    // A Fluent project maps no key back to the one its file had.
+    const bool keyed_apart = (first == TargetFormat::I18next || first == TargetFormat::PhpArray ||
+                              first == TargetFormat::JavaProperties || first == TargetFormat::AppleStrings) &&
                              loaded.source_format != SourceFormat::Fluent;
     return keyed_apart && namespaced.contains(*first) &&
            std::ranges::all_of(stems, [&](const std::string& stem) { return format_of(stem) == first; });

@@ -67,13 +67,14 @@ struct SelectionLocale {
 SelectionLocale selection_locale(const ImportSelection& selection, std::string_view fallback_locale);
 
 /// The formats of which a file read is a namespace of its own, an i18next `<lng>/<ns>.json` or a Laravel group
-/// `lang/<locale>/auth.php`, or which the import found in several bundles or tables (`Messages*.properties` beside
-/// `Errors*.properties`, `Localizable.strings` beside `InfoPlist.strings`): then each stem is built into its own files.
+/// `lang/<locale>/auth.php`, or which the import found in several bundles, tables or domains (`Messages*.properties`
+/// beside `Errors*.properties`, `Localizable.strings` beside `InfoPlist.strings`) or in each locale's folder
+/// (`de/Messages.properties`, `fr/messages.xlf`): then each stem is built into its own files.
 std::set<TargetFormat> formats_read_as_namespaces(const LoadedStems& loaded);
-/// Whether the stems are all i18next namespaces or all Laravel groups, of `namespaced`, which
+/// Whether the stems are all i18next namespaces, Laravel groups, Java bundles or Apple tables, of `namespaced`, which
 /// `formats_read_as_namespaces` gave, so that each is built into files of its own: a key they share is then no
-/// duplicate, since the app asks for it in each namespace or group apart. Never in a Fluent project, which maps no key
-/// back.
+/// duplicate, since the app asks for it in each namespace, group, bundle or table apart. Never in a Fluent project,
+/// which maps no key back.
 bool stems_are_namespaces(const LoadedStems& loaded, const std::set<TargetFormat>& namespaced,
                           const std::vector<std::string>& stems);
 

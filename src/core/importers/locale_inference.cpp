@@ -224,6 +224,12 @@ std::string xliff_domain_prefix(const Path& path) {
     return std::string(domain) + ".";
 }
 
+bool named_by_locale_folder(const Path& path) {
+    const auto stem = file_stem(path);
+    const auto folder = utf8_name(path.parent_path().filename());
+    return stem && folder && !infer_locale_from_path(path.filename()) && try_parse_locale_token(*folder);
+}
+
 std::optional<std::string> i18next_namespace(const Path& path) {
     const auto stem = file_stem(path);
     if (!stem || stem->empty() || try_parse_locale_token(*stem))

@@ -44,6 +44,9 @@ std::string laravel_key_prefix(const Path& path);
 /// domain, which the app names with each key: the domain and a full stop ("validators."). Empty for a file named
 /// after a locale alone.
 std::string xliff_domain_prefix(const Path& path);
+/// Whether the file is one locale's, named by the folder it lies in rather than by its own name: "de/messages.xlf",
+/// "pt_BR/Messages.properties", which the app asks for by the folder and the name alike.
+bool named_by_locale_folder(const Path& path);
 /// The namespace of an i18next file laid out as its backends load one, `<lng>/<ns>.json`: its path below the nearest
 /// folder named after a locale, without its extension, as written ("common", "views/explore"), which the app names the
 /// namespace by. None for a file of another layout, or one named after its locale.

@@ -396,13 +396,23 @@ std::optional<std::string> xliff_name(pugi::xml_node node) {
     return name ? name : attr_value(node, "name");
 }
 
+/// The key of a unit or plural group of a file of one domain of several, which names the domain with the key, and for
+/// any other file the unit's own. Each domain is built into its own file again, where the app asks by the unit's id.
+std::string key_in_domain(ReaderContext& context, std::string_view domain, std::string key) {
+    if (domain.empty())
+        return key;
+    std::string prefixed = fmt::format("{}{}", domain, key);
+    context.set_file_key(prefixed, std::move(key));
+    return prefixed;
+}
+
 /// The studio writes a plural as a group named by the message, of one unit per form, named by its category and
 /// identified by the group's id, a full stop and the category; a select likewise, its group naming the variable that
 /// it chooses by. Such a group is read back as one message; any other group is left to its units.
 bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_node group, bool own,
-                       const std::optional<std::string>& source_language,
+                       std::string_view domain, const std::optional<std::string>& source_language,
                        const std::optional<std::string>& target_language) {
-    const auto key = xliff_name(group);
+    auto key = xliff_name(group);
     const auto id = attr_value(group, "id");
     if (!key || !id)
         return false;
@@ -442,6 +452,7 @@ bool read_plural_group(ReaderContext& context, LocaleCache& locales, pugi::xml_n
     }
     if (forms.empty())
         return false;
+    key = key_in_domain(context, domain, std::move(*key));
     std::optional<std::string> comment;
     if (!notes.empty())
         comment = join(notes, "\n");
@@ -690,7 +701,7 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
             ++files;
             context.set_part(fmt::format("{}{}", part, *original ? original : fmt::format("file {}", files)));
         } else if (name == "group") {
-            return !read_plural_group(context, locales, node, own, source_language, target_language);
+            return !read_plural_group(context, locales, node, own, domain, source_language, target_language);
         } else if (name == "trans-unit" || name == "unit") {
             auto key = attr_value(node, "id");
             if (!key)
@@ -701,11 +712,7 @@ Result<ReaderOutcome> read_xliff(ReaderContext& context, std::string_view text, 
                     keyless.report(node, "id");
                 return false;
             }
-            if (!domain.empty()) {
-                // Each domain is built into its own file again, which the app asks by the unit's own id.
-                context.set_file_key(domain + *key, *key);
-                key->insert(0, domain);
-            }
+            key = key_in_domain(context, domain, std::move(*key));
             std::optional<std::string> comment;
             if (!unit.notes.empty())
                 comment = join(unit.notes, "\n");

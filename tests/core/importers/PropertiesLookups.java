@@ -4,7 +4,9 @@
 // either side of it.
 //
 // Usage: java -cp icu4j.jar PropertiesLookups.java ORIGINAL_FOLDER BUILT_FOLDER. A file `Name_de_DE.properties` is
-// compared with the built file of the same name, which `ResourceBundle` finds by the base name the app gives it.
+// compared with the built file of the same name, which `ResourceBundle` finds by the base name the app gives it, and
+// one in a locale's folder, `de_DE/Name.properties`, which an app that loads bundles by folder asks for, with the
+// built file of the same folder and name.
 // Prints one JSON object: "compared" (the lookups of the original) and "changed" (each [key, file and formatter,
 // original, built]).
 
@@ -111,10 +113,13 @@ public class PropertiesLookups {
         int compared = 0;
         final List<String> changed = new ArrayList<>();
         for (final Path file : files) {
-            final String name = file.getFileName().toString();
-            final int underscore = name.indexOf('_');
-            final String suffix = underscore < 0 ? "" : name.substring(underscore, name.length() - ".properties".length());
-            final Locale locale = Locale.forLanguageTag(suffix.isEmpty() ? "und" : suffix.substring(1).replace('_', '-'));
+            final String name = original.relativize(file).toString();
+            final String own = file.getFileName().toString();
+            final int underscore = own.indexOf('_');
+            final Path folder = file.getParent().equals(original) ? null : file.getParent().getFileName();
+            final String tag = underscore >= 0 ? own.substring(underscore + 1, own.length() - ".properties".length())
+                               : folder != null ? folder.toString() : "und";
+            final Locale locale = Locale.forLanguageTag(tag.replace('_', '-'));
             final Properties wanted = load(file);
             final Properties got = load(built.resolve(name));
             for (final String key : new TreeSet<>(wanted.stringPropertyNames())) {

@@ -14,9 +14,9 @@
       with each of its variables in turn given each form the original has (the others showing "other"). A change
       in nothing but the width or sign of integer conversions ("%d" built as "%lld") is marked "integer widths".
   app_lookups.py xliff ORIGINAL_FOLDER BUILT_FOLDER
-      Each .xlf file is a domain, read as a loader by domain reads it: every unit's target by its resname or id
-      (a 1.2 <trans-unit>, a 2.x <unit>), its source where it has none; every unit of the original is looked up in the
-      built folder's file of the same name.
+      Each .xlf file is a domain, read as a loader by domain reads it: every unit's target by its resname, name or id
+      (a 1.2 <trans-unit>, a 2.x <unit>), its source where it has none, a unit of a group (a plural's form) by the
+      group's name and its own; every unit of the original is looked up in the built folder's file of the same path.
 
 Printf conversions are compared as the formatter applies them, so "%s" and "%1$s" are the same text. Prints one JSON
 object: "compared" (the lookups of the original) and "changed" (each [key, where, original, built]).
@@ -257,22 +257,30 @@ def apple_lookups(original, built):
 
 def xliff_texts(path):
     local = lambda element: element.tag.rsplit("}", 1)[-1]
+    name = lambda element: element.get("resname") or element.get("name") or element.get("id")
     texts = {}
-    for unit in ElementTree.parse(path).iter():
-        if local(unit) not in ("trans-unit", "unit"):
-            continue
-        found = {local(element): "".join(element.itertext()) for element in unit.iter()
-                 if local(element) in ("source", "target")}
-        if found:
-            texts[unit.get("resname") or unit.get("id")] = found.get("target", found.get("source"))
+
+    def walk(element, group):
+        for child in element:
+            if local(child) == "group":
+                walk(child, name(child))
+            elif local(child) in ("trans-unit", "unit"):
+                found = {local(part): "".join(part.itertext()) for part in child.iter()
+                         if local(part) in ("source", "target")}
+                if found:
+                    texts[f"{group}.{name(child)}" if group else name(child)] = found.get("target", found.get("source"))
+            else:
+                walk(child, group)
+
+    walk(ElementTree.parse(path).getroot(), None)
     return texts
 
 
 def xliff_lookups(original, built):
     compared = 0
     changed = []
-    for path in sorted(glob.glob(os.path.join(original, "*.xlf"))):
-        name = os.path.basename(path)
+    for path in sorted(glob.glob(os.path.join(original, "**", "*.xlf"), recursive=True)):
+        name = os.path.relpath(path, original)
         other_path = os.path.join(built, name)
         got = xliff_texts(other_path) if os.path.exists(other_path) else {}
         for key, text in xliff_texts(path).items():

@@ -692,51 +692,86 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
     const auto xliff = [](const Path& original, const Path& built) {
         return compare({"xliff", original.string(), built.string()});
     };
-    // A domain's file as Symfony keeps it: each unit by its id, its English source beside a translation.
+    // A domain's file as Symfony keeps it: each unit by its id, its English source beside a translation, and a
+    // plural "items" as a group of its forms, which every domain has.
     using Units = std::vector<std::array<std::string_view, 3>>;
-    const auto xliff_v1 = [](std::string_view locale, const Units& units) {
+    const Units items = {{"one", "One item", "Ein Eintrag"}, {"other", "Many items", "Viele Einträge"}};
+    struct XliffLayout {
+        /// A unit, formatted with its id, its other attributes, its source and its target element.
+        std::string_view unit;
+        /// The attribute that names a group and each of its forms.
+        std::string_view name;
+        /// What marks a plural's group besides its id and name.
+        std::string_view plural_type;
+        /// The document, formatted with the target language's attribute and the body.
+        std::string_view document;
+        std::string_view target_language;
+    };
+    const XliffLayout v1{"<trans-unit id=\"{}\"{}><source>{}</source>{}</trans-unit>\n", "resname",
+                         " restype=\"x-gettext-plurals\"",
+                         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
+                         "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" version=\"1.2\">\n<file "
+                         "source-language=\"en\"{} datatype=\"plaintext\" original=\"file.ext\"><body>\n{}"
+                         "</body></file></xliff>\n",
+                         " target-language=\"{}\""};
+    const XliffLayout v2{"<unit id=\"{}\"{}><segment><source>{}</source>{}</segment></unit>\n", "name", "",
+                         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
+                         "xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
+                         "srcLang=\"en\"{}>\n<file id=\"f1\">\n{}</file></xliff>\n",
+                         " trgLang=\"{}\""};
+    const auto xliff_file = [&](const XliffLayout& layout, std::string_view locale, const Units& units) {
+        const auto unit = [&](std::string_view id, std::string_view attributes, std::string_view source,
+                              std::string_view target) {
+            return fmt::format(fmt::runtime(layout.unit), id, attributes, source,
+                               locale.empty() ? "" : fmt::format("<target>{}</target>", target));
+        };
         std::string body;
         for (const auto& [id, source, target] : units)
-            body += fmt::format("<trans-unit id=\"{}\"><source>{}</source>{}</trans-unit>\n", id, source,
-                                locale.empty() ? "" : fmt::format("<target>{}</target>", target));
-        return fmt::format("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
-                           "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" version=\"1.2\">\n<file "
-                           "source-language=\"en\"{} datatype=\"plaintext\" original=\"file.ext\"><body>\n{}"
-                           "</body></file></xliff>\n",
-                           locale.empty() ? "" : fmt::format(" target-language=\"{}\"", locale), body);
+            body += unit(id, "", source, target);
+        body += fmt::format("<group id=\"items\" {}=\"items\"{}>\n", layout.name, layout.plural_type);
+        for (const auto& [category, source, target] : items)
+            body += unit(fmt::format("items.{}", category), fmt::format(" {}=\"{}\"", layout.name, category), source,
+                         target);
+        body += "</group>\n";
+        return fmt::format(fmt::runtime(layout.document),
+                           locale.empty() ? "" : fmt::format(fmt::runtime(layout.target_language), locale), body);
     };
-    const auto xliff_v2 = [](std::string_view locale, const Units& units) {
-        std::string body;
-        for (const auto& [id, source, target] : units)
-            body += fmt::format("<unit id=\"{}\"><segment><source>{}</source>{}</segment></unit>\n", id, source,
-                                locale.empty() ? "" : fmt::format("<target>{}</target>", target));
-        return fmt::format("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xliff "
-                           "xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
-                           "srcLang=\"en\"{}>\n<file id=\"f1\">\n{}</file></xliff>\n",
-                           locale.empty() ? "" : fmt::format(" trgLang=\"{}\"", locale), body);
-    };
-    const Units messages = {{"greeting", "Hello", "Hallo"}, {"quit", "Quit", "Beenden"}};
+    const auto xliff_v1 = [&](std::string_view locale, const Units& units) { return xliff_file(v1, locale, units); };
+    const auto xliff_v2 = [&](std::string_view locale, const Units& units) { return xliff_file(v2, locale, units); };
+    const Units messages = {
+        {"greeting", "Hello", "Hallo"}, {"quit", "Quit", "Beenden"}, {"title", "Messages", "Nachrichten"}};
     const Units validators = {{"notBlank", "Must not be blank", "Darf nicht leer sein"},
-                              {"short", "Too short", "Zu kurz"}};
+                              {"short", "Too short", "Zu kurz"},
+                              {"title", "Validators", "Prüfungen"}};
     const std::vector<Case> cases = {
         {"java",
-         {{"res/Messages.properties", "greeting = Hello {0}\nquit = Quit\n"},
-          {"res/Messages_de.properties", "greeting = Hallo {0}\nquit = Beenden\n"},
-          {"res/Errors.properties", "notFound = File {0} not found\n"},
-          {"res/Errors_de.properties", "notFound = Datei {0} nicht gefunden\n"}},
+         {{"res/Messages.properties", "greeting = Hello {0}\nquit = Quit\ntitle = Messages\n"},
+          {"res/Messages_de.properties", "greeting = Hallo {0}\nquit = Beenden\ntitle = Nachrichten\n"},
+          {"res/Errors.properties", "notFound = File {0} not found\ntitle = Errors\n"},
+          {"res/Errors_de.properties", "notFound = Datei {0} nicht gefunden\ntitle = Fehler\n"}},
          "en",
          "build/properties",
          properties,
-         10},
+         14},
+        {"a java bundle in each locale's folder",
+         {{"res/en/Messages.properties", "greeting = Hello {0}\nquit = Quit\n"},
+          {"res/de/Messages.properties", "greeting = Hallo {0}\nquit = Beenden\n"},
+          {"res/pt_BR/Messages.properties", "quit = Sair\n"}},
+         "en",
+         "build/properties",
+         properties,
+         7},
         {"apple",
-         {{"en.lproj/Localizable.strings", "\"Quit\" = \"Quit\";\n\"Open\" = \"Open\";\n"},
-          {"de.lproj/Localizable.strings", "\"Quit\" = \"Beenden\";\n\"Open\" = \"Öffnen\";\n"},
-          {"en.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Scan a code\";\n"},
-          {"de.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Einen Code scannen\";\n"}},
+         {{"en.lproj/Localizable.strings", "\"Quit\" = \"Quit\";\n\"Open\" = \"Open\";\n\"Title\" = \"Files\";\n"},
+          {"de.lproj/Localizable.strings",
+           "\"Quit\" = \"Beenden\";\n\"Open\" = \"Öffnen\";\n\"Title\" = \"Dateien\";\n"},
+          {"en.lproj/InfoPlist.strings", "\"NSCameraUsageDescription\" = \"Scan a code\";\n\"Title\" = \"Scanner\";\n"},
+          {"de.lproj/InfoPlist.strings",
+           "\"NSCameraUsageDescription\" = \"Einen Code scannen\";\n\"Title\" = \"Scanner\";\n"}},
          "en",
          "build/apple_strings",
          apple,
-         6},
+         10},
         {"xliff 1.2",
          {{"messages.xlf", xliff_v1("", messages)},
           {"messages.de.xlf", xliff_v1("de", messages)},
@@ -745,7 +780,22 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
          "en",
          "build/xliff_v1",
          xliff,
-         8},
+         20},
+        {"xliff 1.2 in each locale's folder",
+         {{"en/messages.xlf", xliff_v1("", messages)},
+          {"de/messages.xlf", xliff_v1("de", messages)},
+          {"en/validators.xlf", xliff_v1("", validators)},
+          {"de/validators.xlf", xliff_v1("de", validators)}},
+         "en",
+         "build/xliff_v1",
+         xliff,
+         20},
+        {"one xliff 2.0 domain in each locale's folder",
+         {{"en/messages.xlf", xliff_v2("", messages)}, {"de/messages.xlf", xliff_v2("de", messages)}},
+         "en",
+         "build/xliff",
+         xliff,
+         10},
         {"xliff 2.0",
          {{"messages.xlf", xliff_v2("", messages)},
           {"messages.de.xlf", xliff_v2("de", messages)},
@@ -754,11 +804,11 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
          "en",
          "build/xliff",
          xliff,
-         8},
+         20},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        if (test.name == "java" && (!has_tool("java") || !path_exists("/usr/share/java/icu4j.jar")))
+        if (test.built == "build/properties" && (!has_tool("java") || !path_exists("/usr/share/java/icu4j.jar")))
             continue;
         TempDir original;
         for (const auto& [path, text] : test.files)

@@ -22,6 +22,11 @@ ImportSelection select(const Path& path, std::optional<std::string> stem = std::
     return {.path = path, .stem = std::move(stem), .format = TargetFormat::JavaProperties};
 }
 
+/// A file of a format whose target writes one file a locale, where the keys of several stems meet.
+ImportSelection select_yaml(const Path& path) {
+    return {.path = path, .format = TargetFormat::Yaml};
+}
+
 ImportOptions options_for(std::vector<ImportSelection> selections, DuplicateKeyStrategy strategy = {}) {
     return {.source_locale = "en", .selections = std::move(selections), .strategy = strategy};
 }
@@ -48,11 +53,11 @@ protected:
 };
 
 TEST_F(Import, DuplicateAnalysisPutsConflictsFirst) {
-    const Path app = dir.write("app_en.properties", "same = Same\ntitle = App\n# note\nonly = x\n");
-    const Path errors = dir.write("errors_en.properties", "same = Same\ntitle = Errors\n");
-    const Path german = dir.write("extra_de.properties", "only = y\n");
-    const auto analysis =
-        must(analyze_import_duplicates({select(app), select(errors), select(german)}, "EN", SourceFormat::Mf2));
+    const Path app = dir.write("app.en.yml", "same: Same\ntitle: App\n# note\nonly: x\n");
+    const Path errors = dir.write("errors.en.yml", "same: Same\ntitle: Errors\n");
+    const Path german = dir.write("extra.de.yml", "only: y\n");
+    const auto analysis = must(analyze_import_duplicates({select_yaml(app), select_yaml(errors), select_yaml(german)},
+                                                         "EN", SourceFormat::Mf2));
     ASSERT_EQ(analysis.reports.size(), 3U);
     EXPECT_EQ(analysis.conflicting_count(), 1U);
     EXPECT_EQ(analysis.identical_count(), 2U);
@@ -70,11 +75,35 @@ TEST_F(Import, DuplicateAnalysisPutsConflictsFirst) {
         HasSubstr("I/O error at"));
 }
 
+// Java bundles and Apple tables are each built into files of their own, where the app asks for a key by its bundle or
+// table: a key two of them share is each one's own, no duplicate to choose between.
+TEST_F(Import, KeysThatBundlesOrTablesShareAreNoDuplicates) {
+    const std::vector<ImportSelection> bundles = {
+        select(dir.write("res/Messages.properties", "title = Messages\n")),
+        select(dir.write("res/Messages_de.properties", "title = Nachrichten\n")),
+        select(dir.write("res/Errors.properties", "title = Errors\n")),
+    };
+    const std::vector<ImportSelection> tables = {
+        {.path = dir.write("en.lproj/Localizable.strings", "\"Title\" = \"Files\";\n"),
+         .format = TargetFormat::AppleStrings},
+        {.path = dir.write("en.lproj/InfoPlist.strings", "\"Title\" = \"Scanner\";\n"),
+         .format = TargetFormat::AppleStrings},
+    };
+    for (const auto& selections : {bundles, tables}) {
+        SCOPED_TRACE(selections.front().path.string());
+        EXPECT_TRUE(must(analyze_import_duplicates(selections, "en", SourceFormat::Mf2)).reports.empty());
+        const ImportResult result = must(import_sources(options_for(selections)));
+        EXPECT_EQ(messages(result, "en").size(), 2U);
+        EXPECT_TRUE(result.diagnostics.empty()) << result.diagnostics.front().message;
+    }
+}
+
 TEST_F(Import, DeduplicateKeepsTheFirstStemAndMovesWhatOnlyOthersHave) {
-    const Path app = dir.write("app_en.properties", "title = App\nok = OK\n");
-    const Path errors = dir.write("errors_en.properties", "title = Errors\nok = OK\n");
-    const Path errors_de = dir.write("errors_de.properties", "ok = Gut\n");
-    const ImportResult result = must(import_sources(options_for({select(app), select(errors), select(errors_de)})));
+    const Path app = dir.write("app.en.yml", "title: App\nok: OK\n");
+    const Path errors = dir.write("errors.en.yml", "title: Errors\nok: OK\n");
+    const Path errors_de = dir.write("errors.de.yml", "ok: Gut\n");
+    const ImportResult result =
+        must(import_sources(options_for({select_yaml(app), select_yaml(errors), select_yaml(errors_de)})));
     EXPECT_EQ(messages(result, "en"), (std::vector<std::string>{"title=App", "ok=OK"}));
     // The German text had no rival in the kept stem and agrees where the stems share a locale.
     EXPECT_EQ(messages(result, "de"), std::vector<std::string>{"ok=Gut"});
@@ -84,9 +113,9 @@ TEST_F(Import, DeduplicateKeepsTheFirstStemAndMovesWhatOnlyOthersHave) {
     EXPECT_NE(file_text(result, "locales/de/app.mf2"), nullptr);
     EXPECT_EQ(file_text(result, "locales/de/errors.mf2"), nullptr);
     // Where the stems disagree, the other stem's lone translation is suspect and goes with a warning.
-    const Path errors_fr = dir.write("errors_fr.properties", "title = Erreurs\n");
+    const Path errors_fr = dir.write("errors.fr.yml", "title: Erreurs\n");
     const ImportResult conflicting =
-        must(import_sources(options_for({select(app), select(errors), select(errors_fr)})));
+        must(import_sources(options_for({select_yaml(app), select_yaml(errors), select_yaml(errors_fr)})));
     EXPECT_TRUE(messages(conflicting, "fr").empty());
     EXPECT_EQ(conflicting.diagnostics.size(), 2U);
 }

@@ -61,6 +61,22 @@ TEST(LocaleInference, FoldersAboveTheScannedOneNameNoLocale) {
     EXPECT_EQ(infer_locale_from_path("/p/de/messages.json"), "de");
 }
 
+TEST(LocaleInference, AFileIsNamedByItsFolderWhereOnlyTheFolderNamesALocale) {
+    const std::pair<std::string_view, bool> rows[] = {
+        {"translations/fr/messages.xlf", true},
+        {"pt_BR/Messages.properties", true},
+        {"de/Messages_de.properties", false},
+        {"src/locale/messages.fr.xlf", false},
+        {"xliff/de.xlf", false},
+        {"de/de.xlf", false},
+        {"de/app/messages.xlf", false},
+        {"in/messages.xlf", false},
+        {"messages.xlf", false},
+    };
+    for (const auto& [path, named] : rows)
+        EXPECT_EQ(named_by_locale_folder(path), named) << path;
+}
+
 TEST(LocaleInference, Tokens) {
     EXPECT_EQ(try_parse_locale_token("EN_us"), "en-US");
     EXPECT_EQ(try_parse_locale_token("  de "), "de");
