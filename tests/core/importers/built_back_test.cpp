@@ -796,7 +796,8 @@ std::map<std::string, unsigned long> header_defines(const Path& header) {
 }
 
 // The app's code asks `LoadString(IDS_HELLO)` by the number its `resource.h` gives the name: the build keeps the
-// script's names, MFC's `ID_` ones too, and the header's numbers, in any base and order.
+// script's names, MFC's `ID_` ones too, and the header's numbers, in any base and order, and the number of a string
+// the script keyed by its number.
 TEST(BuiltBack, ResourceScriptsKeepTheirNamesAndNumbers) {
     REQUIRE_TOOL("llvm-rc");
     REQUIRE_TOOL("x86_64-w64-mingw32-windres");
@@ -804,16 +805,18 @@ TEST(BuiltBack, ResourceScriptsKeepTheirNamesAndNumbers) {
     TempDir original;
     original.write("resource.h", "#define IDS_HELLO 2001\n#define ID_FILE_OPEN 0xE101\n#define IDD_ABOUT 100\n"
                                  "#define IDS_APP_TITLE 103\n");
+    // Strings the script keys by their numbers alone, which no header names.
     const auto script = [](std::string_view language, std::string_view hello, std::string_view open,
-                           std::string_view title) {
+                           std::string_view title, std::string_view numbered) {
         return fmt::format("#include <winresrc.h>\n#include \"resource.h\"\n\nLANGUAGE {}\n\nSTRINGTABLE\nBEGIN\n"
-                           "    IDS_HELLO \"{}\"\n    ID_FILE_OPEN \"{}\"\n    IDS_APP_TITLE \"{}\"\nEND\n",
-                           language, hello, open, title);
+                           "    IDS_HELLO \"{}\"\n    ID_FILE_OPEN \"{}\"\n    IDS_APP_TITLE \"{}\"\n"
+                           "    7, \"{}\"\n    0x1F4 \"{} 500\"\nEND\n",
+                           language, hello, open, title, numbered, numbered);
     };
-    original.write("en.rc",
-                   script("LANG_ENGLISH, SUBLANG_ENGLISH_US", "Hello", "Opens a document\\nOpen", "Say \"\"hi\"\""));
-    original.write("de.rc",
-                   script("LANG_GERMAN, SUBLANG_GERMAN", "Hallo", "Öffnet ein Dokument\\nÖffnen", "Sag \"\"hallo\"\""));
+    original.write("en.rc", script("LANG_ENGLISH, SUBLANG_ENGLISH_US", "Hello", "Opens a document\\nOpen",
+                                   "Say \"\"hi\"\"", "Seven"));
+    original.write("de.rc", script("LANG_GERMAN, SUBLANG_GERMAN", "Hallo", "Öffnet ein Dokument\\nÖffnen",
+                                   "Sag \"\"hallo\"\"", "Sieben"));
     const auto built = build_back(original.path(), "en");
     const Path folder = built->project / "build/rc";
     const std::map<std::string, unsigned long> defines = header_defines(folder / "resource.h");
