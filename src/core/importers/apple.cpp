@@ -227,12 +227,24 @@ std::vector<FormatVariable> format_variables(std::string_view format) {
     return found;
 }
 
+/// The printf text of one of a message's forms, whose conversions join those its other forms gave: a form that
+/// leaves an argument out ("an article") says nothing of its conversion.
+Pattern parse_form(std::string_view text, std::vector<std::string>& conversions) {
+    std::vector<std::string> own;
+    Pattern value = parse_printf_with_conversions(text, own);
+    conversions.resize(std::max(conversions.size(), own.size()));
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (conversions[i].empty())
+            conversions[i] = std::move(own[i]);
+    return value;
+}
+
 /// A plural spliced into its format text. `forms(name)` gives a variable's forms by category, as raw text; the
 /// first variable selects, later ones show their "other" form.
 struct SplicedPlural {
     std::optional<Select> select;
     std::vector<std::string> unselected;
-    /// The conversion each argument of the forms is written with, by position, as `parse_printf_pattern` gives them.
+    /// The conversion each argument of the forms is written with, by position, as `parse_form` gathers them.
     std::vector<std::string> conversions{};
 };
 
@@ -269,13 +281,7 @@ SplicedPlural splice_plural(std::optional<std::string_view> format, std::string_
     std::vector<SelectVariant> variants;
     std::vector<std::string> conversions;
     for (const auto& [category, text] : first_forms) {
-        std::vector<std::string> own;
-        Pattern value = parse_printf_with_conversions(prefix + text + suffix, own);
-        // A form that leaves an argument out ("an article") says nothing of its conversion.
-        conversions.resize(std::max(conversions.size(), own.size()));
-        for (std::size_t i = 0; i < own.size(); ++i)
-            if (conversions[i].empty())
-                conversions[i] = std::move(own[i]);
+        Pattern value = parse_form(prefix + text + suffix, conversions);
         expand_marked_placeholders(value);
         variants.push_back({VariantKey::identifier(category), category == "other", std::move(value)});
     }
@@ -382,8 +388,10 @@ std::optional<std::string> first_number_variable(const Pattern& pattern) {
 std::optional<Pattern> catalog_value(ReaderContext& context, std::string_view key, const Json& localization) {
     if (auto forms = catalog_plural_forms(localization); !forms.empty()) {
         std::vector<SelectVariant> variants;
+        std::vector<std::string> conversions;
         for (auto& [category, text] : forms)
-            variants.push_back({VariantKey::identifier(category), category == "other", parse_printf_pattern(text)});
+            variants.push_back({VariantKey::identifier(category), category == "other", parse_form(text, conversions)});
+        context.set_conversions(key, conversions);
         // The plural selects on the number its forms show, which need not be the first argument ("%@: %lld files").
         std::string counted = "arg1";
         for (const SelectVariant& variant : variants)
@@ -399,7 +407,7 @@ std::optional<Pattern> catalog_value(ReaderContext& context, std::string_view ke
     const Json* substitutions = json_member(localization, "substitutions");
     const std::vector<FormatVariable> referenced = format_variables(*text);
     if (!substitutions || !substitutions->is_object() || referenced.empty())
-        return parse_printf_pattern(*text);
+        return context.parse_apple_printf(key, *text);
 
     // A substitution's forms write its own argument as "%arg".
     const auto forms = [&](std::string_view name) {
@@ -418,8 +426,9 @@ std::optional<Pattern> catalog_value(ReaderContext& context, std::string_view ke
     };
     SplicedPlural plural = splice_plural(*text, referenced.front().name, forms);
     if (!plural.select)
-        return parse_printf_pattern(*text);
+        return context.parse_apple_printf(key, *text);
     warn_unselected(context, key, plural.unselected);
+    context.set_conversions(key, plural.conversions);
     return Pattern{{std::move(*plural.select)}};
 }
 
@@ -437,9 +446,7 @@ Result<ReaderOutcome> import_apple_strings(ReaderContext& context) {
         if (entry.malformed)
             context.warn_skipped(entry.key, "has no quoted value after '='", entry.line);
         else {
-            std::vector<std::string> conversions;
-            Pattern value = parse_printf_with_conversions(entry.value, conversions);
-            context.set_conversions(entry.key, conversions);
+            Pattern value = context.parse_apple_printf(entry.key, entry.value);
             context.insert_imported_message(*resource, std::move(entry.key), std::move(value), std::move(entry.comment),
                                             entry.line);
         }
@@ -470,7 +477,7 @@ Result<ReaderOutcome> import_apple_plist(ReaderContext& context) {
     for (const auto& [key, value] : dict_entries(root)) {
         if (const auto text = plist_string(value)) {
             const std::string* comment = find_value(comments, key);
-            context.insert_imported_message(*resource, key, parse_printf_pattern(*text),
+            context.insert_imported_message(*resource, key, context.parse_apple_printf(key, *text),
                                             comment ? std::optional(*comment) : std::nullopt);
         } else {
             warn_plist_kind(context, key, value, "text");
@@ -526,7 +533,7 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
         if (!source_given && outcome.declared_source_locale)
             if (LocaleResource* source = locales.get(*outcome.declared_source_locale))
                 if (!source->messages.contains(key))
-                    context.insert_imported_message(*source, key, parse_printf_pattern(key), comment);
+                    context.insert_imported_message(*source, key, context.parse_apple_printf(key, key), comment);
     }
     return outcome;
 }

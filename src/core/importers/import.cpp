@@ -488,13 +488,19 @@ std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>
     return outputs;
 }
 
+/// Whether the format's writer prints Apple's printf, whose integers take the widths `TargetConfig::conversions` kept.
+bool writes_apple_printf(TargetFormat format) {
+    return format == TargetFormat::AppleStrings || format == TargetFormat::ApplePlist ||
+           format == TargetFormat::AppleXcstrings || format == TargetFormat::AppleXcloc;
+}
+
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
                                       std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
                                       std::map<TargetFormat, FileVariables> file_variables,
                                       const std::map<TargetFormat, Path>& outputs,
                                       const std::set<TargetFormat>& namespaced,
                                       std::map<std::string, std::uint32_t> numbers,
-                                      std::map<std::string, std::string> conversions) {
+                                      const std::map<std::string, std::string>& conversions) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -514,8 +520,7 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
              .namespaces = namespaced.contains(format),
              .variables = std::move(file_variables[format]),
              .numbers = format == TargetFormat::WindowsRc ? std::move(numbers) : std::map<std::string, std::uint32_t>{},
-             .conversions =
-                 format == TargetFormat::AppleStrings ? std::move(conversions) : std::map<std::string, std::string>{}});
+             .conversions = writes_apple_printf(format) ? conversions : std::map<std::string, std::string>{}});
     }
     return targets;
 }
@@ -660,10 +665,9 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .include = {},
                                           .strict = false};
     if (options.add_targets)
-        result.config.targets =
-            targets_for(result.formats, options.preserve_comments, file_keys, file_variables,
-                        outputs_as_found(options.selections, source_locale), formats_read_as_namespaces(loaded),
-                        std::move(numbers), std::move(conversions));
+        result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys, file_variables,
+                                            outputs_as_found(options.selections, source_locale),
+                                            formats_read_as_namespaces(loaded), std::move(numbers), conversions);
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

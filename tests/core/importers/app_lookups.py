@@ -13,6 +13,8 @@
       original is looked up in the built folder's file of the same name: a text as it stands, a plural's format key
       with each of its variables in turn given each form the original has (the others showing "other"). A change
       in nothing but the width or sign of integer conversions ("%d" built as "%lld") is marked "integer widths".
+      So are the texts of each <locale>.lproj's .plist tables, of the String Catalogs (.xcstrings, each plural form)
+      and of the XLIFF in each .xcloc, by key.
   app_lookups.py xliff ORIGINAL_FOLDER BUILT_FOLDER
       Each .xlf file is a domain, read as a loader by domain reads it: every unit's target by its resname or id
       (a 1.2 <trans-unit>, a 2.x <unit>), its source where it has none; every unit of the original is looked up in the
@@ -226,9 +228,44 @@ def integers_alike(text):
     return INTEGER.sub(lambda match: f"%{match[1]}$d", apple_positional(text))
 
 
+def catalog_texts(path):
+    """A String Catalog's texts by (locale, key, plural category or None)."""
+    texts = {}
+    for key, record in json.loads(pathlib.Path(path).read_text("utf-8")).get("strings", {}).items():
+        for locale, localization in record.get("localizations", {}).items():
+            plural = localization.get("variations", {}).get("plural")
+            for category, holder in plural.items() if plural else [(None, localization)]:
+                if "stringUnit" in holder:
+                    texts[(locale, key, category)] = holder["stringUnit"]["value"]
+    return texts
+
+
+def apple_table_texts(folder):
+    """The texts of a folder's property-list tables, String Catalogs and Xcode catalogs' XLIFF, by (file, locale, key,
+    plural category or None)."""
+    texts = {}
+    for path in glob.glob(os.path.join(folder, "*.lproj", "*.plist")):
+        locale, name = pathlib.Path(path).parts[-2:]
+        for key, text in plistlib.loads(pathlib.Path(path).read_bytes()).items():
+            texts[(name, locale, key, None)] = text
+    for path in glob.glob(os.path.join(folder, "*.xcstrings")):
+        for (locale, key, category), text in catalog_texts(path).items():
+            texts[(os.path.basename(path), locale, key, category)] = text
+    for path in glob.glob(os.path.join(folder, "*.xcloc", "Localized Contents", "*.xliff")):
+        for key, text in xliff_texts(path).items():
+            texts[("xcloc", pathlib.Path(path).stem, key, None)] = text
+    return texts
+
+
 def apple_lookups(original, built):
     compared = 0
     changed = []
+    got = apple_table_texts(built)
+    for (name, locale, key, category), text in sorted(apple_table_texts(original).items(), key=str):
+        compared += 1
+        if apple_positional(got.get((name, locale, key, category))) != apple_positional(text):
+            changed.append([key, f"{locale}/{name}" + (f" {category}" if category else ""), text,
+                            got.get((name, locale, key, category))])
     for folder in sorted(glob.glob(os.path.join(original, "*.lproj"))):
         locale = os.path.basename(folder)
         for path in sorted(glob.glob(os.path.join(folder, "*.strings*"))):

@@ -624,17 +624,24 @@ TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
                         [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); });
 }
 
-// The app passes an `int` to "%d" and an `unsigned` to "%u", which "%lld" would read past: each argument keeps the
-// width the file wrote it with, in plain texts and in a plural's forms, and a double its decimals.
-TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
-    REQUIRE_TOOL("python3");
-    TempDir original;
+/// Apple's tables of one text a key, `.strings` or plist, in each locale's folder, with a `Localizable.stringsdict`
+/// beside a `.strings`.
+std::vector<std::pair<std::string, std::string>> apple_tables(std::string_view name, std::string_view entry) {
+    std::vector<std::pair<std::string, std::string>> files;
+    const std::vector<std::pair<std::string_view, std::string_view>> texts = {
+        {"owner", "%2$@ owns %1$u files"}, {"bytes", "%ld of %lld bytes, %i%%"}, {"price", "%.2f"}};
     for (const std::string_view locale : {"en", "de"}) {
-        original.write(fmt::format("{}.lproj/Localizable.strings", locale),
-                       "\"owner\" = \"%2$@ owns %1$u files\";\n\"bytes\" = \"%ld of %lld bytes, %i%%\";\n"
-                       "\"price\" = \"%.2f\";\n");
-        original.write(fmt::format("{}.lproj/Localizable.stringsdict", locale),
-                       R"(<?xml version="1.0" encoding="UTF-8"?>
+        std::string table;
+        for (const auto& [key, text] : texts)
+            table += fmt::format(fmt::runtime(entry), key, text);
+        if (name.ends_with(".plist")) {
+            files.emplace_back(fmt::format("{}.lproj/{}", locale, name),
+                               "<plist version=\"1.0\"><dict>" + table + "</dict></plist>\n");
+            continue;
+        }
+        files.emplace_back(fmt::format("{}.lproj/{}", locale, name), table);
+        files.emplace_back(fmt::format("{}.lproj/Localizable.stringsdict", locale),
+                           R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>files</key><dict>
 <key>NSStringLocalizedFormatKey</key><string>%#@files@</string>
 <key>files</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>
@@ -643,11 +650,62 @@ TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
 </dict></dict></plist>
 )");
     }
-    const auto built = build_back(original.path(), "en");
-    const Json compared =
-        compare({"apple", original.path().string(), (built->project / "build/apple_strings").string()});
-    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 10);
-    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    return files;
+}
+
+// The app passes an `int` to "%d" and an `unsigned` to "%u", which "%lld" would read past: each argument keeps the
+// width the file wrote it with, in plain texts and in a plural's forms, and a double its decimals, in every Apple
+// format the studio both reads and writes.
+TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
+    REQUIRE_TOOL("python3");
+    const std::string_view catalog = R"({"sourceLanguage": "en", "version": "1.0", "strings": {
+  "owner": {"localizations": {
+    "en": {"stringUnit": {"state": "translated", "value": "%2$@ owns %1$u files"}},
+    "de": {"stringUnit": {"state": "translated", "value": "%2$@ besitzt %1$u Dateien"}}}},
+  "bytes": {"localizations": {
+    "en": {"stringUnit": {"state": "translated", "value": "%ld of %lld bytes, %i%%"}},
+    "de": {"stringUnit": {"state": "translated", "value": "%ld von %lld Bytes, %i%%"}}}},
+  "files": {"localizations": {
+    "en": {"variations": {"plural": {"one": {"stringUnit": {"state": "translated", "value": "%hu file"}},
+                                     "other": {"stringUnit": {"state": "translated", "value": "%hu files"}}}}},
+    "de": {"variations": {"plural": {"one": {"stringUnit": {"state": "translated", "value": "%hu Datei"}},
+                                     "other": {"stringUnit": {"state": "translated", "value": "%hu Dateien"}}}}}}},
+  "price": {"localizations": {"en": {"stringUnit": {"state": "translated", "value": "%.2f"}},
+                              "de": {"stringUnit": {"state": "translated", "value": "%.2f"}}}}}})";
+    const std::string_view xliff = R"(<xliff xmlns="urn:oasis:names:tc:xliff:document:1.2" version="1.2">
+<file original="Localizable.strings" source-language="en" target-language="de" datatype="plaintext"><body>
+<trans-unit id="owner"><source>%2$@ owns %1$u files</source><target>%2$@ besitzt %1$u Dateien</target></trans-unit>
+<trans-unit id="bytes"><source>%ld of %lld bytes</source><target>%ld von %lld Bytes</target></trans-unit>
+<trans-unit id="count"><source>%hu items</source><target>%hu Elemente</target></trans-unit>
+<trans-unit id="price"><source>%.2f</source><target>%.2f</target></trans-unit>
+</body></file></xliff>
+)";
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string_view built;
+        std::int64_t lookups;
+    };
+    const Case cases[] = {
+        {"strings", apple_tables("Localizable.strings", "\"{}\" = \"{}\";\n"), "build/apple_strings", 10},
+        {"plist", apple_tables("Localizable.plist", "<key>{}</key><string>{}</string>"), "build/plist", 6},
+        {"String Catalog", {{"Localizable.xcstrings", std::string(catalog)}}, "build/apple", 10},
+        {"xcloc",
+         {{"de.xcloc/contents.json", R"({"developmentRegion": "en", "targetLocale": "de"})"},
+          {"de.xcloc/Localized Contents/de.xliff", std::string(xliff)}},
+         "build/xcloc",
+         4},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir original;
+        for (const auto& [path, text] : test.files)
+            original.write(path, text);
+        const auto built = build_back(original.path(), "en");
+        const Json compared = compare({"apple", original.path().string(), (built->project / test.built).string()});
+        EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
+        EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    }
 }
 
 // `NSLocalizedString(key, tableName: "InfoPlist", …)` reads `InfoPlist.strings`, and a String Catalog is a table by
