@@ -49,10 +49,13 @@ struct BuiltBack {
     }
 };
 
-std::unique_ptr<BuiltBack> build_back(const Path& folder, std::string_view source_locale) {
+/// A folder imported with the wizard's defaults but for the sources' syntax, written and built into a project of its
+/// own.
+std::unique_ptr<BuiltBack> build_back(const Path& folder, std::string_view source_locale,
+                                      SourceFormat sources = SourceFormat::Mf2) {
     auto built = std::make_unique<BuiltBack>();
     const ScanResult scan = must(scan_directory_for_imports(folder));
-    ImportOptions options{.source_locale = std::string(source_locale)};
+    ImportOptions options{.source_locale = std::string(source_locale), .source_format = sources};
     for (const DiscoveredImportFile& file : scan.files)
         options.selections.push_back(ImportSelection::from(file));
     built->import = must(import_sources(options));
@@ -440,7 +443,12 @@ TEST(BuiltBack, I18nextNamesTheModelChangesAreFoundAsTheOriginalsHadThem) {
         std::string_view name;
         std::vector<std::pair<std::string, std::string>> files;
         std::int64_t lookups;
+        SourceFormat sources = SourceFormat::Mf2;
     };
+    const std::vector<std::pair<std::string, std::string>> by_place = {
+        {"locales/en/common.json", R"({"list": "{{0}} and {{1}}", "named": "{{arg0}} as named",
+                                       "items_one": "{{count}} item", "items_other": "{{count}} items"})"},
+        {"locales/de/common.json", R"({"list": "{{0}} und {{1}}", "named": "{{arg0}} wie benannt"})"}};
     const std::vector<Case> cases = {
         {"a key two namespaces share",
          {{"locales/en/common.json", R"({"title": "Common", "items_one": "{{count}} item",
@@ -450,18 +458,15 @@ TEST(BuiltBack, I18nextNamesTheModelChangesAreFoundAsTheOriginalsHadThem) {
           {"locales/de/common.json", R"({"title": "Allgemein"})"},
           {"locales/de/myPage.json", R"({"title": "Meins"})"}},
          12},
-        {"values passed by place",
-         {{"locales/en/common.json", R"({"list": "{{0}} and {{1}}", "named": "{{arg0}} as named",
-                                         "items_one": "{{count}} item", "items_other": "{{count}} items"})"},
-          {"locales/de/common.json", R"({"list": "{{0}} und {{1}}", "named": "{{arg0}} wie benannt"})"}},
-         10},
+        {"values passed by place", by_place, 10},
+        {"values passed by place, Fluent sources", by_place, 10, SourceFormat::Fluent},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         TempDir original;
         for (const auto& [path, text] : test.files)
             original.write(path, text);
-        const auto built = build_back(original.path(), "en");
+        const auto built = build_back(original.path(), "en", test.sources);
         const Json compared = compare_i18next(original / "locales", built->project / "build/i18next");
         EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
         EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
@@ -610,18 +615,21 @@ TEST(BuiltBack, IcuChoicesShowWhatTheyShowedAtEveryLimit) {
 
 // Apple.
 
-// The keys of a `.strings` file are the app's English texts, which the project names otherwise: the build is asked
-// by the original keys all the same.
+// The keys of a `.strings` file are the app's English texts, which the project names otherwise, as a MessageFormat 2
+// key or a Fluent id: the build is asked by the original keys all the same.
 TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
     REQUIRE_TOOL("python3");
     REQUIRE_TEST_DATA("corpus/apple-vienna");
     const Path folder = test_data("corpus/apple-vienna");
-    const auto built = build_back(folder, "en");
-    const Json compared =
-        compare({"apple", (folder / "Resources").string(), (built->project / "build/apple_strings").string()});
-    EXPECT_GT(compared.get_object().at("compared").as_int64(), 500);
-    expect_same_lookups(*built, compared, "apple-vienna",
-                        [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); });
+    for (const SourceFormat sources : {SourceFormat::Mf2, SourceFormat::Fluent}) {
+        SCOPED_TRACE(format_info(sources).name);
+        const auto built = build_back(folder, "en", sources);
+        const Json compared =
+            compare({"apple", (folder / "Resources").string(), (built->project / "build/apple_strings").string()});
+        EXPECT_GT(compared.get_object().at("compared").as_int64(), 500);
+        expect_same_lookups(*built, compared, fmt::format("apple-vienna, {} sources", format_info(sources).name),
+                            [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); });
+    }
 }
 
 /// Apple's tables of one text a key, `.strings` or plist, in each locale's folder, with a `Localizable.stringsdict`
@@ -685,9 +693,12 @@ TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
         std::vector<std::pair<std::string, std::string>> files;
         std::string_view built;
         std::int64_t lookups;
+        SourceFormat sources = SourceFormat::Mf2;
     };
     const Case cases[] = {
         {"strings", apple_tables("Localizable.strings", "\"{}\" = \"{}\";\n"), "build/apple_strings", 10},
+        {"strings, Fluent sources", apple_tables("Localizable.strings", "\"{}\" = \"{}\";\n"), "build/apple_strings",
+         10, SourceFormat::Fluent},
         {"plist", apple_tables("Localizable.plist", "<key>{}</key><string>{}</string>"), "build/plist", 6},
         {"String Catalog", {{"Localizable.xcstrings", std::string(catalog)}}, "build/apple", 10},
         {"xcloc",
@@ -701,7 +712,7 @@ TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
         TempDir original;
         for (const auto& [path, text] : test.files)
             original.write(path, text);
-        const auto built = build_back(original.path(), "en");
+        const auto built = build_back(original.path(), "en", test.sources);
         const Json compared = compare({"apple", original.path().string(), (built->project / test.built).string()});
         EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
         EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
@@ -833,10 +844,12 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
 /// The string table of a resource script as the resource compiler makes it, decompiled: every string by its number,
 /// with its language.
 std::string compiled_string_table(const Path& script) {
-    const Path compiled = script.parent_path() / (script.stem().string() + ".res");
+    // Apart from the script, so that its folder can be imported again.
+    const TempDir made;
+    const Path compiled = made / (script.stem().string() + ".res");
     output_of(
         {"llvm-rc", "/C", "65001", "/I", "/usr/share/mingw-w64/include", "/FO", compiled.string(), script.string()});
-    const Path decompiled = script.parent_path() / (script.stem().string() + ".decompiled.rc");
+    const Path decompiled = made / (script.stem().string() + ".decompiled.rc");
     output_of({"x86_64-w64-mingw32-windres", "-i", compiled.string(), "-O", "rc", "-o", decompiled.string()});
     return must(read_file(decompiled));
 }
@@ -875,17 +888,20 @@ TEST(BuiltBack, ResourceScriptsKeepTheirNamesAndNumbers) {
                                    "Say \"\"hi\"\"", "Seven"));
     original.write("de.rc", script("LANG_GERMAN, SUBLANG_GERMAN", "Hallo", "Öffnet ein Dokument\\nÖffnen",
                                    "Sag \"\"hallo\"\"", "Sieben"));
-    const auto built = build_back(original.path(), "en");
-    const Path folder = built->project / "build/rc";
-    const std::map<std::string, unsigned long> defines = header_defines(folder / "resource.h");
-    for (const auto& [name, number] : header_defines(original / "resource.h"))
-        if (name != "IDD_ABOUT") {
-            EXPECT_EQ(defines.contains(name) ? defines.at(name) : 0, number) << name;
+    for (const SourceFormat sources : {SourceFormat::Mf2, SourceFormat::Fluent}) {
+        SCOPED_TRACE(format_info(sources).name);
+        const auto built = build_back(original.path(), "en", sources);
+        const Path folder = built->project / "build/rc";
+        const std::map<std::string, unsigned long> defines = header_defines(folder / "resource.h");
+        for (const auto& [name, number] : header_defines(original / "resource.h"))
+            if (name != "IDD_ABOUT") {
+                EXPECT_EQ(defines.contains(name) ? defines.at(name) : 0, number) << name;
+            }
+        for (const std::string_view locale : {"en", "de"}) {
+            SCOPED_TRACE(locale);
+            EXPECT_EQ(compiled_string_table(folder / fmt::format("{}.rc", locale)),
+                      compiled_string_table(original / fmt::format("{}.rc", locale)));
         }
-    for (const std::string_view locale : {"en", "de"}) {
-        SCOPED_TRACE(locale);
-        EXPECT_EQ(compiled_string_table(folder / fmt::format("{}.rc", locale)),
-                  compiled_string_table(original / fmt::format("{}.rc", locale)));
     }
 }
 
