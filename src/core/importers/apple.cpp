@@ -248,22 +248,40 @@ struct SplicedPlural {
     std::vector<std::string> conversions{};
 };
 
+/// The 1-based position that a numbered conversion at the start of `text` ("%2$#@files@") names; 1 for none.
+std::size_t numbered_position(std::string_view text) {
+    const std::size_t dollar = text.find('$');
+    const auto number =
+        dollar == std::string_view::npos ? std::nullopt : parse_number<std::size_t>(text.substr(1, dollar - 1));
+    return number && *number > 0 ? *number : 1;
+}
+
 template <class Forms>
 SplicedPlural splice_plural(std::optional<std::string_view> format, std::string_view first, const Forms& forms) {
     const std::vector<std::pair<std::string, std::string>> first_forms = forms(first);
     if (first_forms.empty())
         return {};
+    // The arguments as the app's formatter takes them: the format text's in turn, each variable's one of them, and a
+    // form's from its variable's own on. Each text numbered so, the spliced texts keep every argument at its place,
+    // also where a form leaves its count out ("a file in %@").
     std::string prefix;
     std::string suffix;
     std::vector<std::string> unselected;
+    std::size_t position = 1;
+    const auto numbered_from = [](std::string_view text, std::size_t next) {
+        return number_printf_arguments(text, next);
+    };
     if (format) {
-        const std::vector<FormatVariable> variables = format_variables(*format);
+        std::size_t next = 1;
+        const std::string numbered = number_printf_arguments(*format, next);
+        const std::vector<FormatVariable> variables = format_variables(numbered);
         const auto selecting = std::ranges::find(variables, first, &FormatVariable::name);
         if (selecting != variables.end()) {
+            position = numbered_position(std::string_view(numbered).substr(selecting->begin));
             std::string* side = &prefix;
             std::size_t from = 0;
             for (const FormatVariable& variable : variables) {
-                *side += format->substr(from, variable.begin - from);
+                *side += numbered.substr(from, variable.begin - from);
                 from = variable.end;
                 if (&variable == &*selecting) {
                     side = &suffix;
@@ -272,21 +290,27 @@ SplicedPlural splice_plural(std::optional<std::string_view> format, std::string_
                 const auto other = forms(variable.name);
                 const auto shown =
                     std::ranges::find(other, std::string("other"), &std::pair<std::string, std::string>::first);
-                *side += shown != other.end() ? shown->second : other.empty() ? "" : other.back().second;
+                const std::size_t own = numbered_position(std::string_view(numbered).substr(variable.begin));
+                *side += numbered_from(shown != other.end() ? shown->second
+                                       : other.empty()      ? ""
+                                                            : other.back().second,
+                                       own);
                 unselected.push_back(variable.name);
             }
-            *side += format->substr(from);
+            *side += numbered.substr(from);
         }
     }
     std::vector<SelectVariant> variants;
     std::vector<std::string> conversions;
+    const std::string counted = fmt::format("arg{}", position);
     for (const auto& [category, text] : first_forms) {
-        Pattern value = parse_form(prefix + text + suffix, conversions);
+        Pattern value = parse_form(prefix + numbered_from(text, position) + suffix, conversions);
         expand_marked_placeholders(value);
+        // The forms show the number the plural selects on by its name.
+        rename_variable(value, counted, std::string(first));
         variants.push_back({VariantKey::identifier(category), category == "other", std::move(value)});
     }
     Select plural = make_plural_select(FunctionCall{"NUMBER", {Variable{std::string(first)}}}, std::move(variants));
-    name_count_like_selector(plural);
     return {std::move(plural), std::move(unselected), std::move(conversions)};
 }
 

@@ -11,10 +11,12 @@
   app_lookups.py apple ORIGINAL_FOLDER BUILT_FOLDER
       Each <locale>.lproj's .strings and .stringsdict files are read as Foundation reads them, and every key of the
       original is looked up in the built folder's file of the same name: a text as it stands, a plural's format key
-      with each of its variables in turn given each form the original has (the others showing "other"). A change
-      in nothing but the width or sign of integer conversions ("%d" built as "%lld") is marked "integer widths".
-      So are the texts of each <locale>.lproj's .plist tables, of the String Catalogs (.xcstrings, each plural form)
-      and of the XLIFF in each .xcloc, by key.
+      with each of its variables in turn given each form the original has (the others showing "other"), each
+      conversion numbered by the argument it takes as String(format:) takes them: the format key's in turn, a
+      variable taking one, and a form's from its variable's own on. A change in nothing but the width or sign of
+      integer conversions ("%d" built as "%lld") is marked "integer widths". The texts of each <locale>.lproj's .plist
+      tables, of the String Catalogs (.xcstrings, each plural form) and of the XLIFF in each .xcloc are looked up by
+      key too.
   app_lookups.py xliff ORIGINAL_FOLDER BUILT_FOLDER
       Each .xlf file is a domain, read as a loader by domain reads it: every unit's target by its resname or id
       (a 1.2 <trans-unit>, a 2.x <unit>), its source where it has none; every unit of the original is looked up in the
@@ -199,15 +201,36 @@ def read_strings(path):
 VARIABLE = re.compile(r"%(?:(\d+)\$)?#@(\w+)@")
 
 
+def numbered_from(text, first):
+    """The text with each unnumbered conversion given the position of the argument it takes, the first `first`."""
+    counter = first - 1
+
+    def number(match):
+        nonlocal counter
+        position, flags, conversion = match.groups()
+        if conversion == "%":
+            return match.group(0)
+        if position is None:
+            counter += 1
+            position = str(counter)
+        return f"%{position}${flags}{conversion}"
+
+    return APPLE_CONVERSION.sub(number, text)
+
+
 def plural_views(entry):
-    """(variable's place, category) to the format key with that variable's form, the others' "other"."""
-    format_key = entry["NSStringLocalizedFormatKey"]
-    variables = [match[2] for match in VARIABLE.finditer(format_key)]
-    forms = lambda name: {k: v for k, v in entry.get(name, {}).items() if not k.startswith("NSString")}
+    """(variable's place, category) to the format key with that variable's form, the others' "other", every
+    conversion numbered by the argument it takes: the format key's in turn, a variable taking one, and a form's from
+    its variable's own on."""
+    format_key = numbered_from(entry["NSStringLocalizedFormatKey"], 1)
+    variables = [(match[2], int(match[1])) for match in VARIABLE.finditer(format_key)]
+    forms = lambda name, first: {k: numbered_from(v, first) for k, v in entry.get(name, {}).items()
+                                 if not k.startswith("NSString")}
     views = {}
-    for place, name in enumerate(variables):
-        for category, form in forms(name).items():
-            shown = [form if i == place else forms(other).get("other", "") for i, other in enumerate(variables)]
+    for place, (name, first) in enumerate(variables):
+        for category, form in forms(name, first).items():
+            shown = [form if i == place else forms(other, at).get("other", "")
+                     for i, (other, at) in enumerate(variables)]
             parts = iter(shown)
             views[(place, category)] = VARIABLE.sub(lambda _: next(parts), format_key)
     return views

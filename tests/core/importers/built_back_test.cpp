@@ -719,6 +719,52 @@ TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
     }
 }
 
+/// A `.stringsdict` entry: its format key and its variables' dictionaries.
+std::string stringsdict_entry(std::string_view key, std::string_view format, std::string_view variables) {
+    return fmt::format("<key>{}</key><dict><key>NSStringLocalizedFormatKey</key><string>{}</string>{}</dict>", key,
+                       format, variables);
+}
+
+std::string plural_variable(std::string_view name, std::string_view one, std::string_view other) {
+    return fmt::format("<key>{}</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>"
+                       "<key>NSStringFormatValueTypeKey</key><string>d</string><key>one</key><string>{}</string>"
+                       "<key>other</key><string>{}</string></dict>",
+                       name, one, other);
+}
+
+// The app passes a plural's arguments as its format key takes them, `%#@files@` one of them, and a form's from its
+// variable's own on: each form of the build reads the argument the original's did, where the count comes after an
+// object, where a form leaves the count out and the key goes on after it, and where a form numbers its own. Of a
+// second plural variable only its other form is kept, which the import names.
+TEST(BuiltBack, StringsdictArgumentsKeepTheirPlaces) {
+    REQUIRE_TOOL("python3");
+    TempDir original;
+    for (const std::string_view locale : {"en", "de"}) {
+        original.write(fmt::format("{}.lproj/Localizable.strings", locale), "\"plain\" = \"Plain\";\n");
+        original.write(
+            fmt::format("{}.lproj/Localizable.stringsdict", locale),
+            "<plist version=\"1.0\"><dict>" +
+                stringsdict_entry("posts", "%@ %#@post_count@", plural_variable("post_count", "%d post", "%d posts")) +
+                stringsdict_entry("omits", "%#@files@ in %@", plural_variable("files", "a file", "%d files")) +
+                stringsdict_entry("owner", "%@ has %#@files@", plural_variable("files", "%2$d file", "%2$d files")) +
+                stringsdict_entry("both", "%#@files@ in %#@folders@",
+                                  plural_variable("files", "%d file", "%d files") +
+                                      plural_variable("folders", "%d folder", "%d folders")) +
+                "</dict></plist>\n");
+    }
+    const auto built = build_back(original.path(), "en");
+    const Json compared =
+        compare({"apple", original.path().string(), (built->project / "build/apple_strings").string()});
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 22);
+    const auto& changed = compared.get_object().at("changed").get_array();
+    EXPECT_EQ(changed.size(), 4U) << to_compact_json(compared);
+    for (const Json& difference : changed) {
+        EXPECT_EQ(difference.get_array()[0].get_string(), "both") << to_compact_json(difference);
+        EXPECT_TRUE(contains(difference.get_array()[1].get_string(), " 1:")) << to_compact_json(difference);
+    }
+    EXPECT_TRUE(built->named("both"));
+}
+
 // `NSLocalizedString(key, tableName: "InfoPlist", …)` reads `InfoPlist.strings`, and a String Catalog is a table by
 // its file's name: the build keeps a table's name.
 TEST(BuiltBack, AppleTablesKeepTheNamesTheAppAsksThemBy) {
