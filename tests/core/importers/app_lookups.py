@@ -41,11 +41,11 @@ from xml.etree import ElementTree
 CONVERSION = re.compile(r"%(?:(\d+)\$)?([-#+ 0,(<]*\d*(?:\.\d+)?)([a-zA-Z%])")
 
 
-def positional(text, conversions=CONVERSION):
-    """Numbers the arguments that a conversion takes in order, as the formatter does."""
+def positional(text, conversions=CONVERSION, first=1):
+    """Numbers the arguments that a conversion takes in order, as the formatter does, the first `first`."""
     if text is None:
         return None
-    counter = 0
+    counter = first - 1
 
     def number(match):
         nonlocal counter
@@ -201,30 +201,13 @@ def read_strings(path):
 VARIABLE = re.compile(r"%(?:(\d+)\$)?#@(\w+)@")
 
 
-def numbered_from(text, first):
-    """The text with each unnumbered conversion given the position of the argument it takes, the first `first`."""
-    counter = first - 1
-
-    def number(match):
-        nonlocal counter
-        position, flags, conversion = match.groups()
-        if conversion == "%":
-            return match.group(0)
-        if position is None:
-            counter += 1
-            position = str(counter)
-        return f"%{position}${flags}{conversion}"
-
-    return APPLE_CONVERSION.sub(number, text)
-
-
 def plural_views(entry):
     """(variable's place, category) to the format key with that variable's form, the others' "other", every
     conversion numbered by the argument it takes: the format key's in turn, a variable taking one, and a form's from
     its variable's own on."""
-    format_key = numbered_from(entry["NSStringLocalizedFormatKey"], 1)
+    format_key = apple_positional(entry["NSStringLocalizedFormatKey"])
     variables = [(match[2], int(match[1])) for match in VARIABLE.finditer(format_key)]
-    forms = lambda name, first: {k: numbered_from(v, first) for k, v in entry.get(name, {}).items()
+    forms = lambda name, first: {k: apple_positional(v, first) for k, v in entry.get(name, {}).items()
                                  if not k.startswith("NSString")}
     views = {}
     for place, (name, first) in enumerate(variables):
@@ -239,8 +222,8 @@ def plural_views(entry):
 APPLE_CONVERSION = re.compile(r"%(?:(\d+)\$)?([-#+ 0,]*\d*(?:\.\d+)?(?:hh|h|ll|l|q|z|t|j)?)([@a-zA-Z%])")
 
 
-def apple_positional(text):
-    return positional(text, APPLE_CONVERSION)
+def apple_positional(text, first=1):
+    return positional(text, APPLE_CONVERSION, first)
 
 
 INTEGER = re.compile(r"%(\d+)\$(?:hh|h|ll|l|q|z|t|j)?[diu]")

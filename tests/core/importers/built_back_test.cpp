@@ -69,6 +69,12 @@ std::unique_ptr<BuiltBack> build_back(const Path& folder, std::string_view sourc
     return built;
 }
 
+/// Writes each (path, text) into the folder.
+void write_files(const TempDir& folder, const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [path, text] : files)
+        folder.write(path, text);
+}
+
 /// The lookups a comparing script made, and those that differ and the import did not name; `key_of` gives the
 /// import's key of a difference. `known` are keys whose difference is not mended yet, each with its reason.
 template <class KeyOf>
@@ -464,8 +470,7 @@ TEST(BuiltBack, I18nextNamesTheModelChangesAreFoundAsTheOriginalsHadThem) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         TempDir original;
-        for (const auto& [path, text] : test.files)
-            original.write(path, text);
+        write_files(original, test.files);
         const auto built = build_back(original.path(), "en", test.sources);
         const Json compared = compare_i18next(original / "locales", built->project / "build/i18next");
         EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
@@ -710,8 +715,7 @@ TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         TempDir original;
-        for (const auto& [path, text] : test.files)
-            original.write(path, text);
+        write_files(original, test.files);
         const auto built = build_back(original.path(), "en", test.sources);
         const Json compared = compare({"apple", original.path().string(), (built->project / test.built).string()});
         EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
