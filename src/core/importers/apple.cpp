@@ -290,11 +290,10 @@ SplicedPlural splice_plural(std::optional<std::string_view> format, std::string_
                 const auto other = forms(variable.name);
                 const auto shown =
                     std::ranges::find(other, std::string("other"), &std::pair<std::string, std::string>::first);
-                const std::size_t own = numbered_position(std::string_view(numbered).substr(variable.begin));
-                *side += numbered_from(shown != other.end() ? shown->second
-                                       : other.empty()      ? ""
-                                                            : other.back().second,
-                                       own);
+                const std::string text = shown != other.end() ? shown->second
+                                         : other.empty()      ? ""
+                                                              : other.back().second;
+                *side += numbered_from(text, numbered_position(std::string_view(numbered).substr(variable.begin)));
                 unselected.push_back(variable.name);
             }
             *side += numbered.substr(from);

@@ -172,11 +172,11 @@ Pattern parse_vue_pattern(std::string_view text) {
     return plural_select("count", std::move(variants));
 }
 
-/// An i18next text, each formatter that the model cannot keep named (a value whose name no variable has the import's
-/// target passes by that name again): a placeholder whose formatters are kept as its text, as are several applied
-/// one after another in MessageFormat 2 sources, which cannot write a call of a call; and a formatter that
-/// MessageFormat 2 sources would take for a function of their own, since the ".mf2" file writes the call as that
-/// function, which a build then writes by its own name.
+/// An i18next text, each formatter that the model cannot keep named: a placeholder whose formatters are kept as its
+/// text, as are several applied one after another in MessageFormat 2 sources, which cannot write a call of a call;
+/// and a formatter that MessageFormat 2 sources would take for a function of their own, since the ".mf2" file writes
+/// the call as that function, which a build then writes by its own name. A value whose name no variable has is
+/// recorded, for the import's target to pass by that name again.
 Pattern parse_i18next_text(ReaderContext& context, std::string_view key, std::string_view text) {
     const bool mf2 = context.source_format() == SourceFormat::Mf2;
     MustacheLosses losses;
