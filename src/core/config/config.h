@@ -57,9 +57,9 @@ struct TargetConfig {
     /// For Windows RC: by message key, the number that the imported `resource.h` defined its name as, which the app's
     /// compiled code asks `LoadString` by. A key without one takes a number of its own.
     std::map<std::string, std::uint32_t> numbers{};
-    /// For Apple's `.strings` and `.stringsdict`: by message key, the printf conversions its arguments were imported
-    /// with, by position and apart by blanks ("@ d"; `kNoConversion` for a position none named), so that an integer
-    /// the app passes as an `int` is read as one (`%d`, `%u`) rather than as the `%lld` a number is built as.
+    /// For Apple's formats: by message key, the printf conversions its arguments were imported with, by position and
+    /// apart by blanks ("@ d"; `kNoConversion` for a position none named), so that an integer the app passes as an
+    /// `int` is read as one (`%d`, `%u`) rather than as the `%lld` a number is built as.
     std::map<std::string, std::string> conversions{};
 
     /// The conversion `conversions` gives the argument at the 1-based `position` of the message `key`; empty if none.

@@ -446,6 +446,13 @@ const std::string* FluentIds::find(const std::string& key) const {
     return found == ids_.end() ? nullptr : &found->second;
 }
 
+const std::string& FluentIds::project_key(const MessageEntry& message) const {
+    if (!group_of(message).empty())
+        return message.id;
+    const std::string* id = find(message.id);
+    return id ? *id : message.id;
+}
+
 std::string serialize_locale_ftl(const LocaleResource& resource, const TargetConfig& target,
                                  const FluentIds* foreign_ids, std::vector<CompilerDiagnostic>& diagnostics,
                                  bool for_reading, std::size_t entries_a_run) {

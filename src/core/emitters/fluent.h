@@ -20,6 +20,10 @@ public:
     /// Null for a key that needs no other id.
     const std::string* find(const std::string& key) const;
 
+    /// The key that a project reading the `.ftl` written with these ids holds the message by: a `group.name` that
+    /// becomes an attribute keeps it, any other key takes its entry's id.
+    const std::string& project_key(const MessageEntry& message) const;
+
 private:
     std::unordered_map<std::string, std::string> ids_;
 };

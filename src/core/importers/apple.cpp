@@ -227,31 +227,61 @@ std::vector<FormatVariable> format_variables(std::string_view format) {
     return found;
 }
 
+/// The printf text of one of a message's forms, whose conversions join those its other forms gave: a form that
+/// leaves an argument out ("an article") says nothing of its conversion.
+Pattern parse_form(std::string_view text, std::vector<std::string>& conversions) {
+    std::vector<std::string> own;
+    Pattern value = parse_printf_with_conversions(text, own);
+    conversions.resize(std::max(conversions.size(), own.size()));
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (conversions[i].empty())
+            conversions[i] = std::move(own[i]);
+    return value;
+}
+
 /// A plural spliced into its format text. `forms(name)` gives a variable's forms by category, as raw text; the
 /// first variable selects, later ones show their "other" form.
 struct SplicedPlural {
     std::optional<Select> select;
     std::vector<std::string> unselected;
-    /// The conversion each argument of the forms is written with, by position, as `parse_printf_pattern` gives them.
+    /// The conversion each argument of the forms is written with, by position, as `parse_form` gathers them.
     std::vector<std::string> conversions{};
 };
+
+/// The 1-based position that a numbered conversion at the start of `text` ("%2$#@files@") names; 1 for none.
+std::size_t numbered_position(std::string_view text) {
+    const std::size_t dollar = text.find('$');
+    const auto number =
+        dollar == std::string_view::npos ? std::nullopt : parse_number<std::size_t>(text.substr(1, dollar - 1));
+    return number && *number > 0 ? *number : 1;
+}
 
 template <class Forms>
 SplicedPlural splice_plural(std::optional<std::string_view> format, std::string_view first, const Forms& forms) {
     const std::vector<std::pair<std::string, std::string>> first_forms = forms(first);
     if (first_forms.empty())
         return {};
+    // The arguments as the app's formatter takes them: the format text's in turn, each variable's one of them, and a
+    // form's from its variable's own on. Each text numbered so, the spliced texts keep every argument at its place,
+    // also where a form leaves its count out ("a file in %@").
     std::string prefix;
     std::string suffix;
     std::vector<std::string> unselected;
+    std::size_t position = 1;
+    const auto numbered_from = [](std::string_view text, std::size_t next) {
+        return number_printf_arguments(text, next);
+    };
     if (format) {
-        const std::vector<FormatVariable> variables = format_variables(*format);
+        std::size_t next = 1;
+        const std::string numbered = number_printf_arguments(*format, next);
+        const std::vector<FormatVariable> variables = format_variables(numbered);
         const auto selecting = std::ranges::find(variables, first, &FormatVariable::name);
         if (selecting != variables.end()) {
+            position = numbered_position(std::string_view(numbered).substr(selecting->begin));
             std::string* side = &prefix;
             std::size_t from = 0;
             for (const FormatVariable& variable : variables) {
-                *side += format->substr(from, variable.begin - from);
+                *side += numbered.substr(from, variable.begin - from);
                 from = variable.end;
                 if (&variable == &*selecting) {
                     side = &suffix;
@@ -260,27 +290,26 @@ SplicedPlural splice_plural(std::optional<std::string_view> format, std::string_
                 const auto other = forms(variable.name);
                 const auto shown =
                     std::ranges::find(other, std::string("other"), &std::pair<std::string, std::string>::first);
-                *side += shown != other.end() ? shown->second : other.empty() ? "" : other.back().second;
+                const std::string text = shown != other.end() ? shown->second
+                                         : other.empty()      ? ""
+                                                              : other.back().second;
+                *side += numbered_from(text, numbered_position(std::string_view(numbered).substr(variable.begin)));
                 unselected.push_back(variable.name);
             }
-            *side += format->substr(from);
+            *side += numbered.substr(from);
         }
     }
     std::vector<SelectVariant> variants;
     std::vector<std::string> conversions;
+    const std::string counted = fmt::format("arg{}", position);
     for (const auto& [category, text] : first_forms) {
-        std::vector<std::string> own;
-        Pattern value = parse_printf_with_conversions(prefix + text + suffix, own);
-        // A form that leaves an argument out ("an article") says nothing of its conversion.
-        conversions.resize(std::max(conversions.size(), own.size()));
-        for (std::size_t i = 0; i < own.size(); ++i)
-            if (conversions[i].empty())
-                conversions[i] = std::move(own[i]);
+        Pattern value = parse_form(prefix + numbered_from(text, position) + suffix, conversions);
         expand_marked_placeholders(value);
+        // The forms show the number the plural selects on by its name.
+        rename_variable(value, counted, std::string(first));
         variants.push_back({VariantKey::identifier(category), category == "other", std::move(value)});
     }
     Select plural = make_plural_select(FunctionCall{"NUMBER", {Variable{std::string(first)}}}, std::move(variants));
-    name_count_like_selector(plural);
     return {std::move(plural), std::move(unselected), std::move(conversions)};
 }
 
@@ -382,8 +411,10 @@ std::optional<std::string> first_number_variable(const Pattern& pattern) {
 std::optional<Pattern> catalog_value(ReaderContext& context, std::string_view key, const Json& localization) {
     if (auto forms = catalog_plural_forms(localization); !forms.empty()) {
         std::vector<SelectVariant> variants;
+        std::vector<std::string> conversions;
         for (auto& [category, text] : forms)
-            variants.push_back({VariantKey::identifier(category), category == "other", parse_printf_pattern(text)});
+            variants.push_back({VariantKey::identifier(category), category == "other", parse_form(text, conversions)});
+        context.set_conversions(key, conversions);
         // The plural selects on the number its forms show, which need not be the first argument ("%@: %lld files").
         std::string counted = "arg1";
         for (const SelectVariant& variant : variants)
@@ -399,7 +430,7 @@ std::optional<Pattern> catalog_value(ReaderContext& context, std::string_view ke
     const Json* substitutions = json_member(localization, "substitutions");
     const std::vector<FormatVariable> referenced = format_variables(*text);
     if (!substitutions || !substitutions->is_object() || referenced.empty())
-        return parse_printf_pattern(*text);
+        return context.parse_apple_printf(key, *text);
 
     // A substitution's forms write its own argument as "%arg".
     const auto forms = [&](std::string_view name) {
@@ -418,8 +449,9 @@ std::optional<Pattern> catalog_value(ReaderContext& context, std::string_view ke
     };
     SplicedPlural plural = splice_plural(*text, referenced.front().name, forms);
     if (!plural.select)
-        return parse_printf_pattern(*text);
+        return context.parse_apple_printf(key, *text);
     warn_unselected(context, key, plural.unselected);
+    context.set_conversions(key, plural.conversions);
     return Pattern{{std::move(*plural.select)}};
 }
 
@@ -437,9 +469,7 @@ Result<ReaderOutcome> import_apple_strings(ReaderContext& context) {
         if (entry.malformed)
             context.warn_skipped(entry.key, "has no quoted value after '='", entry.line);
         else {
-            std::vector<std::string> conversions;
-            Pattern value = parse_printf_with_conversions(entry.value, conversions);
-            context.set_conversions(entry.key, conversions);
+            Pattern value = context.parse_apple_printf(entry.key, entry.value);
             context.insert_imported_message(*resource, std::move(entry.key), std::move(value), std::move(entry.comment),
                                             entry.line);
         }
@@ -470,7 +500,7 @@ Result<ReaderOutcome> import_apple_plist(ReaderContext& context) {
     for (const auto& [key, value] : dict_entries(root)) {
         if (const auto text = plist_string(value)) {
             const std::string* comment = find_value(comments, key);
-            context.insert_imported_message(*resource, key, parse_printf_pattern(*text),
+            context.insert_imported_message(*resource, key, context.parse_apple_printf(key, *text),
                                             comment ? std::optional(*comment) : std::nullopt);
         } else {
             warn_plist_kind(context, key, value, "text");
@@ -526,7 +556,7 @@ Result<ReaderOutcome> import_apple_xcstrings(ReaderContext& context) {
         if (!source_given && outcome.declared_source_locale)
             if (LocaleResource* source = locales.get(*outcome.declared_source_locale))
                 if (!source->messages.contains(key))
-                    context.insert_imported_message(*source, key, parse_printf_pattern(key), comment);
+                    context.insert_imported_message(*source, key, context.parse_apple_printf(key, key), comment);
     }
     return outcome;
 }

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "core/compile/boundary.h"
 #include "core/emitters/fluent.h"
+#include "core/emitters/fluent_printer.h"
 #include "core/emitters/names.h"
 #include "core/emitters/source_file.h"
 #include "core/importers/loading.h"
@@ -319,6 +320,17 @@ StringMap<std::string> assign_mf2_keys(LoadedStems& loaded, std::vector<Compiler
     return names;
 }
 
+/// By key, the name a Fluent project reading the import's `.ftl` files holds each message by (`FluentIds`).
+StringMap<std::string> fluent_project_keys(const LoadedStems& loaded, const FluentIds& ids) {
+    StringMap<std::string> names;
+    for (const auto& [stem, locales] : loaded.resources)
+        for (const auto& [locale, resource] : locales.resources())
+            for (const auto& [key, message] : resource.messages)
+                if (!names.contains(key))
+                    names.emplace(key, ids.project_key(message));
+    return names;
+}
+
 /// By format, the keys that the files' programs ask for the messages by, under the names the messages were given: a
 /// key the project had to name otherwise is asked for as the files spelled it, in every format imported, and an entry
 /// by what its reader recorded where the key was made from more (gettext's context and `msgid`, which its templates
@@ -352,15 +364,18 @@ std::map<TargetFormat, std::map<std::string, std::string>> file_keys_by_format(c
 using FileVariables = std::map<std::string, std::map<std::string, std::string>>;
 
 /// By format, the names that the files' programs pass the variables of messages by, where no variable could be named
-/// so, under the names the messages were given.
-std::map<TargetFormat, FileVariables> file_variables_by_format(const LoadedStems& loaded,
-                                                               const StringMap<std::string>& names) {
+/// so, under the names the messages and, in Fluent's sources, their variables were given.
+std::map<TargetFormat, FileVariables>
+file_variables_by_format(const LoadedStems& loaded, const StringMap<std::string>& names, SourceFormat source_format) {
     std::map<TargetFormat, FileVariables> by_format;
     for (const auto& [stem, locales] : loaded.resources)
         for (const auto& [format, messages] : locales.file_variables())
             for (const auto& [key, variables] : messages) {
                 const std::string* name = find_value(names, key);
-                by_format[format][name ? *name : key].insert(variables.begin(), variables.end());
+                auto& given = by_format[format][name ? *name : key];
+                for (const auto& [variable, written] : variables)
+                    given.try_emplace(source_format == SourceFormat::Fluent ? to_fluent_ident(variable) : variable,
+                                      written);
             }
     return by_format;
 }
@@ -488,13 +503,19 @@ std::map<TargetFormat, Path> outputs_as_found(const std::vector<ImportSelection>
     return outputs;
 }
 
+/// Whether the format's writer prints Apple's printf, whose integers take the widths `TargetConfig::conversions` kept.
+bool writes_apple_printf(TargetFormat format) {
+    return format == TargetFormat::AppleStrings || format == TargetFormat::ApplePlist ||
+           format == TargetFormat::AppleXcstrings || format == TargetFormat::AppleXcloc;
+}
+
 std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, bool include_comments,
                                       std::map<TargetFormat, std::map<std::string, std::string>> file_keys,
                                       std::map<TargetFormat, FileVariables> file_variables,
                                       const std::map<TargetFormat, Path>& outputs,
                                       const std::set<TargetFormat>& namespaced,
                                       std::map<std::string, std::uint32_t> numbers,
-                                      std::map<std::string, std::string> conversions) {
+                                      const std::map<std::string, std::string>& conversions) {
     std::vector<TargetConfig> targets;
     StringSet taken;
     for (const TargetFormat format : formats) {
@@ -514,8 +535,7 @@ std::vector<TargetConfig> targets_for(const std::vector<TargetFormat>& formats, 
              .namespaces = namespaced.contains(format),
              .variables = std::move(file_variables[format]),
              .numbers = format == TargetFormat::WindowsRc ? std::move(numbers) : std::map<std::string, std::uint32_t>{},
-             .conversions =
-                 format == TargetFormat::AppleStrings ? std::move(conversions) : std::map<std::string, std::string>{}});
+             .conversions = writes_apple_printf(format) ? conversions : std::map<std::string, std::string>{}});
     }
     return targets;
 }
@@ -542,19 +562,6 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
     std::vector<CompilerDiagnostic> diagnostics = std::move(loaded.diagnostics);
     KeySettler(loaded, options, diagnostics).settle();
     const bool fluent = options.source_format == SourceFormat::Fluent;
-    // A Fluent project names its keys as its writer does, which maps none back.
-    std::map<TargetFormat, std::map<std::string, std::string>> file_keys;
-    std::map<TargetFormat, FileVariables> file_variables;
-    std::map<std::string, std::uint32_t> numbers;
-    std::map<std::string, std::string> conversions;
-    if (!fluent) {
-        const StringMap<std::string> names = assign_mf2_keys(loaded, diagnostics);
-        file_keys = file_keys_by_format(loaded, names);
-        file_variables = file_variables_by_format(loaded, names);
-        numbers = by_given_name(loaded, names, &StemLocales::numbers);
-        conversions = by_given_name(loaded, names, &StemLocales::conversions);
-    }
-
     // Fluent names keys alike across every file; the source locale's get first choice.
     std::optional<FluentIds> fluent_ids;
     if (fluent) {
@@ -568,6 +575,14 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                     all_resources.push_back(&resource);
         fluent_ids.emplace(all_resources);
     }
+    // Whichever syntax the project's sources have, the targets ask by what the files had, under the project's names.
+    const StringMap<std::string> names =
+        fluent ? fluent_project_keys(loaded, *fluent_ids) : assign_mf2_keys(loaded, diagnostics);
+    const std::map<TargetFormat, std::map<std::string, std::string>> file_keys = file_keys_by_format(loaded, names);
+    std::map<TargetFormat, FileVariables> file_variables =
+        file_variables_by_format(loaded, names, options.source_format);
+    std::map<std::string, std::uint32_t> numbers = by_given_name(loaded, names, &StemLocales::numbers);
+    const std::map<std::string, std::string> conversions = by_given_name(loaded, names, &StemLocales::conversions);
 
     // A `.mf2` file holds no terms: its references are resolved against the terms of every stem of the locale.
     std::map<std::string, TermMap> terms_by_locale;
@@ -660,10 +675,9 @@ Result<ImportResult> import_sources(const ImportOptions& options) {
                                           .include = {},
                                           .strict = false};
     if (options.add_targets)
-        result.config.targets =
-            targets_for(result.formats, options.preserve_comments, file_keys, file_variables,
-                        outputs_as_found(options.selections, source_locale), formats_read_as_namespaces(loaded),
-                        std::move(numbers), std::move(conversions));
+        result.config.targets = targets_for(result.formats, options.preserve_comments, file_keys, file_variables,
+                                            outputs_as_found(options.selections, source_locale),
+                                            formats_read_as_namespaces(loaded), std::move(numbers), conversions);
     result.catalog.source_locale = source_locale;
     result.catalog.source_format = options.source_format;
     result.catalog.diagnostics = diagnostics;

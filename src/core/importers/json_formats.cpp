@@ -172,26 +172,19 @@ Pattern parse_vue_pattern(std::string_view text) {
     return plural_select("count", std::move(variants));
 }
 
-/// An i18next text, each value and formatter that the model cannot keep named: a value whose name no variable has, in
-/// Fluent sources (for MessageFormat 2's the import's target passes it by that name again), a placeholder whose
-/// formatters are kept as its text, as are several applied one after another in MessageFormat 2 sources, which cannot
-/// write a call of a call; and a formatter that MessageFormat 2 sources would take for a function of their own, since
-/// the ".mf2" file writes the call as that function, which a build then writes by its own name.
+/// An i18next text, each formatter that the model cannot keep named: a placeholder whose formatters are kept as its
+/// text, as are several applied one after another in MessageFormat 2 sources, which cannot write a call of a call;
+/// and a formatter that MessageFormat 2 sources would take for a function of their own, since the ".mf2" file writes
+/// the call as that function, which a build then writes by its own name. A value whose name no variable has is
+/// recorded, for the import's target to pass by that name again.
 Pattern parse_i18next_text(ReaderContext& context, std::string_view key, std::string_view text) {
     const bool mf2 = context.source_format() == SourceFormat::Mf2;
     MustacheLosses losses;
     Pattern pattern = parse_mustache_pattern(text, MustacheDialect::Plain,
                                              mf2 ? FormatterChains::AsText : FormatterChains::Nested, &losses);
-    // The import's i18next target passes the value by its own name again; a Fluent project maps no name back.
-    for (const auto& [written, variable] : losses.renamed) {
-        if (!mf2)
-            context.warn(WarningCode::LossyFunctionCall,
-                         fmt::format("the i18next value '{}' of '{}' is the variable '{}' in the sources, which "
-                                     "i18next builds write as '{{{{{}}}}}'",
-                                     written, key, variable, variable),
-                         key);
+    // The import's i18next target passes the value by its own name again.
+    for (const auto& [written, variable] : losses.renamed)
         context.set_file_variable(key, variable, written);
-    }
     for (const std::string& placeholder : losses.kept_as_text)
         context.warn(WarningCode::LossyFunctionCall,
                      fmt::format("the i18next placeholder '{}' of '{}' is kept in the sources as text, which i18next "

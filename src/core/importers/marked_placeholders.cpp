@@ -50,6 +50,8 @@ void for_each_nested_pattern(Pattern& root, const Visit& visit) {
     }
 }
 
+} // namespace
+
 void rename_variable(Pattern& pattern, std::string_view from, const std::string& to) {
     const auto rename = [&](InlineExpr& expr) {
         if (auto* variable = std::get_if<Variable>(&expr); variable && variable->name == from)
@@ -69,8 +71,6 @@ void rename_variable(Pattern& pattern, std::string_view from, const std::string&
         }
     });
 }
-
-} // namespace
 
 std::string mark_placeholder(std::string_view name, bool number) {
     std::string mark(kOpen);

@@ -710,6 +710,34 @@ Pattern parse_printf_pattern(std::string_view text) {
     return parse_printf(text, nullptr);
 }
 
+std::string number_printf_arguments(std::string_view text, std::size_t& next) {
+    std::string numbered;
+    numbered.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t percent = text.find('%', i);
+        numbered += text.substr(i, percent == std::string_view::npos ? percent : percent - i);
+        if (percent == std::string_view::npos)
+            break;
+        std::size_t at = percent + 1;
+        while (at < text.size() && is_ascii_digit(static_cast<unsigned char>(text[at])))
+            ++at;
+        const bool has_position = at > percent + 1 && at < text.size() && text[at] == '$';
+        std::size_t conversion = has_position ? at + 1 : percent + 1;
+        while (conversion < text.size() && contains(kPrintfSkipped, text[conversion]))
+            ++conversion;
+        // A literal "%", a conversion with its position and anything that is none stay as they are.
+        if (has_position || conversion >= text.size() || !contains(kPrintfConversions, text[conversion])) {
+            const std::size_t end = percent + 1 < text.size() && text[percent + 1] == '%' ? percent + 2 : percent + 1;
+            numbered += text.substr(percent, end - percent);
+            i = end;
+            continue;
+        }
+        numbered += fmt::format("%{}${}", next++, text.substr(percent + 1, conversion + 1 - percent - 1));
+        i = conversion + 1;
+    }
+    return numbered;
+}
+
 Pattern parse_printf_with_conversions(std::string_view text, std::vector<std::string>& conversions) {
     return parse_printf(text, &conversions);
 }

@@ -27,6 +27,9 @@ Pattern parse_printf_pattern(std::string_view text);
 /// The same, and the conversion each argument is written with, by its position less one, its length modifier kept
 /// ("d", "lld", "lu", "@"); empty for a position no conversion names.
 Pattern parse_printf_with_conversions(std::string_view text, std::vector<std::string>& conversions);
+/// The printf text with each unnumbered conversion given its position ("%@" as "%3$@"), as the formatter takes the
+/// arguments in turn: the first takes `next`, which is left past the last. "%%" and numbered conversions stay.
+std::string number_printf_arguments(std::string_view text, std::size_t& next);
 /// Compose's resource arguments `%1$s` and `%1$d`, the only ones its `stringResource` replaces: any other "%" is text.
 Pattern parse_compose_pattern(std::string_view text);
 /// A number call for the numeric conversions (d i u f F g G), else a plain variable. `flags` are those written

@@ -264,6 +264,13 @@ void ReaderContext::set_conversions(std::string_view key, const std::vector<std:
     stem_.conversions_.try_emplace(std::string(key), join(written, " "));
 }
 
+Pattern ReaderContext::parse_apple_printf(std::string_view key, std::string_view text) {
+    std::vector<std::string> conversions;
+    Pattern value = parse_printf_with_conversions(text, conversions);
+    set_conversions(key, conversions);
+    return value;
+}
+
 void ReaderContext::warn(WarningCode code, std::string message, std::string_view key, std::optional<std::size_t> line) {
     auto diagnostic =
         CompilerDiagnostic::warning(code, std::move(message))

@@ -166,6 +166,9 @@ public:
     /// is not the `%lld` that the build writes for a number: the app passes an `int` to `%d`, which a wider conversion
     /// would read past. The same in every locale.
     void set_conversions(std::string_view key, const std::vector<std::string>& conversions);
+    /// A text of Apple's printf of the message `key`, the conversions of its arguments recorded by `set_conversions`:
+    /// every Apple format the studio writes builds an integer with the width its file gave it.
+    Pattern parse_apple_printf(std::string_view key, std::string_view text);
 
     /// Records the number the program asks for the message `key` by, the same in every locale.
     void set_number(std::string_view key, std::uint32_t number) {

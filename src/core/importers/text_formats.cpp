@@ -413,6 +413,9 @@ Result<ReaderOutcome> import_windows_rc(ReaderContext& context) {
             if (is_c_identifier(id)) {
                 context.set_file_key(id, id);
                 names.push_back(id);
+            } else if (const std::optional<std::uint32_t> numbered = rc_number(id)) {
+                // A string keyed by its number is asked for by that number, whatever name the build gives it.
+                context.set_number(id, *numbered);
             }
             context.insert_imported_message(*resource, std::move(id),
                                             own ? parse_brace_pattern(text) : parse_printf_pattern(text),

@@ -372,11 +372,12 @@ XliffUnit read_xliff_unit(pugi::xml_node unit) {
 /// other tools may leave their own syntax in it.
 Pattern parse_xliff_value(ReaderContext& context, std::string_view key, std::string_view text, bool own) {
     Pattern pattern;
-    if (own && context.format() == TargetFormat::AppleXcloc)
-        pattern = parse_printf_pattern(text); // as in the catalogs it comes from
+    const bool printf = !has_icu_keywords(text) && contains(text, '%');
+    if (context.format() == TargetFormat::AppleXcloc && (own || printf))
+        pattern = context.parse_apple_printf(key, text); // as in the catalogs it comes from
     else if (own)
         pattern.elements.emplace_back(Text{std::string(text)});
-    else if (!has_icu_keywords(text) && contains(text, '%'))
+    else if (printf)
         pattern = parse_printf_pattern(text);
     else if (contains(text, '{'))
         pattern = context.parse_icu_v1(key, text);

@@ -11,8 +11,12 @@
   app_lookups.py apple ORIGINAL_FOLDER BUILT_FOLDER
       Each <locale>.lproj's .strings and .stringsdict files are read as Foundation reads them, and every key of the
       original is looked up in the built folder's file of the same name: a text as it stands, a plural's format key
-      with each of its variables in turn given each form the original has (the others showing "other"). A change
-      in nothing but the width or sign of integer conversions ("%d" built as "%lld") is marked "integer widths".
+      with each of its variables in turn given each form the original has (the others showing "other"), each
+      conversion numbered by the argument it takes as String(format:) takes them: the format key's in turn, a
+      variable taking one, and a form's from its variable's own on. A change in nothing but the width or sign of
+      integer conversions ("%d" built as "%lld") is marked "integer widths". The texts of each <locale>.lproj's .plist
+      tables, of the String Catalogs (.xcstrings, each plural form) and of the XLIFF in each .xcloc are looked up by
+      key too.
   app_lookups.py xliff ORIGINAL_FOLDER BUILT_FOLDER
       Each .xlf file is a domain, read as a loader by domain reads it: every unit's target by its resname, name or id
       (a 1.2 <trans-unit>, a 2.x <unit>), its source where it has none, a unit of a group (a plural's form) by the
@@ -37,11 +41,11 @@ from xml.etree import ElementTree
 CONVERSION = re.compile(r"%(?:(\d+)\$)?([-#+ 0,(<]*\d*(?:\.\d+)?)([a-zA-Z%])")
 
 
-def positional(text, conversions=CONVERSION):
-    """Numbers the arguments that a conversion takes in order, as the formatter does."""
+def positional(text, conversions=CONVERSION, first=1):
+    """Numbers the arguments that a conversion takes in order, as the formatter does, the first `first`."""
     if text is None:
         return None
-    counter = 0
+    counter = first - 1
 
     def number(match):
         nonlocal counter
@@ -198,14 +202,18 @@ VARIABLE = re.compile(r"%(?:(\d+)\$)?#@(\w+)@")
 
 
 def plural_views(entry):
-    """(variable's place, category) to the format key with that variable's form, the others' "other"."""
-    format_key = entry["NSStringLocalizedFormatKey"]
-    variables = [match[2] for match in VARIABLE.finditer(format_key)]
-    forms = lambda name: {k: v for k, v in entry.get(name, {}).items() if not k.startswith("NSString")}
+    """(variable's place, category) to the format key with that variable's form, the others' "other", every
+    conversion numbered by the argument it takes: the format key's in turn, a variable taking one, and a form's from
+    its variable's own on."""
+    format_key = apple_positional(entry["NSStringLocalizedFormatKey"])
+    variables = [(match[2], int(match[1])) for match in VARIABLE.finditer(format_key)]
+    forms = lambda name, first: {k: apple_positional(v, first) for k, v in entry.get(name, {}).items()
+                                 if not k.startswith("NSString")}
     views = {}
-    for place, name in enumerate(variables):
-        for category, form in forms(name).items():
-            shown = [form if i == place else forms(other).get("other", "") for i, other in enumerate(variables)]
+    for place, (name, first) in enumerate(variables):
+        for category, form in forms(name, first).items():
+            shown = [form if i == place else forms(other, at).get("other", "")
+                     for i, (other, at) in enumerate(variables)]
             parts = iter(shown)
             views[(place, category)] = VARIABLE.sub(lambda _: next(parts), format_key)
     return views
@@ -214,8 +222,8 @@ def plural_views(entry):
 APPLE_CONVERSION = re.compile(r"%(?:(\d+)\$)?([-#+ 0,]*\d*(?:\.\d+)?(?:hh|h|ll|l|q|z|t|j)?)([@a-zA-Z%])")
 
 
-def apple_positional(text):
-    return positional(text, APPLE_CONVERSION)
+def apple_positional(text, first=1):
+    return positional(text, APPLE_CONVERSION, first)
 
 
 INTEGER = re.compile(r"%(\d+)\$(?:hh|h|ll|l|q|z|t|j)?[diu]")
@@ -226,9 +234,44 @@ def integers_alike(text):
     return INTEGER.sub(lambda match: f"%{match[1]}$d", apple_positional(text))
 
 
+def catalog_texts(path):
+    """A String Catalog's texts by (locale, key, plural category or None)."""
+    texts = {}
+    for key, record in json.loads(pathlib.Path(path).read_text("utf-8")).get("strings", {}).items():
+        for locale, localization in record.get("localizations", {}).items():
+            plural = localization.get("variations", {}).get("plural")
+            for category, holder in plural.items() if plural else [(None, localization)]:
+                if "stringUnit" in holder:
+                    texts[(locale, key, category)] = holder["stringUnit"]["value"]
+    return texts
+
+
+def apple_table_texts(folder):
+    """The texts of a folder's property-list tables, String Catalogs and Xcode catalogs' XLIFF, by (file, locale, key,
+    plural category or None)."""
+    texts = {}
+    for path in glob.glob(os.path.join(folder, "*.lproj", "*.plist")):
+        locale, name = pathlib.Path(path).parts[-2:]
+        for key, text in plistlib.loads(pathlib.Path(path).read_bytes()).items():
+            texts[(name, locale, key, None)] = text
+    for path in glob.glob(os.path.join(folder, "*.xcstrings")):
+        for (locale, key, category), text in catalog_texts(path).items():
+            texts[(os.path.basename(path), locale, key, category)] = text
+    for path in glob.glob(os.path.join(folder, "*.xcloc", "Localized Contents", "*.xliff")):
+        for key, text in xliff_texts(path).items():
+            texts[("xcloc", pathlib.Path(path).stem, key, None)] = text
+    return texts
+
+
 def apple_lookups(original, built):
     compared = 0
     changed = []
+    got = apple_table_texts(built)
+    for (name, locale, key, category), text in sorted(apple_table_texts(original).items(), key=str):
+        compared += 1
+        if apple_positional(got.get((name, locale, key, category))) != apple_positional(text):
+            changed.append([key, f"{locale}/{name}" + (f" {category}" if category else ""), text,
+                            got.get((name, locale, key, category))])
     for folder in sorted(glob.glob(os.path.join(original, "*.lproj"))):
         locale = os.path.basename(folder)
         for path in sorted(glob.glob(os.path.join(folder, "*.strings*"))):

@@ -49,10 +49,13 @@ struct BuiltBack {
     }
 };
 
-std::unique_ptr<BuiltBack> build_back(const Path& folder, std::string_view source_locale) {
+/// A folder imported with the wizard's defaults but for the sources' syntax, written and built into a project of its
+/// own.
+std::unique_ptr<BuiltBack> build_back(const Path& folder, std::string_view source_locale,
+                                      SourceFormat sources = SourceFormat::Mf2) {
     auto built = std::make_unique<BuiltBack>();
     const ScanResult scan = must(scan_directory_for_imports(folder));
-    ImportOptions options{.source_locale = std::string(source_locale)};
+    ImportOptions options{.source_locale = std::string(source_locale), .source_format = sources};
     for (const DiscoveredImportFile& file : scan.files)
         options.selections.push_back(ImportSelection::from(file));
     built->import = must(import_sources(options));
@@ -64,6 +67,12 @@ std::unique_ptr<BuiltBack> build_back(const Path& folder, std::string_view sourc
     EXPECT_EQ(compiled->report.error_count(), 0U) << display_path(folder);
     must(write_build_outputs(*compiled));
     return built;
+}
+
+/// Writes each (path, text) into the folder.
+void write_files(const TempDir& folder, const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [path, text] : files)
+        folder.write(path, text);
 }
 
 /// The lookups a comparing script made, and those that differ and the import did not name; `key_of` gives the
@@ -440,7 +449,12 @@ TEST(BuiltBack, I18nextNamesTheModelChangesAreFoundAsTheOriginalsHadThem) {
         std::string_view name;
         std::vector<std::pair<std::string, std::string>> files;
         std::int64_t lookups;
+        SourceFormat sources = SourceFormat::Mf2;
     };
+    const std::vector<std::pair<std::string, std::string>> by_place = {
+        {"locales/en/common.json", R"({"list": "{{0}} and {{1}}", "named": "{{arg0}} as named",
+                                       "items_one": "{{count}} item", "items_other": "{{count}} items"})"},
+        {"locales/de/common.json", R"({"list": "{{0}} und {{1}}", "named": "{{arg0}} wie benannt"})"}};
     const std::vector<Case> cases = {
         {"a key two namespaces share",
          {{"locales/en/common.json", R"({"title": "Common", "items_one": "{{count}} item",
@@ -450,18 +464,14 @@ TEST(BuiltBack, I18nextNamesTheModelChangesAreFoundAsTheOriginalsHadThem) {
           {"locales/de/common.json", R"({"title": "Allgemein"})"},
           {"locales/de/myPage.json", R"({"title": "Meins"})"}},
          12},
-        {"values passed by place",
-         {{"locales/en/common.json", R"({"list": "{{0}} and {{1}}", "named": "{{arg0}} as named",
-                                         "items_one": "{{count}} item", "items_other": "{{count}} items"})"},
-          {"locales/de/common.json", R"({"list": "{{0}} und {{1}}", "named": "{{arg0}} wie benannt"})"}},
-         10},
+        {"values passed by place", by_place, 10},
+        {"values passed by place, Fluent sources", by_place, 10, SourceFormat::Fluent},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         TempDir original;
-        for (const auto& [path, text] : test.files)
-            original.write(path, text);
-        const auto built = build_back(original.path(), "en");
+        write_files(original, test.files);
+        const auto built = build_back(original.path(), "en", test.sources);
         const Json compared = compare_i18next(original / "locales", built->project / "build/i18next");
         EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
         EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
@@ -610,31 +620,41 @@ TEST(BuiltBack, IcuChoicesShowWhatTheyShowedAtEveryLimit) {
 
 // Apple.
 
-// The keys of a `.strings` file are the app's English texts, which the project names otherwise: the build is asked
-// by the original keys all the same.
+// The keys of a `.strings` file are the app's English texts, which the project names otherwise, as a MessageFormat 2
+// key or a Fluent id: the build is asked by the original keys all the same.
 TEST(BuiltBack, AppleCorpusProjectIsFoundByTheOriginalKeys) {
     REQUIRE_TOOL("python3");
     REQUIRE_TEST_DATA("corpus/apple-vienna");
     const Path folder = test_data("corpus/apple-vienna");
-    const auto built = build_back(folder, "en");
-    const Json compared =
-        compare({"apple", (folder / "Resources").string(), (built->project / "build/apple_strings").string()});
-    EXPECT_GT(compared.get_object().at("compared").as_int64(), 500);
-    expect_same_lookups(*built, compared, "apple-vienna",
-                        [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); });
+    for (const SourceFormat sources : {SourceFormat::Mf2, SourceFormat::Fluent}) {
+        SCOPED_TRACE(format_info(sources).name);
+        const auto built = build_back(folder, "en", sources);
+        const Json compared =
+            compare({"apple", (folder / "Resources").string(), (built->project / "build/apple_strings").string()});
+        EXPECT_GT(compared.get_object().at("compared").as_int64(), 500);
+        expect_same_lookups(*built, compared, fmt::format("apple-vienna, {} sources", format_info(sources).name),
+                            [](const Json& difference) { return std::string(difference.get_array()[0].get_string()); });
+    }
 }
 
-// The app passes an `int` to "%d" and an `unsigned` to "%u", which "%lld" would read past: each argument keeps the
-// width the file wrote it with, in plain texts and in a plural's forms, and a double its decimals.
-TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
-    REQUIRE_TOOL("python3");
-    TempDir original;
+/// Apple's tables of one text a key, `.strings` or plist, in each locale's folder, with a `Localizable.stringsdict`
+/// beside a `.strings`.
+std::vector<std::pair<std::string, std::string>> apple_tables(std::string_view name, std::string_view entry) {
+    std::vector<std::pair<std::string, std::string>> files;
+    const std::vector<std::pair<std::string_view, std::string_view>> texts = {
+        {"owner", "%2$@ owns %1$u files"}, {"bytes", "%ld of %lld bytes, %i%%"}, {"price", "%.2f"}};
     for (const std::string_view locale : {"en", "de"}) {
-        original.write(fmt::format("{}.lproj/Localizable.strings", locale),
-                       "\"owner\" = \"%2$@ owns %1$u files\";\n\"bytes\" = \"%ld of %lld bytes, %i%%\";\n"
-                       "\"price\" = \"%.2f\";\n");
-        original.write(fmt::format("{}.lproj/Localizable.stringsdict", locale),
-                       R"(<?xml version="1.0" encoding="UTF-8"?>
+        std::string table;
+        for (const auto& [key, text] : texts)
+            table += fmt::format(fmt::runtime(entry), key, text);
+        if (name.ends_with(".plist")) {
+            files.emplace_back(fmt::format("{}.lproj/{}", locale, name),
+                               "<plist version=\"1.0\"><dict>" + table + "</dict></plist>\n");
+            continue;
+        }
+        files.emplace_back(fmt::format("{}.lproj/{}", locale, name), table);
+        files.emplace_back(fmt::format("{}.lproj/Localizable.stringsdict", locale),
+                           R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>files</key><dict>
 <key>NSStringLocalizedFormatKey</key><string>%#@files@</string>
 <key>files</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>
@@ -643,11 +663,110 @@ TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
 </dict></dict></plist>
 )");
     }
+    return files;
+}
+
+// The app passes an `int` to "%d" and an `unsigned` to "%u", which "%lld" would read past: each argument keeps the
+// width the file wrote it with, in plain texts and in a plural's forms, and a double its decimals, in every Apple
+// format the studio both reads and writes.
+TEST(BuiltBack, AppleIntegersKeepTheirWidths) {
+    REQUIRE_TOOL("python3");
+    const std::string_view catalog = R"({"sourceLanguage": "en", "version": "1.0", "strings": {
+  "owner": {"localizations": {
+    "en": {"stringUnit": {"state": "translated", "value": "%2$@ owns %1$u files"}},
+    "de": {"stringUnit": {"state": "translated", "value": "%2$@ besitzt %1$u Dateien"}}}},
+  "bytes": {"localizations": {
+    "en": {"stringUnit": {"state": "translated", "value": "%ld of %lld bytes, %i%%"}},
+    "de": {"stringUnit": {"state": "translated", "value": "%ld von %lld Bytes, %i%%"}}}},
+  "files": {"localizations": {
+    "en": {"variations": {"plural": {"one": {"stringUnit": {"state": "translated", "value": "%hu file"}},
+                                     "other": {"stringUnit": {"state": "translated", "value": "%hu files"}}}}},
+    "de": {"variations": {"plural": {"one": {"stringUnit": {"state": "translated", "value": "%hu Datei"}},
+                                     "other": {"stringUnit": {"state": "translated", "value": "%hu Dateien"}}}}}}},
+  "price": {"localizations": {"en": {"stringUnit": {"state": "translated", "value": "%.2f"}},
+                              "de": {"stringUnit": {"state": "translated", "value": "%.2f"}}}}}})";
+    const std::string_view xliff = R"(<xliff xmlns="urn:oasis:names:tc:xliff:document:1.2" version="1.2">
+<file original="Localizable.strings" source-language="en" target-language="de" datatype="plaintext"><body>
+<trans-unit id="owner"><source>%2$@ owns %1$u files</source><target>%2$@ besitzt %1$u Dateien</target></trans-unit>
+<trans-unit id="bytes"><source>%ld of %lld bytes</source><target>%ld von %lld Bytes</target></trans-unit>
+<trans-unit id="count"><source>%hu items</source><target>%hu Elemente</target></trans-unit>
+<trans-unit id="price"><source>%.2f</source><target>%.2f</target></trans-unit>
+</body></file></xliff>
+)";
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string_view built;
+        std::int64_t lookups;
+        SourceFormat sources = SourceFormat::Mf2;
+    };
+    const Case cases[] = {
+        {"strings", apple_tables("Localizable.strings", "\"{}\" = \"{}\";\n"), "build/apple_strings", 10},
+        {"strings, Fluent sources", apple_tables("Localizable.strings", "\"{}\" = \"{}\";\n"), "build/apple_strings",
+         10, SourceFormat::Fluent},
+        {"plist", apple_tables("Localizable.plist", "<key>{}</key><string>{}</string>"), "build/plist", 6},
+        {"String Catalog", {{"Localizable.xcstrings", std::string(catalog)}}, "build/apple", 10},
+        {"xcloc",
+         {{"de.xcloc/contents.json", R"({"developmentRegion": "en", "targetLocale": "de"})"},
+          {"de.xcloc/Localized Contents/de.xliff", std::string(xliff)}},
+         "build/xcloc",
+         4},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir original;
+        write_files(original, test.files);
+        const auto built = build_back(original.path(), "en", test.sources);
+        const Json compared = compare({"apple", original.path().string(), (built->project / test.built).string()});
+        EXPECT_EQ(compared.get_object().at("compared").as_int64(), test.lookups);
+        EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    }
+}
+
+/// A `.stringsdict` entry: its format key and its variables' dictionaries.
+std::string stringsdict_entry(std::string_view key, std::string_view format, std::string_view variables) {
+    return fmt::format("<key>{}</key><dict><key>NSStringLocalizedFormatKey</key><string>{}</string>{}</dict>", key,
+                       format, variables);
+}
+
+std::string plural_variable(std::string_view name, std::string_view one, std::string_view other) {
+    return fmt::format("<key>{}</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>"
+                       "<key>NSStringFormatValueTypeKey</key><string>d</string><key>one</key><string>{}</string>"
+                       "<key>other</key><string>{}</string></dict>",
+                       name, one, other);
+}
+
+// The app passes a plural's arguments as its format key takes them, `%#@files@` one of them, and a form's from its
+// variable's own on: each form of the build reads the argument the original's did, where the count comes after an
+// object, where a form leaves the count out and the key goes on after it, and where a form numbers its own. Of a
+// second plural variable only its other form is kept, which the import names.
+TEST(BuiltBack, StringsdictArgumentsKeepTheirPlaces) {
+    REQUIRE_TOOL("python3");
+    TempDir original;
+    for (const std::string_view locale : {"en", "de"}) {
+        original.write(fmt::format("{}.lproj/Localizable.strings", locale), "\"plain\" = \"Plain\";\n");
+        original.write(
+            fmt::format("{}.lproj/Localizable.stringsdict", locale),
+            "<plist version=\"1.0\"><dict>" +
+                stringsdict_entry("posts", "%@ %#@post_count@", plural_variable("post_count", "%d post", "%d posts")) +
+                stringsdict_entry("omits", "%#@files@ in %@", plural_variable("files", "a file", "%d files")) +
+                stringsdict_entry("owner", "%@ has %#@files@", plural_variable("files", "%2$d file", "%2$d files")) +
+                stringsdict_entry("both", "%#@files@ in %#@folders@",
+                                  plural_variable("files", "%d file", "%d files") +
+                                      plural_variable("folders", "%d folder", "%d folders")) +
+                "</dict></plist>\n");
+    }
     const auto built = build_back(original.path(), "en");
     const Json compared =
         compare({"apple", original.path().string(), (built->project / "build/apple_strings").string()});
-    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 10);
-    EXPECT_EQ(compared.get_object().at("changed").get_array().size(), 0U) << to_compact_json(compared);
+    EXPECT_EQ(compared.get_object().at("compared").as_int64(), 22);
+    const auto& changed = compared.get_object().at("changed").get_array();
+    EXPECT_EQ(changed.size(), 4U) << to_compact_json(compared);
+    for (const Json& difference : changed) {
+        EXPECT_EQ(difference.get_array()[0].get_string(), "both") << to_compact_json(difference);
+        EXPECT_TRUE(contains(difference.get_array()[1].get_string(), " 1:")) << to_compact_json(difference);
+    }
+    EXPECT_TRUE(built->named("both"));
 }
 
 // `NSLocalizedString(key, tableName: "InfoPlist", …)` reads `InfoPlist.strings`, and a String Catalog is a table by
@@ -825,10 +944,12 @@ TEST(BuiltBack, SeveralBundlesOfAFormatKeepTheirNames) {
 /// The string table of a resource script as the resource compiler makes it, decompiled: every string by its number,
 /// with its language.
 std::string compiled_string_table(const Path& script) {
-    const Path compiled = script.parent_path() / (script.stem().string() + ".res");
+    // Apart from the script, so that its folder can be imported again.
+    const TempDir made;
+    const Path compiled = made / (script.stem().string() + ".res");
     output_of(
         {"llvm-rc", "/C", "65001", "/I", "/usr/share/mingw-w64/include", "/FO", compiled.string(), script.string()});
-    const Path decompiled = script.parent_path() / (script.stem().string() + ".decompiled.rc");
+    const Path decompiled = made / (script.stem().string() + ".decompiled.rc");
     output_of({"x86_64-w64-mingw32-windres", "-i", compiled.string(), "-O", "rc", "-o", decompiled.string()});
     return must(read_file(decompiled));
 }
@@ -846,7 +967,8 @@ std::map<std::string, unsigned long> header_defines(const Path& header) {
 }
 
 // The app's code asks `LoadString(IDS_HELLO)` by the number its `resource.h` gives the name: the build keeps the
-// script's names, MFC's `ID_` ones too, and the header's numbers, in any base and order.
+// script's names, MFC's `ID_` ones too, and the header's numbers, in any base and order, and the number of a string
+// the script keyed by its number.
 TEST(BuiltBack, ResourceScriptsKeepTheirNamesAndNumbers) {
     REQUIRE_TOOL("llvm-rc");
     REQUIRE_TOOL("x86_64-w64-mingw32-windres");
@@ -854,27 +976,32 @@ TEST(BuiltBack, ResourceScriptsKeepTheirNamesAndNumbers) {
     TempDir original;
     original.write("resource.h", "#define IDS_HELLO 2001\n#define ID_FILE_OPEN 0xE101\n#define IDD_ABOUT 100\n"
                                  "#define IDS_APP_TITLE 103\n");
+    // Strings the script keys by their numbers alone, which no header names.
     const auto script = [](std::string_view language, std::string_view hello, std::string_view open,
-                           std::string_view title) {
+                           std::string_view title, std::string_view numbered) {
         return fmt::format("#include <winresrc.h>\n#include \"resource.h\"\n\nLANGUAGE {}\n\nSTRINGTABLE\nBEGIN\n"
-                           "    IDS_HELLO \"{}\"\n    ID_FILE_OPEN \"{}\"\n    IDS_APP_TITLE \"{}\"\nEND\n",
-                           language, hello, open, title);
+                           "    IDS_HELLO \"{}\"\n    ID_FILE_OPEN \"{}\"\n    IDS_APP_TITLE \"{}\"\n"
+                           "    7, \"{}\"\n    0x1F4 \"{} 500\"\nEND\n",
+                           language, hello, open, title, numbered, numbered);
     };
-    original.write("en.rc",
-                   script("LANG_ENGLISH, SUBLANG_ENGLISH_US", "Hello", "Opens a document\\nOpen", "Say \"\"hi\"\""));
-    original.write("de.rc",
-                   script("LANG_GERMAN, SUBLANG_GERMAN", "Hallo", "Öffnet ein Dokument\\nÖffnen", "Sag \"\"hallo\"\""));
-    const auto built = build_back(original.path(), "en");
-    const Path folder = built->project / "build/rc";
-    const std::map<std::string, unsigned long> defines = header_defines(folder / "resource.h");
-    for (const auto& [name, number] : header_defines(original / "resource.h"))
-        if (name != "IDD_ABOUT") {
-            EXPECT_EQ(defines.contains(name) ? defines.at(name) : 0, number) << name;
+    original.write("en.rc", script("LANG_ENGLISH, SUBLANG_ENGLISH_US", "Hello", "Opens a document\\nOpen",
+                                   "Say \"\"hi\"\"", "Seven"));
+    original.write("de.rc", script("LANG_GERMAN, SUBLANG_GERMAN", "Hallo", "Öffnet ein Dokument\\nÖffnen",
+                                   "Sag \"\"hallo\"\"", "Sieben"));
+    for (const SourceFormat sources : {SourceFormat::Mf2, SourceFormat::Fluent}) {
+        SCOPED_TRACE(format_info(sources).name);
+        const auto built = build_back(original.path(), "en", sources);
+        const Path folder = built->project / "build/rc";
+        const std::map<std::string, unsigned long> defines = header_defines(folder / "resource.h");
+        for (const auto& [name, number] : header_defines(original / "resource.h"))
+            if (name != "IDD_ABOUT") {
+                EXPECT_EQ(defines.contains(name) ? defines.at(name) : 0, number) << name;
+            }
+        for (const std::string_view locale : {"en", "de"}) {
+            SCOPED_TRACE(locale);
+            EXPECT_EQ(compiled_string_table(folder / fmt::format("{}.rc", locale)),
+                      compiled_string_table(original / fmt::format("{}.rc", locale)));
         }
-    for (const std::string_view locale : {"en", "de"}) {
-        SCOPED_TRACE(locale);
-        EXPECT_EQ(compiled_string_table(folder / fmt::format("{}.rc", locale)),
-                  compiled_string_table(original / fmt::format("{}.rc", locale)));
     }
 }
 

@@ -55,6 +55,27 @@ TEST(Placeholders, PrintfBlankIsNoFlagAndNamedArgumentsTakeFlags) {
                  });
 }
 
+// The arguments a text takes in turn are named by their places, from the one it is given on; what takes none stays.
+TEST(Placeholders, PrintfArgumentsNumberedFromAGivenPlace) {
+    const struct {
+        std::string_view text;
+        std::size_t first;
+        std::string_view numbered;
+        std::size_t next;
+    } cases[] = {
+        {"%@ has %d", 1, "%1$@ has %2$d", 3},
+        {"%d files", 3, "%3$d files", 4},
+        {"%#@files@ in %@", 1, "%1$#@files@ in %2$@", 3},
+        {"%2$d of %d, 100%% %.2lf", 1, "%2$d of %1$d, 100%% %2$.2lf", 3},
+        {"a file, %e, 5%", 2, "a file, %e, 5%", 2},
+    };
+    for (const auto& test : cases) {
+        std::size_t next = test.first;
+        EXPECT_EQ(number_printf_arguments(test.text, next), test.numbered) << test.text;
+        EXPECT_EQ(next, test.next) << test.text;
+    }
+}
+
 TEST(Placeholders, BraceAndMustache) {
     expect_cases(parse_brace_pattern, {
                                           {"Hi {name}!", "Hi {$name}!"},
