@@ -392,6 +392,21 @@ Result<> drop_bytes_the_snapshot_holds(sql::Database& database, const DocTables&
         {sql::json_integers(held)});
 }
 
+/// Keeps beside a snapshot the hashes its load has just made, where it had none, as one taken by a store of the last
+/// release, or others: otherwise every load of a locale edited less than once every 64 changes would rebuild its
+/// changes until it is next taken. Only where the snapshot is still of that size, so that hashes another process kept
+/// beside a snapshot it took meanwhile stay; a store that cannot be written now keeps them at a later load.
+void keep_missing_change_hashes(sql::Database& database, const DocTables& tables, const sql::Value& key,
+                                const sql::Blob& snapshot, const sql::Blob& kept,
+                                std::span<const lattiq::ChangeHash> hashes) {
+    const sql::Blob made = snapshot_change_hashes(snapshot, hashes);
+    if (made == kept)
+        return;
+    (void)database.execute(fmt::format("UPDATE {} SET change_hashes = ?2 WHERE {} = ?1 AND length(doc_snapshot) = ?3",
+                                       tables.snapshots, tables.link_column),
+                           {key, made, static_cast<std::int64_t>(snapshot.size())});
+}
+
 } // namespace
 
 Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const DocTables& tables,
@@ -428,6 +443,8 @@ Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const 
         lattiq::AutoCommit::load(snapshot->bytes, kept_change_hashes(snapshot->bytes, snapshot->change_hashes));
     if (!loaded)
         return fail(TarvelinError::storage(fmt::format("{}: {}", tables.error_label, loaded.error().message)));
+    keep_missing_change_hashes(database, tables, key, snapshot->bytes, snapshot->change_hashes,
+                               loaded->document().history().hashes());
     TRY(apply_missing_changes(*loaded, rows, tables.error_label));
     return std::optional<LoadedDoc>(
         LoadedDoc{std::move(*loaded), snapshot->change_count, rows.empty() ? 0 : rows.back().id});

@@ -147,7 +147,7 @@ TEST_F(LocaleDocuments, LogEachChangeAloneAndSnapshotEverySixtyFourth) {
     EXPECT_EQ(must(load().doc.read_entry_map(EntryCollection::Messages)).size(), 70u);
 }
 
-TEST_F(LocaleDocuments, LoadASnapshotByTheHashesKeptBesideItAndOneWithoutThemAsBefore) {
+TEST_F(LocaleDocuments, LoadASnapshotByTheHashesKeptBesideItAndKeepThemWhereItHadNone) {
     // Past the 64th change, so that the snapshot was taken again after the first, and then six more changes logged.
     for (int i = 0; i < 70; ++i)
         put(fmt::format("k{}", i), fmt::format("text {}", i));
@@ -157,8 +157,8 @@ TEST_F(LocaleDocuments, LoadASnapshotByTheHashesKeptBesideItAndOneWithoutThemAsB
     };
     const sql::Blob snapshot = blob(database, "SELECT doc_snapshot FROM lattiq_snapshots");
     const lattiq::AutoCommit rebuilt = must(lattiq::AutoCommit::load(snapshot));
-    EXPECT_EQ(kept_change_hashes(snapshot, blob(database, "SELECT change_hashes FROM lattiq_snapshots")),
-              rebuilt.document().history().hashes());
+    const sql::Blob hashes = blob(database, "SELECT change_hashes FROM lattiq_snapshots");
+    EXPECT_EQ(kept_change_hashes(snapshot, hashes), rebuilt.document().history().hashes());
     // The document's first change, which made its collections, and the 64 logged up to the snapshot.
     ASSERT_EQ(rebuilt.document().history().size(), 65u);
     LoadedLocaleDoc original = load();
@@ -179,6 +179,8 @@ TEST_F(LocaleDocuments, LoadASnapshotByTheHashesKeptBesideItAndOneWithoutThemAsB
             must(load_or_create_locale_doc(copy.database(), project.id, "fr", SourceFormat::Fluent));
         EXPECT_EQ(loaded.doc.handle().save_after({}), changes) << kept;
         EXPECT_EQ(must(loaded.doc.read_entry_map(EntryCollection::Messages)).size(), 70u) << kept;
+        // The load keeps the hashes it made, for the next.
+        EXPECT_EQ(blob(copy.database(), "SELECT change_hashes FROM lattiq_snapshots"), hashes) << kept;
     }
 }
 
