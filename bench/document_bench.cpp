@@ -51,6 +51,15 @@ void load_with_verification(benchmark::State& state) {
         benchmark::DoNotOptimize(AutoCommit::load(saved).value());
 }
 
+/// The same, named by the hashes of its changes that the store keeps beside a snapshot, rather than rebuilding each.
+void load_with_kept_hashes(benchmark::State& state) {
+    AutoCommit doc = written_entries();
+    const Bytes saved = doc.save();
+    const std::vector<ChangeHash> hashes = doc.document().history().hashes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AutoCommit::load(saved, hashes).value());
+}
+
 /// The same content as one change of 410,000 operations, applied to an empty document, as a catch-up of a kept
 /// document or an incremental load applies what another process logged.
 void apply_one_large_change(benchmark::State& state) {
@@ -116,6 +125,7 @@ void apply_many_values_of_one_key(benchmark::State& state) {
 BENCHMARK(build_and_commit)->Unit(benchmark::kMillisecond);
 BENCHMARK(save_whole)->Unit(benchmark::kMillisecond);
 BENCHMARK(load_with_verification)->Unit(benchmark::kMillisecond);
+BENCHMARK(load_with_kept_hashes)->Unit(benchmark::kMillisecond);
 BENCHMARK(apply_one_large_change)->Unit(benchmark::kMillisecond);
 BENCHMARK(read_one_large_change)->Unit(benchmark::kMillisecond);
 BENCHMARK(load_edit_save_rounds)->Unit(benchmark::kMillisecond)->Iterations(1);

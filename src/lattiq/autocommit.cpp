@@ -50,8 +50,8 @@ AutoCommit::AutoCommit(AutoCommit&&) noexcept = default;
 AutoCommit& AutoCommit::operator=(AutoCommit&&) noexcept = default;
 AutoCommit::~AutoCommit() = default;
 
-Result<AutoCommit> AutoCommit::load(ByteView bytes) {
-    TRY_ASSIGN(Lattiq doc, Lattiq::load(bytes));
+Result<AutoCommit> AutoCommit::load(ByteView bytes, std::span<const ChangeHash> change_hashes) {
+    TRY_ASSIGN(Lattiq doc, Lattiq::load(bytes, LoadOptions{.change_hashes = change_hashes}));
     return AutoCommit(std::move(doc));
 }
 

@@ -35,7 +35,9 @@ public:
     ~AutoCommit();
 
     /// Loads and verifies saved bytes, all of which must be sound. The handle has a random actor and no save point.
-    static Result<AutoCommit> load(ByteView bytes);
+    /// `change_hashes`, as `change_hashes()` gave them when the bytes were saved, spare the load rebuilding every
+    /// change to hash it.
+    static Result<AutoCommit> load(ByteView bytes, std::span<const ChangeHash> change_hashes = {});
 
     /// Applies the changes in `bytes` that are new and returns the number of rows they added. A chunk that cannot be
     /// read ends the bytes with a warning; a change that cannot be applied fails the call and nothing is applied.

@@ -33,6 +33,10 @@ struct LoadOptions {
     PatchLog* patch_log = nullptr;
     TextEncoding text_encoding = TextEncoding::UnicodeCodePoint;
     std::optional<Author> author;
+    /// The hashes of the first chunk's changes, in the order `ChangeGraph::hashes` gave them as it was saved. A
+    /// document chunk keeps none, so that its load otherwise rebuilds every change to hash it again; hashes that do
+    /// not account for every change or do not give the stored heads are left aside.
+    std::span<const ChangeHash> change_hashes{};
 };
 
 /// Where a local transaction starts.
@@ -125,7 +129,8 @@ private:
     /// Applies the changes of a run of chunks and returns the rows they added; a chunk that cannot be read ends the
     /// run with a warning.
     Result<size_t> apply_stream(ByteView bytes, PatchLog* log);
-    static Result<Lattiq> reconstruct(const DocumentChunk& doc, VerificationMode mode, TextEncoding encoding);
+    static Result<Lattiq> reconstruct(const DocumentChunk& doc, VerificationMode mode, TextEncoding encoding,
+                                      std::span<const ChangeHash> known_hashes);
     /// Applies `changes`, which passed `check_incoming`, and queues those still waiting.
     Result<> apply_checked(ChangeBatch batch, PatchLog* log);
     Result<ChangeBatch> check_incoming(std::vector<Change> changes);

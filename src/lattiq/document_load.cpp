@@ -3,6 +3,7 @@
 #include "lattiq/diff/document_diff.h"
 #include "lattiq/history/change_collector.h"
 #include "lattiq/history/remote_apply.h"
+#include "lattiq/op_set/row_check.h"
 #include "lattiq/size_limits.h"
 #include "lattiq/storage/bundle_chunk.h"
 #include "lattiq/storage/change_chunk.h"
@@ -87,29 +88,6 @@ bool claims_fit(const DocumentChunk& doc, bool applied) {
            cost <= allowed_cost(doc.stored_size);
 }
 
-Parsed<Rebuilt> rebuild(const DocumentChunk& doc, TextEncoding encoding, bool applied) {
-    // Actor indexes are positions in a sorted table: every actor the document adds later is put in its place.
-    if (std::ranges::adjacent_find(doc.actors, std::greater_equal()) != doc.actors.end())
-        return malformed("the actor table is not sorted");
-    if (!claims_fit(doc, applied))
-        return malformed("out of memory");
-    TRY_ASSIGN(OpSet ops, OpSet::load(doc.actors, doc.op_meta, doc.op_data, encoding));
-    TRY_ASSIGN(HistoryRows rows, ChangeGraph::decode(doc.change_meta, doc.change_data, doc.actors.size()));
-    std::vector<BuildChangeMetadata> metas;
-    metas.reserve(rows.size());
-    for (NodeIdx node = 0; node < rows.size(); ++node)
-        metas.push_back(rows.metadata(node));
-    ChangeCollector collector(std::move(metas));
-    IndexBuilder indexes(encoding);
-    TRY(collector.process_ops(ops, indexes));
-    if (const auto& error = indexes.mark_order_error())
-        return malformed("invalid mark operation order: " + *error);
-    auto changes = collector.collect(ops.actors());
-    if (!changes)
-        return malformed("invalid changes: " + changes.error().message);
-    return Rebuilt{std::move(ops), std::move(rows), std::move(*changes), indexes.finish()};
-}
-
 std::set<ChangeHash> derived_heads(const HistoryRows& rows, std::span<const RebuiltChange> changes) {
     std::vector<bool> depended_on(changes.size(), false);
     for (const NodeIdx dep : rows.deps)
@@ -120,6 +98,65 @@ std::set<ChangeHash> derived_heads(const HistoryRows& rows, std::span<const Rebu
             heads.insert(changes[i].hash);
     }
     return heads;
+}
+
+/// The changes of `rows` as `hashes` name them, if they account for every change and give the stored heads.
+std::optional<std::vector<RebuiltChange>> named_changes(const DocumentChunk& doc, const HistoryRows& rows,
+                                                        std::span<const ChangeHash> hashes) {
+    if (hashes.empty() || rows.size() != hashes.size())
+        return std::nullopt;
+    std::vector<RebuiltChange> changes(rows.size());
+    for (NodeIdx node = 0; node < rows.size(); ++node) {
+        changes[node].hash = hashes[node];
+        changes[node].author = Change::author_in(rows.metadata(node).extra_bytes);
+    }
+    if (!std::ranges::equal(doc.heads, derived_heads(rows, changes)))
+        return std::nullopt;
+    return changes;
+}
+
+/// Checks every row of `ops`, which is being loaded, and indexes it.
+Parsed<> index_rows(const OpSet& ops, IndexBuilder& indexes) {
+    RowCheck order;
+    for (OpIter rows = ops.iter();;) {
+        TRY_ASSIGN(const Op* op, rows.try_next());
+        if (op == nullptr)
+            return {};
+        TRY(op->check_increment());
+        TRY(order.check(*op));
+        indexes.process_op(*op);
+    }
+}
+
+/// `hashes`, as the document's saver gave them, spare rebuilding every change from the operations only to hash it,
+/// most of a large document's load.
+Parsed<Rebuilt> rebuild(const DocumentChunk& doc, TextEncoding encoding, bool applied,
+                        std::span<const ChangeHash> hashes = {}) {
+    // Actor indexes are positions in a sorted table: every actor the document adds later is put in its place.
+    if (std::ranges::adjacent_find(doc.actors, std::greater_equal()) != doc.actors.end())
+        return malformed("the actor table is not sorted");
+    if (!claims_fit(doc, applied))
+        return malformed("out of memory");
+    TRY_ASSIGN(OpSet ops, OpSet::load(doc.actors, doc.op_meta, doc.op_data, encoding));
+    TRY_ASSIGN(HistoryRows rows, ChangeGraph::decode(doc.change_meta, doc.change_data, doc.actors.size()));
+    IndexBuilder indexes(encoding);
+    std::optional<std::vector<RebuiltChange>> named = named_changes(doc, rows, hashes);
+    std::vector<BuildChangeMetadata> metas;
+    if (!named) {
+        metas.reserve(rows.size());
+        for (NodeIdx node = 0; node < rows.size(); ++node)
+            metas.push_back(rows.metadata(node));
+    }
+    ChangeCollector collector(std::move(metas));
+    TRY(named ? index_rows(ops, indexes) : collector.process_ops(ops, indexes));
+    if (const auto& error = indexes.mark_order_error())
+        return malformed("invalid mark operation order: " + *error);
+    if (named)
+        return Rebuilt{std::move(ops), std::move(rows), std::move(*named), indexes.finish()};
+    auto changes = collector.collect(ops.actors());
+    if (!changes)
+        return malformed("invalid changes: " + changes.error().message);
+    return Rebuilt{std::move(ops), std::move(rows), std::move(*changes), indexes.finish()};
 }
 
 /// The changes of a run of chunks, and the error that stopped the reading early, if one did.
@@ -183,8 +220,9 @@ StreamChanges load_changes(ByteView bytes, TextEncoding encoding, const ChangeGr
 
 } // namespace
 
-Result<Lattiq> Lattiq::reconstruct(const DocumentChunk& doc, VerificationMode mode, TextEncoding encoding) {
-    auto rebuilt = rebuild(doc, encoding, false);
+Result<Lattiq> Lattiq::reconstruct(const DocumentChunk& doc, VerificationMode mode, TextEncoding encoding,
+                                   std::span<const ChangeHash> known_hashes) {
+    auto rebuilt = rebuild(doc, encoding, false, known_hashes);
     if (!rebuilt)
         return load_error("error inflating document chunk ops: " + rebuilt.error().message);
     const std::set<ChangeHash> heads = derived_heads(rebuilt->rows, rebuilt->changes);
@@ -254,7 +292,7 @@ Result<Lattiq> Lattiq::load_unlogged(ByteView bytes, const LoadOptions& options)
     const bool is_document = first->type() == ChunkType::Document;
     if (const auto* stored = std::get_if<DocumentChunk>(&*body)) {
         spdlog::trace("first chunk is document chunk, inflating");
-        TRY_ASSIGN(doc, reconstruct(*stored, options.verification_mode, options.text_encoding));
+        TRY_ASSIGN(doc, reconstruct(*stored, options.verification_mode, options.text_encoding, options.change_hashes));
     } else if (const auto* bundle = std::get_if<BundleChunk>(&*body)) {
         auto changes = unbundle(*bundle);
         if (!changes)

@@ -224,6 +224,46 @@ TEST(AutoCommit, InsertAllWritesTheOperationsOfOneInsertPerValue) {
     EXPECT_EQ(build(true), build(false));
 }
 
+TEST(Load, HashesKeptFromTheSaveNameTheChangesTheLoadWouldRebuild) {
+    // Two actors, a text edited by both and a key overwritten and removed, and a merge of both.
+    AutoCommit first = with_actor("aa");
+    const ExId text = must(first.put_object({}, std::string("text"), ObjType::Text));
+    must(first.update_text(text, "Bonjour le monde"));
+    first.commit();
+    AutoCommit second = must(AutoCommit::load(first.save()));
+    second.set_actor(actor_from_hex("bb"));
+    must(second.put({}, std::string("count"), int64_t{2}));
+    must(second.update_text(text, "Bonsoir le monde"));
+    second.commit();
+    must(first.put({}, std::string("count"), int64_t{1}));
+    must(first.remove({}, std::string("count")));
+    first.commit();
+    must(first.merge(second));
+    const Bytes saved = first.save();
+    const std::vector<ChangeHash> hashes = first.document().history().hashes();
+    const Bytes changes = first.save_after({});
+
+    const Lattiq named = must(Lattiq::load(saved, LoadOptions{.change_hashes = hashes}));
+    EXPECT_EQ(named.history().hashes(), hashes);
+    EXPECT_EQ(named.save(), saved);
+    EXPECT_EQ(named.save_after({}), changes);
+    EXPECT_EQ(must(named.text(text, nullptr)), "Bonsoir le monde");
+    ASSERT_NE(named.history().size(), 0u);
+
+    // Hashes that do not account for every change, or do not give the stored heads, as those of an earlier save or
+    // of a snapshot with one change more, are left aside: the load rebuilds the changes as without them.
+    const std::vector<ChangeHash> shorter(hashes.begin(), hashes.end() - 1);
+    std::vector<ChangeHash> other_heads = hashes;
+    std::swap(other_heads.front(), other_heads.back());
+    std::vector<ChangeHash> longer = hashes;
+    longer.push_back(hashes.front());
+    for (const std::vector<ChangeHash>& wrong : {shorter, other_heads, longer}) {
+        const Lattiq rebuilt = must(Lattiq::load(saved, LoadOptions{.change_hashes = wrong}));
+        EXPECT_EQ(rebuilt.history().hashes(), hashes);
+        EXPECT_EQ(rebuilt.save_after({}), changes);
+    }
+}
+
 TEST(Load, StringsBecomeTextsWhenAsked) {
     AutoCommit doc;
     must(doc.put({}, std::string("title"), std::string("abc")));

@@ -236,10 +236,16 @@ TEST_P(Convergence, ReplicasAgreeAfterExchangingEverything) {
         EXPECT_EQ(replica.document().ops().export_columns().data, first.document().ops().export_columns().data);
         EXPECT_TRUE(replica.document().queue().empty());
 
-        // Every change comes back from the saved snapshot with its hash.
-        AutoCommit loaded = must(AutoCommit::load(replica.save()));
+        // Every change comes back from the saved snapshot with its hash, rebuilt or named by the hashes kept beside it.
+        const Bytes saved = replica.save();
+        const std::vector<ChangeHash> hashes = replica.document().history().hashes();
+        AutoCommit loaded = must(AutoCommit::load(saved));
+        AutoCommit named = must(AutoCommit::load(saved, hashes));
         EXPECT_EQ(content(loaded, sites.list_, sites.text_), expected);
         EXPECT_EQ(loaded.save_after({}), replica.save_after({}));
+        EXPECT_EQ(named.save_after({}), replica.save_after({}));
+        EXPECT_EQ(named.document().history().hashes(), hashes);
+        EXPECT_EQ(named.save(), saved);
     }
 }
 

@@ -160,4 +160,12 @@ Bytes compress_change_chunks(ByteView chunks, size_t min_body) {
     return out;
 }
 
+std::optional<CheckSum> stated_checksum(ByteView chunks) {
+    if (chunks.size() < kMagic.size() + CheckSum{}.size() || !std::ranges::equal(chunks.first(kMagic.size()), kMagic))
+        return std::nullopt;
+    CheckSum checksum{};
+    std::ranges::copy(chunks.subspan(kMagic.size(), checksum.size()), checksum.begin());
+    return checksum;
+}
+
 } // namespace lattiq

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace lattiq {
 
@@ -80,5 +81,8 @@ private:
 /// which `Chunk::parse` reads back as the change itself, of the same hash. What does not frame as a chunk stays as it
 /// is, from there on.
 Bytes compress_change_chunks(ByteView chunks, size_t min_body);
+
+/// The checksum that the first chunk of `chunks` states, unchecked; none if they do not begin with a chunk's magic.
+std::optional<CheckSum> stated_checksum(ByteView chunks);
 
 } // namespace lattiq

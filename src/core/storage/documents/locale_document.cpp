@@ -197,7 +197,7 @@ Result<std::int64_t> insert_locale_doc(sql::Database& database, std::int64_t pro
                          "VALUES (?1, ?2, ?3, 0, ?4)",
                          {project_id, locale, snapshot.heads, now_epoch_ms()}));
     const std::int64_t id = database.last_insert_rowid();
-    TRY(insert_snapshot(database, kLocaleDocTables, id, snapshot.bytes));
+    TRY(insert_snapshot(database, kLocaleDocTables, id, snapshot));
     return id;
 }
 

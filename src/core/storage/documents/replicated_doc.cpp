@@ -75,6 +75,29 @@ sql::Blob encode_heads(std::span<const lattiq::ChangeHash> heads) {
     return blob;
 }
 
+sql::Blob snapshot_change_hashes(const sql::Blob& snapshot, std::span<const lattiq::ChangeHash> hashes) {
+    const std::optional<lattiq::CheckSum> checksum = lattiq::stated_checksum(snapshot);
+    if (!checksum)
+        return {};
+    sql::Blob kept(checksum->begin(), checksum->end());
+    kept.reserve(checksum->size() + hashes.size() * lattiq::ChangeHash{}.bytes.size());
+    for (const lattiq::ChangeHash& hash : hashes)
+        kept.insert(kept.end(), hash.bytes.begin(), hash.bytes.end());
+    return kept;
+}
+
+std::vector<lattiq::ChangeHash> kept_change_hashes(const sql::Blob& snapshot, const sql::Blob& kept) {
+    const std::optional<lattiq::CheckSum> checksum = lattiq::stated_checksum(snapshot);
+    constexpr std::size_t kHashBytes = lattiq::ChangeHash{}.bytes.size();
+    if (!checksum || kept.size() < checksum->size() || (kept.size() - checksum->size()) % kHashBytes != 0 ||
+        !std::equal(checksum->begin(), checksum->end(), kept.begin()))
+        return {};
+    std::vector<lattiq::ChangeHash> hashes((kept.size() - checksum->size()) / kHashBytes);
+    for (std::size_t i = 0; i < hashes.size(); ++i)
+        std::memcpy(hashes[i].bytes.data(), kept.data() + checksum->size() + i * kHashBytes, kHashBytes);
+    return hashes;
+}
+
 ReplicatedDoc::ReplicatedDoc(lattiq::AutoCommit handle, std::string_view error_label)
     : handle_(std::move(handle)), error_label_(error_label) {
     saved_heads_ = handle_.get_heads();
@@ -89,6 +112,7 @@ DocSnapshot ReplicatedDoc::save_snapshot() {
     snapshot.bytes = handle_.save();
     saved_heads_ = handle_.get_heads();
     snapshot.heads = encode_heads(saved_heads_);
+    snapshot.change_hashes = snapshot_change_hashes(snapshot.bytes, handle_.document().history().hashes());
     return snapshot;
 }
 
@@ -368,6 +392,21 @@ Result<> drop_bytes_the_snapshot_holds(sql::Database& database, const DocTables&
         {sql::json_integers(held)});
 }
 
+/// Keeps beside a snapshot the hashes its load has just made, where it had none, as one taken by a store of the last
+/// release, or others: otherwise every load of a locale edited less than once every 64 changes would rebuild its
+/// changes until it is next taken. Only where the snapshot is still of that size, so that hashes another process kept
+/// beside a snapshot it took meanwhile stay; a store that cannot be written now keeps them at a later load.
+void keep_missing_change_hashes(sql::Database& database, const DocTables& tables, const sql::Value& key,
+                                const sql::Blob& snapshot, const sql::Blob& kept,
+                                std::span<const lattiq::ChangeHash> hashes) {
+    const sql::Blob made = snapshot_change_hashes(snapshot, hashes);
+    if (made == kept)
+        return;
+    (void)database.execute(fmt::format("UPDATE {} SET change_hashes = ?2 WHERE {} = ?1 AND length(doc_snapshot) = ?3",
+                                       tables.snapshots, tables.link_column),
+                           {key, made, static_cast<std::int64_t>(snapshot.size())});
+}
+
 } // namespace
 
 Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const DocTables& tables,
@@ -385,19 +424,27 @@ Result<std::optional<LoadedDoc>> load_stored_doc(sql::Database& database, const 
 
     struct Snapshot {
         sql::Blob bytes;
+        sql::Blob change_hashes;
         std::int64_t change_count;
     };
     TRY_ASSIGN(const std::optional<Snapshot> snapshot,
-               database.query_optional(fmt::format("SELECT s.doc_snapshot, d.change_count {}", with_snapshot(tables)),
-                                       {key}, [](sql::Row& row) {
-                                           return Snapshot{row.blob(), row.integer()};
-                                       }));
+               database.query_optional(
+                   fmt::format("SELECT s.doc_snapshot, s.change_hashes, d.change_count {}", with_snapshot(tables)),
+                   {key}, [](sql::Row& row) {
+                       // None in a snapshot that a store of the last release took.
+                       sql::Blob bytes = row.blob();
+                       sql::Blob change_hashes = row.optional_blob().value_or(sql::Blob());
+                       return Snapshot{std::move(bytes), std::move(change_hashes), row.integer()};
+                   }));
     if (!snapshot)
         return std::optional<LoadedDoc>();
     TRY_ASSIGN(const std::vector<ChangeRow> rows, change_rows_after(database, tables, key, 0));
-    auto loaded = lattiq::AutoCommit::load(snapshot->bytes);
+    auto loaded =
+        lattiq::AutoCommit::load(snapshot->bytes, kept_change_hashes(snapshot->bytes, snapshot->change_hashes));
     if (!loaded)
         return fail(TarvelinError::storage(fmt::format("{}: {}", tables.error_label, loaded.error().message)));
+    keep_missing_change_hashes(database, tables, key, snapshot->bytes, snapshot->change_hashes,
+                               loaded->document().history().hashes());
     TRY(apply_missing_changes(*loaded, rows, tables.error_label));
     return std::optional<LoadedDoc>(
         LoadedDoc{std::move(*loaded), snapshot->change_count, rows.empty() ? 0 : rows.back().id});
@@ -426,10 +473,10 @@ void keep_stored_doc_longest(const sql::Database& database, const DocTables& tab
 }
 
 Result<> insert_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
-                         const sql::Blob& bytes) {
-    return database.execute(
-        fmt::format("INSERT INTO {} ({}, doc_snapshot) VALUES (?1, ?2)", tables.snapshots, tables.link_column),
-        {key, bytes});
+                         const DocSnapshot& snapshot) {
+    return database.execute(fmt::format("INSERT INTO {} ({}, doc_snapshot, change_hashes) VALUES (?1, ?2, ?3)",
+                                        tables.snapshots, tables.link_column),
+                            {key, snapshot.bytes, snapshot.change_hashes});
 }
 
 Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
@@ -437,7 +484,7 @@ Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, c
     TRY(database.execute(fmt::format("INSERT INTO {} ({}, heads, change_count, updated_at) VALUES (?1, ?2, 0, ?3)",
                                      tables.docs, tables.key_column),
                          {key, snapshot.heads, now_epoch_ms()}));
-    return insert_snapshot(database, tables, key, snapshot.bytes);
+    return insert_snapshot(database, tables, key, snapshot);
 }
 
 Result<std::optional<lattiq::ChangeHash>> persist_doc_commit(sql::Database& database, const DocTables& tables,
@@ -464,9 +511,9 @@ Result<std::optional<lattiq::ChangeHash>> log_doc_commit(sql::Database& database
     const std::int64_t count = change_count + 1;
     if (snapshot_due(change_count, *commit)) {
         const DocSnapshot snapshot = commit->snapshot ? *commit->snapshot : doc.save_snapshot();
-        TRY(database.execute(
-            fmt::format("UPDATE {} SET doc_snapshot = ?2 WHERE {} = ?1", tables.snapshots, tables.link_column),
-            {key, snapshot.bytes}));
+        TRY(database.execute(fmt::format("UPDATE {} SET doc_snapshot = ?2, change_hashes = ?3 WHERE {} = ?1",
+                                         tables.snapshots, tables.link_column),
+                             {key, snapshot.bytes, snapshot.change_hashes}));
         TRY(database.execute(fmt::format("UPDATE {} SET heads = ?2, change_count = 0, updated_at = ?3 WHERE {} = ?1",
                                          tables.docs, tables.key_column),
                              {key, snapshot.heads, now}));

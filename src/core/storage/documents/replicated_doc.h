@@ -22,7 +22,17 @@ sql::Blob encode_heads(std::span<const lattiq::ChangeHash> heads);
 struct DocSnapshot {
     sql::Blob bytes;
     sql::Blob heads;
+    /// The hashes of its changes, bound to it by its chunk's checksum (`snapshot_change_hashes`): its load takes them
+    /// rather than rebuilding every change to hash it again.
+    sql::Blob change_hashes;
 };
+
+/// The hashes of a snapshot's changes, in the order of its history, as the store keeps them beside it: the checksum
+/// of its chunk, then 32 bytes a change.
+sql::Blob snapshot_change_hashes(const sql::Blob& snapshot, std::span<const lattiq::ChangeHash> hashes);
+/// The hashes that `kept` holds for this snapshot; none where it is empty, or was kept beside another snapshot, as a
+/// snapshot that a store of the last release wrote has none.
+std::vector<lattiq::ChangeHash> kept_change_hashes(const sql::Blob& snapshot, const sql::Blob& kept);
 
 /// A change just committed, ready for the log.
 struct IncrementalCommit {
@@ -150,7 +160,7 @@ void keep_recent_stored_docs();
 void keep_stored_doc_longest(const sql::Database& database, const DocTables& tables, std::int64_t key);
 /// Inserts the first snapshot of the document whose row has `key`.
 Result<> insert_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
-                         const sql::Blob& bytes);
+                         const DocSnapshot& snapshot);
 /// Inserts the row of a document whose key the database does not give, and its first snapshot.
 Result<> insert_doc_snapshot(sql::Database& database, const DocTables& tables, const sql::Value& key,
                              const DocSnapshot& snapshot);

@@ -1030,6 +1030,14 @@ CREATE TABLE search_sizes_backfill (after_id INTEGER NOT NULL);
 INSERT INTO search_sizes_backfill (after_id) VALUES (-1);
 )sql";
 
+/// A snapshot keeps no hashes of its changes, so that loading one rebuilt every change of its history to hash it
+/// again: some 200 ms for a locale of 10,000 keys, the first edit of a locale no longer in memory. They are kept
+/// beside it; a snapshot of an older store, without them, is loaded as before until it is next taken.
+constexpr const char* kSnapshotChangeHashes = R"sql(
+ALTER TABLE lattiq_snapshots ADD COLUMN change_hashes BLOB;
+ALTER TABLE glossary_lattiq_snapshots ADD COLUMN change_hashes BLOB;
+)sql";
+
 constexpr SchemaStep kSteps[] = {
     {1, "initial_schema", "tarvelin-v1-7f3c9a2e", kInitialSchema},
     {2, "drop_leading_indexes", "tarvelin-v2-4b81d0c5", kDropLeadingIndexes},
@@ -1055,6 +1063,7 @@ constexpr SchemaStep kSteps[] = {
     {22, "plain_forms_by_row_text", "tarvelin-v22-9a3f6c58", "", plain_forms_by_row_text},
     {23, "memory_texts_in_entries", "tarvelin-v23-c7e20b4d", kMemoryTextsInEntries},
     {24, "search_row_sizes", "tarvelin-v24-4d8a2f61", kSearchRowSizes},
+    {25, "snapshot_change_hashes", "tarvelin-v25-b7e39c04", kSnapshotChangeHashes},
 };
 
 /// The schema that the steps above leave, in one script, which a new store takes in place of them all: taking every
@@ -1365,11 +1374,11 @@ CREATE INDEX idx_translation_state_stale ON translation_state(project_id, locale
 CREATE TABLE lattiq_snapshots (
     doc_id INTEGER PRIMARY KEY REFERENCES lattiq_docs(id) ON DELETE CASCADE,
     doc_snapshot BLOB NOT NULL
-);
+, change_hashes BLOB);
 CREATE TABLE glossary_lattiq_snapshots (
     glossary_id TEXT PRIMARY KEY REFERENCES glossary_lattiq_docs(glossary_id) ON DELETE CASCADE,
     doc_snapshot BLOB NOT NULL
-);
+, change_hashes BLOB);
 CREATE TABLE source_file_lists (
     file_id INTEGER PRIMARY KEY REFERENCES source_files(id) ON DELETE CASCADE,
     resource_comments_json TEXT NOT NULL DEFAULT '[]',

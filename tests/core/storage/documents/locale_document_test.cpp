@@ -4,10 +4,12 @@
 #include "core/storage/documents/replicated_doc.h"
 
 #include "core/storage/store_fixture.h"
+#include "lattiq/document.h"
 #include "lattiq/storage/chunk.h"
 
 #include <fmt/format.h>
 
+#include <array>
 #include <map>
 
 namespace tarvelin {
@@ -143,6 +145,43 @@ TEST_F(LocaleDocuments, LogEachChangeAloneAndSnapshotEverySixtyFourth) {
               2 * count("SELECT min(length(change_bytes)) FROM lattiq_changes WHERE length(change_bytes) > 0") + 64);
     EXPECT_EQ(count("SELECT count(*) FROM lattiq_changes WHERE length(change_bytes) = 0"), 64);
     EXPECT_EQ(must(load().doc.read_entry_map(EntryCollection::Messages)).size(), 70u);
+}
+
+TEST_F(LocaleDocuments, LoadASnapshotByTheHashesKeptBesideItAndKeepThemWhereItHadNone) {
+    // Past the 64th change, so that the snapshot was taken again after the first, and then six more changes logged.
+    for (int i = 0; i < 70; ++i)
+        put(fmt::format("k{}", i), fmt::format("text {}", i));
+    sql::Database& database = store.database();
+    const auto blob = [](sql::Database& in, std::string_view statement) {
+        return must(in.query_one(statement, {}, [](sql::Row& row) { return row.blob(); }));
+    };
+    const sql::Blob snapshot = blob(database, "SELECT doc_snapshot FROM lattiq_snapshots");
+    const lattiq::AutoCommit rebuilt = must(lattiq::AutoCommit::load(snapshot));
+    const sql::Blob hashes = blob(database, "SELECT change_hashes FROM lattiq_snapshots");
+    EXPECT_EQ(kept_change_hashes(snapshot, hashes), rebuilt.document().history().hashes());
+    // The document's first change, which made its collections, and the 64 logged up to the snapshot.
+    ASSERT_EQ(rebuilt.document().history().size(), 65u);
+    LoadedLocaleDoc original = load();
+    const lattiq::Bytes changes = original.doc.handle().save_after({});
+
+    // In copies of the store that no document of this process was read from: the hashes kept, none as a store of the
+    // last release keeps, those of another snapshot, and one change short.
+    const std::array<const char*, 4> kept_hashes = {"change_hashes", "NULL",
+                                                    "CAST(x'00000000' || substr(change_hashes, 5) AS BLOB)",
+                                                    "substr(change_hashes, 1, length(change_hashes) - 32)"};
+    for (std::size_t i = 0; i < kept_hashes.size(); ++i) {
+        const char* kept = kept_hashes[i];
+        const Path path = dir / fmt::format("copy-{}.db", i);
+        must(database.execute(fmt::format("VACUUM INTO '{}'", path.native())));
+        TranslationStore copy = must(TranslationStore::open_at(path));
+        must(copy.database().execute(fmt::format("UPDATE lattiq_snapshots SET change_hashes = {}", kept)));
+        LoadedLocaleDoc loaded =
+            must(load_or_create_locale_doc(copy.database(), project.id, "fr", SourceFormat::Fluent));
+        EXPECT_EQ(loaded.doc.handle().save_after({}), changes) << kept;
+        EXPECT_EQ(must(loaded.doc.read_entry_map(EntryCollection::Messages)).size(), 70u) << kept;
+        // The load keeps the hashes it made, for the next.
+        EXPECT_EQ(blob(copy.database(), "SELECT change_hashes FROM lattiq_snapshots"), hashes) << kept;
+    }
 }
 
 TEST_F(LocaleDocuments, MergeWritersThatLoadedTheSameState) {

@@ -938,7 +938,7 @@ std::string hex_digest(std::string_view bytes) {
 // was released; a change to the schema is a new step, with a new line below.
 TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
     // Steps 4, 6, 9 and 22 are code alone, which no hash covers: their functions never change either.
-    constexpr std::array<std::string_view, 24> kReleased = {
+    constexpr std::array<std::string_view, 25> kReleased = {
         "d63038d75e4a34b5c89cc5260fddb5f75dd7fba27d3e154b35b6e954cc445917",
         "4aecd26105a7f85be3cb4b33ebc50cebf8c7a2ccabdb8f3552e46c7a3783261f",
         "70968e06d5fa3930cfffc9c491306f64247605f7864e2d7b9c7cafdac9e3a78f",
@@ -963,6 +963,7 @@ TEST(StoreSchema, KeepsEveryReleasedStepAsItWasReleased) {
         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
         "a254fbc655d6864ce557f7eb2163a7d47c3aa60e4e9dbaf21cef0f5062d3914c",
         "b6772182b592d03880b5ea20c64a5f38ffdd76d880852be96c22ff679e491b11",
+        "2d995626835f960628e63d194a41054be82cf74f563172f0b06ebeac389b06b1",
     };
     const auto steps = schema_steps();
     ASSERT_EQ(steps.size(), kReleased.size()) << "a new step needs its line here";
