@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -96,11 +100,20 @@ const std::string& key_rows_statement() {
     return statement;
 }
 
-/// The next ?3 indexed rows after the row ?1, ?2 in the order of their sizes, then ids: the index of sizes holds the
-/// ids beside them, and no more, as the walk's end asks only the sizes.
+/// The next ?3 indexed rows after the row ?1, ?2 in the order of their sizes, then ids: the rest of those of its size,
+/// then the larger ones. The index of sizes holds the ids beside them, and no more, as the walk's end asks only the
+/// sizes; one comparison of both, which SQLite takes as a bound on the size alone, read every row of a common size
+/// again with each step through it. The key's id is read from the row, for a walk among the rows of keys.
 constexpr std::string_view kRowsBySize =
-    "SELECT id, key_id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE (tokens, id) > (?1, ?2) ORDER BY tokens, id LIMIT ?3";
+    "SELECT * FROM (SELECT id, tokens, key_id FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+    "WHERE tokens = ?1 AND id > ?2 ORDER BY id LIMIT ?3) "
+    "UNION ALL SELECT * FROM (SELECT id, tokens, key_id FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+    "WHERE tokens > ?1 ORDER BY tokens, id LIMIT ?3) LIMIT ?3";
+constexpr std::string_view kSizesBySize =
+    "SELECT * FROM (SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+    "WHERE tokens = ?1 AND id > ?2 ORDER BY id LIMIT ?3) "
+    "UNION ALL SELECT * FROM (SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+    "WHERE tokens > ?1 ORDER BY tokens, id LIMIT ?3) LIMIT ?3";
 
 /// The indexed rows whose ids are the JSON array `ids`, as `search_rows` shows them: the entries and the documents each
 /// looked up by id.
@@ -117,7 +130,8 @@ std::string rows_of_ids_sql(std::string_view ids) {
 /// Of the rows ?1, those the filters take, with what a hit shows of them.
 const std::string& wanted_rows_statement() {
     static const std::string& statement =
-        *new std::string(fmt::format("SELECT d.id, d.doc_type, d.locale, d.source_ref, d.content FROM ({}) d WHERE {}",
+        *new std::string(fmt::format("SELECT d.id, d.doc_type, d.locale, d.entry_key, d.source_ref, d.content "
+                                     "FROM ({}) d WHERE {}",
                                      rows_of_ids_sql("?1"), search_filters()));
     return statement;
 }
@@ -187,8 +201,8 @@ struct KeyHit {
     std::int64_t places = 0;
 };
 
-/// A row that holds the phrase, with what its rank needs: its key's id and name, places and tokens. The rest of it is
-/// read only for the rows ranked first.
+/// A row that holds the phrase, with what its rank needs: its key's id, places and tokens. The rest of it is read only
+/// for the rows ranked first.
 struct FoundRow {
     std::int64_t id = 0;
     std::int64_t key_id = 0;
@@ -298,7 +312,7 @@ constexpr std::int64_t kKeyRowsRead = 20'000;
 constexpr std::int64_t kWalkRows = 4'096;
 
 /// The best `limit` hits that the filters take, in their order, with what each shows: the rows offered are ranked,
-/// and only those that may still be among the best are named, asked of the filters and read.
+/// and only those that may still be among the best are asked of the filters and read.
 class BestHits {
 public:
     BestHits(sql::Database& database, const sql::Values& filters, std::size_t limit)
@@ -338,19 +352,6 @@ private:
     static constexpr std::size_t kFew = 16;
 
     Result<> take(std::vector<FoundRow> few) {
-        std::vector<std::int64_t> unnamed;
-        for (const FoundRow& row : few) {
-            if (!names_.contains(row.key_id))
-                unnamed.push_back(row.key_id);
-        }
-        if (!unnamed.empty()) {
-            TRY(database_.for_each_row("SELECT id, entry_key FROM search_keys WHERE id IN "
-                                       "(SELECT value FROM json_each(?1))",
-                                       {sql::json_integers(unnamed)}, [&](sql::Row& row) {
-                                           const std::int64_t id = row.integer();
-                                           names_.emplace(id, row.text());
-                                       }));
-        }
         std::vector<std::int64_t> ids;
         ids.reserve(few.size());
         for (const FoundRow& row : few)
@@ -362,6 +363,7 @@ private:
             SearchHit& hit = wanted[row.integer()];
             hit.doc_type = parse_search_doc_type(row.text()).value_or(SearchDocType::Message);
             hit.locale = row.text();
+            hit.entry_key = row.text();
             hit.source_ref = row.text();
             hit.content = row.text();
         }));
@@ -370,7 +372,6 @@ private:
             if (found == wanted.end())
                 continue;
             SearchHit& hit = found->second;
-            hit.entry_key = names_[row.key_id];
             hit.rank = row.rank;
             ids_.push_back(row.id);
             hits_.push_back(std::move(hit));
@@ -397,10 +398,158 @@ private:
     sql::Database& database_;
     const sql::Values& filters_;
     std::size_t limit_;
-    std::unordered_map<std::int64_t, std::string> names_;
     std::vector<SearchHit> hits_;
     std::vector<std::int64_t> ids_;
 };
+
+/// Walks the indexed rows in the order of their sizes, then ids, offering those that `candidate` makes a row of among
+/// them, until a row of the rest, larger and with no more than `most_places` places, could no longer rank among the
+/// best: true then, false once it has walked `most_rows` rows short of that. The rows' keys are read for a walk
+/// `with_keys` only.
+template <class Candidate>
+Result<bool> walk_by_size(sql::Database& database, bool with_keys, BestHits& best, const IndexFigures& index,
+                          std::int64_t most_places, std::int64_t most_rows, Candidate&& candidate) {
+    std::pair<std::int64_t, std::int64_t> after{-1, 0};
+    std::int64_t walked = 0;
+    while (walked < most_rows) {
+        std::vector<FoundRow> rows;
+        std::int64_t read = 0;
+        TRY(database.for_each_row(with_keys ? kRowsBySize : kSizesBySize, {after.first, after.second, kWalkRows},
+                                  [&](sql::Row& row) {
+                                      ++read;
+                                      const std::int64_t id = row.integer();
+                                      const std::int64_t tokens = row.integer();
+                                      const std::int64_t key_id = with_keys ? row.integer() : 0;
+                                      after = {tokens, id};
+                                      candidate(id, key_id, tokens, rows);
+                                  }));
+        walked += read;
+        TRY(best.offer(std::move(rows)));
+        if (read < kWalkRows || (best.full() && bm25_rank(index, most_places, after.first) > best.worst()))
+            return true;
+    }
+    return false;
+}
+
+/// Every row of the index of texts that holds the phrase, with its places, in the order of the ids; and the index's
+/// rows and tokens, which come with any of its hits.
+constexpr std::string_view kTextPlaces =
+    "SELECT fts_places(search_index_fts), fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
+    "FROM search_index_fts WHERE search_index_fts MATCH ?1 LIMIT 1";
+
+/// The sizes of the indexed rows whose ids are ?1.
+constexpr std::string_view kSizesOfIds =
+    "SELECT id, key_id, tokens FROM search_sizes WHERE id IN (SELECT value FROM json_each(?1))";
+
+/// A row of the index of texts that holds the phrase, as `fts_places` packs it.
+struct TextHit {
+    std::int64_t id = 0;
+    std::int64_t places = 0;
+};
+static_assert(sizeof(TextHit) == 2 * sizeof(std::int64_t));
+
+/// The most hits of the phrase read by their ids, those with the most places, and the share of all hits they may be;
+/// the rest are met on a walk in the order of sizes. A look-up by id costs what a row or two of the walk does, and the
+/// walk ends early: of a million hits with one to six places each, the best hold many in few tokens.
+constexpr std::size_t kHitsReadById = 8'192;
+constexpr std::size_t kHitsPerHitReadById = 64;
+
+/// The rows a walk among sizes may step through for each hit it is to meet, before the hits are looked up instead.
+constexpr std::int64_t kWalkRowsPerLookUp = 1;
+
+/// The ids a look-up asks at once.
+constexpr std::size_t kIdsALookUp = 32'768;
+
+/// The hits of a phrase that no key holds, ranked as `full_text_hits` ranks them, reading the sizes of only some: a
+/// row's rank falls as its size grows and rises with its places. The hits are counted, and their places read, in one
+/// walk of the index's hits inside SQLite; those with the most places are looked up by id, and the others met walking
+/// the rows in the order of their sizes, up to where one with the most places of those left could no longer rank among
+/// the best. A syllable in half the texts of a large project read a million sizes by id to return forty.
+Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const Phrase& phrase,
+                                                 const sql::Values& filters, std::int64_t limit) {
+    std::vector<TextHit> hits;
+    IndexFigures index;
+    TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
+        const std::span<const std::uint8_t> bytes = row.blob_view();
+        hits.resize(bytes.size() / sizeof(TextHit));
+        std::memcpy(hits.data(), bytes.data(), hits.size() * sizeof(TextHit));
+        index.rows = row.integer();
+        index.tokens = row.integer();
+    }));
+    if (hits.empty())
+        return std::vector<SearchHit>();
+    if (!std::ranges::is_sorted(hits, {}, &TextHit::id))
+        std::ranges::sort(hits, {}, &TextHit::id);
+    TRY_ASSIGN(const std::int64_t key_tokens, indexed_key_tokens(database));
+    index.tokens += key_tokens;
+    index.hits = static_cast<std::int64_t>(hits.size());
+    // The fewest places that the hits read by id hold: as many of the most places as fit.
+    std::map<std::int64_t, std::size_t, std::greater<>> hits_by_places;
+    for (const TextHit& hit : hits)
+        ++hits_by_places[hit.places];
+    std::int64_t read_from = hits_by_places.begin()->first + 1;
+    std::size_t read = 0;
+    const std::size_t most_read =
+        hits.size() <= kHitsReadById ? hits.size() : std::min(kHitsReadById, hits.size() / kHitsPerHitReadById);
+    for (const auto& [places, count] : hits_by_places) {
+        if (read + count > most_read)
+            break;
+        read += count;
+        read_from = places;
+    }
+    const auto hit_of = [&](std::int64_t id) { return std::ranges::lower_bound(hits, id, {}, &TextHit::id); };
+    BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+    const auto read_by_id = [&](const std::vector<std::int64_t>& ids) -> Result<> {
+        std::vector<FoundRow> rows;
+        TRY(database.for_each_row(kSizesOfIds, {sql::json_integers(ids)}, [&](sql::Row& row) {
+            FoundRow found{row.integer(), row.integer(), 0, row.integer()};
+            found.places = hit_of(found.id)->places;
+            found.rank = bm25_rank(index, found.places, found.tokens);
+            rows.push_back(found);
+        }));
+        return best.offer(std::move(rows));
+    };
+    std::vector<std::int64_t> read_ids;
+    std::int64_t most_walked = 0;
+    std::int64_t walked_hits = 0;
+    for (const TextHit& hit : hits) {
+        if (hit.places >= read_from) {
+            read_ids.push_back(hit.id);
+        } else {
+            most_walked = std::max(most_walked, hit.places);
+            ++walked_hits;
+        }
+    }
+    if (!read_ids.empty())
+        TRY(read_by_id(read_ids));
+    if (walked_hits == 0)
+        return std::move(best).hits();
+    // A walk that has not ended once it has cost what the look-ups of its hits would have ends there, and the hits it
+    // has not met are looked up: the hits of a large project's largest rows lie at the far end of the walk.
+    std::vector<bool> met(hits.size(), false);
+    TRY_ASSIGN(
+        const bool ended,
+        walk_by_size(database, false, best, index, most_walked, kWalkRowsPerLookUp * walked_hits,
+                     [&](std::int64_t id, std::int64_t, std::int64_t tokens, std::vector<FoundRow>& into) {
+                         const auto hit = hit_of(id);
+                         if (hit == hits.end() || hit->id != id || hit->places >= read_from)
+                             return;
+                         met[static_cast<std::size_t>(hit - hits.begin())] = true;
+                         into.push_back(FoundRow{id, 0, hit->places, tokens, bm25_rank(index, hit->places, tokens)});
+                     }));
+    if (!ended) {
+        std::vector<std::int64_t> unmet;
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            if (!met[i] && hits[i].places < read_from)
+                unmet.push_back(hits[i].id);
+            if (unmet.size() == kIdsALookUp || (i + 1 == hits.size() && !unmet.empty())) {
+                TRY(read_by_id(unmet));
+                unmet.clear();
+            }
+        }
+    }
+    return std::move(best).hits();
+}
 
 /// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
 /// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties are put in
@@ -420,6 +569,9 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
         key_ids.push_back(id);
         keys.emplace(id, KeyHit{rows, places});
     }));
+    const sql::Values filters{project_id, locale, type};
+    if (keys.empty() && !phrase.whole)
+        return text_hits_by_size(database, phrase, filters, limit);
     IndexFigures index;
     std::vector<FoundRow> found;
     std::unordered_set<std::int64_t> found_with_key;
@@ -482,29 +634,13 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
             key_row(id, key_id, row.integer(), found);
         }));
     }
-    const sql::Values filters{project_id, locale, type};
     BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
     TRY(best.offer(std::move(found)));
-    if (walk) {
-        std::pair<std::int64_t, std::int64_t> after{-1, 0};
-        while (true) {
-            std::vector<FoundRow> rows;
-            std::int64_t read = 0;
-            TRY(database.for_each_row(kRowsBySize, {after.first, after.second, kWalkRows}, [&](sql::Row& row) {
-                ++read;
-                const std::int64_t id = row.integer();
-                const std::int64_t key_id = row.integer();
-                const std::int64_t tokens = row.integer();
-                after = {tokens, id};
-                key_row(id, key_id, tokens, rows);
-            }));
-            TRY(best.offer(std::move(rows)));
-            // A row of the rest has as many tokens as the last, or more, and its key holds the phrase no more often
-            // than the key found most often.
-            if (read < kWalkRows || (best.full() && bm25_rank(index, most_key_places, after.first) > best.worst()))
-                break;
-        }
-    }
+    // A row of the rest has as many tokens as the last, or more, and its key holds the phrase no more often than the
+    // key found most often.
+    if (walk)
+        TRY(walk_by_size(database, true, best, index, most_key_places, std::numeric_limits<std::int64_t>::max(),
+                         key_row));
     return std::move(best).hits();
 }
 
