@@ -649,8 +649,9 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
 // kinds, so the keys are walked in that order through their own table, each key's entries looked up by locale and
 // kind in their unique index, and the walk stops at the limit: a common pair of letters is found in the first few
 // keys, where folding every row took seconds. It walks the first ?6 keys at most, as a walk of every key costs more
-// than a scan of every row; a rarer substring is looked for by that scan. The table holds the keys of the rows the
-// index holds, which are all but those a sync still holds back; while it does, the caller scans every row instead.
+// than a scan of every row; a rarer substring is looked for among the rows that hold it. The table holds the keys of
+// the rows the index holds, which are all but those a sync still holds back; while it does, the caller scans every row
+// instead.
 const std::string& substring_entries_statement() {
     static const std::string& statement = *new std::string(fmt::format(
         "WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
@@ -732,26 +733,53 @@ struct PairTerms {
     std::string_view exact;
 };
 
+/// Calls `next` with each text of one character more than `prefix` that begins a term of the index, in the order of
+/// the terms, each found by one step from the last: a few dozen in most projects.
+template <class Next>
+Result<> for_each_longer_prefix(sql::Database& database, const PairTerms& terms, const std::string& prefix,
+                                Next&& next) {
+    std::string from = prefix;
+    while (true) {
+        TRY_ASSIGN(const std::optional<std::string> term,
+                   database.query_optional(terms.first, {from}, [](sql::Row& row) { return row.text(); }));
+        if (!term || term->size() <= prefix.size() || !term->starts_with(prefix))
+            return {};
+        const std::string longer = term->substr(0, prefix.size() + first_char(term->substr(prefix.size())).size);
+        TRY(next(longer));
+        from = bytes_after(longer);
+        if (from.empty())
+            return {};
+    }
+}
+
 /// The rows of one index that hold the pair of characters `pair` in a text of three or more: a trigram that begins
-/// with it, or, at the text's end, one that ends with it. The characters that may come before it are those that begin
-/// a trigram, found one by one in the order of the terms, a few dozen in most projects.
+/// with it, or, at the text's end, one that ends with it, after any of the characters that begin a trigram.
 Result<std::vector<std::int64_t>> rows_with_pair(sql::Database& database, const PairTerms& terms,
                                                  const std::string& pair) {
     std::vector<std::int64_t> rows;
     const auto add = [&](sql::Row& row) { rows.push_back(row.integer()); };
     TRY(database.for_each_row(terms.range, {pair, bytes_after(pair)}, add));
-    std::string from;
-    while (true) {
-        TRY_ASSIGN(const std::optional<std::string> term,
-                   database.query_optional(terms.first, {from}, [](sql::Row& row) { return row.text(); }));
-        if (!term || term->empty())
-            break;
-        const std::string first = term->substr(0, first_char(*term).size);
-        TRY(database.for_each_row(terms.exact, {first + pair}, add));
-        from = bytes_after(first);
-        if (from.empty())
-            break;
-    }
+    TRY(for_each_longer_prefix(database, terms, "", [&](const std::string& first) {
+        return database.for_each_row(terms.exact, {first + pair}, add);
+    }));
+    return rows;
+}
+
+/// The rows of one index that hold the character `folded` in a text of three or more: a trigram that begins with it,
+/// or, at the text's end, the last trigram, which holds it second or third. The pairs of characters that may come
+/// before it at the end are those that begin a trigram, a few hundred in most projects.
+Result<std::vector<std::int64_t>> rows_with_char(sql::Database& database, const PairTerms& terms,
+                                                 const std::string& folded) {
+    std::vector<std::int64_t> rows;
+    const auto add = [&](sql::Row& row) { rows.push_back(row.integer()); };
+    TRY(database.for_each_row(terms.range, {folded, bytes_after(folded)}, add));
+    TRY(for_each_longer_prefix(database, terms, "", [&](const std::string& first) -> Result<> {
+        const std::string second = first + folded;
+        TRY(database.for_each_row(terms.range, {second, bytes_after(second)}, add));
+        return for_each_longer_prefix(database, terms, first, [&](const std::string& pair) {
+            return database.for_each_row(terms.exact, {pair + folded}, add);
+        });
+    }));
     return rows;
 }
 
@@ -762,21 +790,29 @@ constexpr PairTerms kKeyTerms{"SELECT term FROM temp.search_keys_terms WHERE ter
                               "SELECT doc FROM temp.search_keys_terms WHERE term >= ?1 AND term < ?2",
                               "SELECT doc FROM temp.search_keys_terms WHERE term = ?1"};
 
-/// The first `limit` indexed rows that hold the pair of characters `folded`, read only among those that do: the rows
-/// whose text holds it, the rows of the keys that do, and the rows whose key or text is the pair itself.
-Result<std::vector<SearchHit>> pair_hits(sql::Database& database, const std::string& folded, std::int64_t project_id,
-                                         const sql::Values& arguments) {
+/// The first `limit` indexed rows that hold the one or two characters `folded`, read only among those that do: the
+/// rows whose text holds them, the rows of the keys that do, and the rows whose key or text folds to fewer than three
+/// characters that hold them.
+Result<std::vector<SearchHit>> short_hits(sql::Database& database, const std::string& folded, std::int64_t project_id,
+                                          const sql::Values& arguments) {
     TRY(database.execute_script(kIndexTerms));
-    TRY_ASSIGN(std::vector<std::int64_t> ids, rows_with_pair(database, kTextTerms, folded));
-    TRY_ASSIGN(std::vector<std::int64_t> key_ids, rows_with_pair(database, kKeyTerms, folded));
+    const bool pair = char_count(folded) == 2;
+    const auto rows_with = [&](const PairTerms& terms) {
+        return pair ? rows_with_pair(database, terms, folded) : rows_with_char(database, terms, folded);
+    };
+    TRY_ASSIGN(std::vector<std::int64_t> ids, rows_with(kTextTerms));
+    TRY_ASSIGN(std::vector<std::int64_t> key_ids, rows_with(kKeyTerms));
     if (!key_ids.empty()) {
         std::ranges::sort(key_ids);
         key_ids.erase(std::unique(key_ids.begin(), key_ids.end()), key_ids.end());
         TRY(database.for_each_row(key_rows_statement(), {sql::json_integers(key_ids), project_id},
                                   [&](sql::Row& row) { ids.push_back(row.integer()); }));
     }
-    TRY(database.for_each_row("SELECT id FROM search_short_texts WHERE folded = ?1", {folded},
-                              [&](sql::Row& row) { ids.push_back(row.integer()); }));
+    // A text of two characters holds a pair only as the whole of it; there are few such texts, and a character is
+    // looked for in each.
+    TRY(database.for_each_row(pair ? "SELECT id FROM search_short_texts WHERE folded = ?1"
+                                   : "SELECT id FROM search_short_texts WHERE instr(folded, ?1) > 0",
+                              {folded}, [&](sql::Row& row) { ids.push_back(row.integer()); }));
     if (ids.empty())
         return std::vector<SearchHit>();
     std::ranges::sort(ids);
@@ -786,8 +822,8 @@ Result<std::vector<SearchHit>> pair_hits(sql::Database& database, const std::str
     return database.query(substring_rows_of_statement(), parameters, map_search_hit);
 }
 
-/// The keys a short search walks before it scans every row instead: a few milliseconds, in which a common substring
-/// finds a page of hits.
+/// The keys a short search walks before it looks for the rows that hold the substring instead: a few milliseconds, in
+/// which a common substring finds a page of hits.
 constexpr std::int64_t kShortWalkKeys = 256;
 
 /// The first `limit` rows that hold the substring, of the entries and the documents merged in the order each gave.
@@ -803,13 +839,10 @@ Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std
     sql::Values walk = arguments;
     walk.emplace_back(kShortWalkKeys);
     TRY_ASSIGN(std::vector<SearchHit> hits, database.query(substring_entries_statement(), walk, map_search_hit));
-    // Short of the limit, the hits of later keys may belong among the first: those of a pair are read among the rows
-    // that hold it, those of one character among every row.
-    if (hits.size() < static_cast<std::size_t>(limit)) {
-        if (char_count(folded) == 2)
-            return pair_hits(database, folded, project_id, arguments);
-        return database.query(substring_statement(), arguments, map_search_hit);
-    }
+    // Short of the limit, the hits of later keys may belong among the first: they are read among the rows that hold
+    // the substring.
+    if (hits.size() < static_cast<std::size_t>(limit))
+        return short_hits(database, folded, project_id, arguments);
     TRY_ASSIGN(std::vector<SearchHit> documents,
                database.query(substring_documents_statement(), arguments, map_search_hit));
     const auto order = [](const SearchHit& hit) {
