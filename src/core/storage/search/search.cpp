@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -441,10 +442,11 @@ constexpr std::string_view kTextPlaces =
 constexpr std::string_view kSizesOfIds =
     "SELECT id, key_id, tokens FROM search_sizes WHERE id IN (SELECT value FROM json_each(?1))";
 
-/// A row of the index of texts that holds the phrase, as `fts_places` packs it.
+/// A row of the index of texts that holds the phrase, as `fts_places` packs it. Left unset when made: a million of
+/// them are written over at once.
 struct TextHit {
-    std::int64_t id = 0;
-    std::int64_t places = 0;
+    std::int64_t id;
+    std::int64_t places;
 };
 static_assert(sizeof(TextHit) == 2 * sizeof(std::int64_t));
 
@@ -467,15 +469,18 @@ constexpr std::size_t kIdsALookUp = 32'768;
 /// the best. A syllable in half the texts of a large project read a million sizes by id to return forty.
 Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const Phrase& phrase,
                                                  const sql::Values& filters, std::int64_t limit) {
-    std::vector<TextHit> hits;
+    std::unique_ptr<TextHit[]> read_hits;
+    std::size_t hit_count = 0;
     IndexFigures index;
     TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
         const std::span<const std::uint8_t> bytes = row.blob_view();
-        hits.resize(bytes.size() / sizeof(TextHit));
-        std::memcpy(hits.data(), bytes.data(), hits.size() * sizeof(TextHit));
+        hit_count = bytes.size() / sizeof(TextHit);
+        read_hits = std::make_unique_for_overwrite<TextHit[]>(hit_count);
+        std::memcpy(read_hits.get(), bytes.data(), hit_count * sizeof(TextHit));
         index.rows = row.integer();
         index.tokens = row.integer();
     }));
+    const std::span<TextHit> hits(read_hits.get(), hit_count);
     if (hits.empty())
         return std::vector<SearchHit>();
     if (!std::ranges::is_sorted(hits, {}, &TextHit::id))
@@ -483,10 +488,21 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
     TRY_ASSIGN(const std::int64_t key_tokens, indexed_key_tokens(database));
     index.tokens += key_tokens;
     index.hits = static_cast<std::int64_t>(hits.size());
-    // The fewest places that the hits read by id hold: as many of the most places as fit.
+    // The fewest places that the hits read by id hold: as many of the most places as fit, counted by places among
+    // the few that most rows hold and apart above them.
+    constexpr std::int64_t kPlacesCounted = 64;
+    std::array<std::size_t, kPlacesCounted> hits_by_few_places{};
     std::map<std::int64_t, std::size_t, std::greater<>> hits_by_places;
-    for (const TextHit& hit : hits)
-        ++hits_by_places[hit.places];
+    for (const TextHit& hit : hits) {
+        if (hit.places < kPlacesCounted)
+            ++hits_by_few_places[static_cast<std::size_t>(hit.places)];
+        else
+            ++hits_by_places[hit.places];
+    }
+    for (std::int64_t places = 0; places < kPlacesCounted; ++places) {
+        if (const std::size_t count = hits_by_few_places[static_cast<std::size_t>(places)])
+            hits_by_places.emplace(places, count);
+    }
     std::int64_t read_from = hits_by_places.begin()->first + 1;
     std::size_t read = 0;
     const std::size_t most_read =
