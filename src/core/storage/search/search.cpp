@@ -664,10 +664,10 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
 // index folds it, and ?1, folded too, looked for in it. The hits come in the order of their keys, then locales and
 // kinds, so the keys are walked in that order through their own table, each key's entries looked up by locale and
 // kind in their unique index, and the walk stops at the limit: a common pair of letters is found in the first few
-// keys, where folding every row took seconds. It walks the first ?6 keys at most, as a walk of every key costs more
-// than a scan of every row; a rarer substring is looked for among the rows that hold it. The table holds the keys of
-// the rows the index holds, which are all but those a sync still holds back; while it does, the caller scans every row
-// instead.
+// keys, where folding every row took seconds. It walks the keys after ?6 up to ?7, a few at a time, as SQLite sorts the
+// rows of all the keys it walks before it stops at the limit: a common pair's first hits are in the first few keys. A
+// rarer substring is looked for among the rows that hold it. The table holds the keys of the rows the index holds,
+// which are all but those a sync still holds back; while it does, the caller scans every row instead.
 const std::string& substring_entries_statement() {
     static const std::string& statement = *new std::string(fmt::format(
         "WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
@@ -675,7 +675,7 @@ const std::string& substring_entries_statement() {
         "AND e.locale > locales.locale) FROM locales WHERE locales.locale IS NOT NULL), "
         "kinds(kind) AS (VALUES ('message'), ('term')) "
         "SELECT e.entry_kind, e.locale, e.entry_key, 'entry:' || e.id, e.raw_body, 0.0 FROM "
-        "(SELECT entry_key FROM search_keys ORDER BY entry_key LIMIT ?6) k "
+        "(SELECT entry_key FROM search_keys WHERE (?6 IS NULL OR entry_key > ?6) AND entry_key <= ?7) k "
         "CROSS JOIN locales l CROSS JOIN kinds t CROSS JOIN entries e "
         "ON e.project_id = ?2 AND e.locale = l.locale AND e.entry_kind = t.kind AND e.entry_key = k.entry_key "
         "WHERE {} AND (instr(fold_for_matching(e.entry_key), ?1) > 0 OR instr(fold_for_matching(e.raw_body), ?1) > 0) "
@@ -839,8 +839,9 @@ Result<std::vector<SearchHit>> short_hits(sql::Database& database, const std::st
 }
 
 /// The keys a short search walks before it looks for the rows that hold the substring instead: a few milliseconds, in
-/// which a common substring finds a page of hits.
+/// which a common substring finds a page of hits. The first few are walked first, then twice as many at each step.
 constexpr std::int64_t kShortWalkKeys = 256;
+constexpr std::int64_t kFirstShortWalkKeys = 4;
 
 /// The first `limit` rows that hold the substring, of the entries and the documents merged in the order each gave.
 Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std::string& folded,
@@ -852,9 +853,25 @@ Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std
                                   [](sql::Row& row) { return row.integer() != 0; }));
     if (texts_pending)
         return database.query(substring_statement(), arguments, map_search_hit);
-    sql::Values walk = arguments;
-    walk.emplace_back(kShortWalkKeys);
-    TRY_ASSIGN(std::vector<SearchHit> hits, database.query(substring_entries_statement(), walk, map_search_hit));
+    std::vector<SearchHit> hits;
+    std::optional<std::string> after;
+    for (std::int64_t walked = 0, keys = kFirstShortWalkKeys;
+         walked < kShortWalkKeys && hits.size() < static_cast<std::size_t>(limit); walked += keys, keys *= 2) {
+        TRY_ASSIGN(const std::optional<std::string> last,
+                   database.query_one("SELECT max(entry_key) FROM (SELECT entry_key FROM search_keys "
+                                      "WHERE ?1 IS NULL OR entry_key > ?1 ORDER BY entry_key LIMIT ?2)",
+                                      {after, std::min(keys, kShortWalkKeys - walked)},
+                                      [](sql::Row& row) { return row.optional_text(); }));
+        if (!last)
+            break;
+        sql::Values walk = arguments;
+        walk[4] = limit - static_cast<std::int64_t>(hits.size());
+        walk.emplace_back(after);
+        walk.emplace_back(*last);
+        TRY(database.for_each_row(substring_entries_statement(), walk,
+                                  [&](sql::Row& row) { hits.push_back(map_search_hit(row)); }));
+        after = last;
+    }
     // Short of the limit, the hits of later keys may belong among the first: they are read among the rows that hold
     // the substring.
     if (hits.size() < static_cast<std::size_t>(limit))
