@@ -701,9 +701,11 @@ const std::string& substring_statement() {
     return statement;
 }
 
-/// The documents with the substring, which `search_rows` shows beside the entries.
+/// The documents with the substring, which `search_rows` shows beside the entries, of the keys up to ?6: those of a
+/// later key follow a page of entries that ends at ?6.
 const std::string& substring_documents_statement() {
-    static const std::string& statement = *new std::string(substring_rows_sql("search_documents"));
+    static const std::string& statement =
+        *new std::string(substring_rows_sql("(SELECT * FROM search_documents WHERE entry_key <= ?6)"));
     return statement;
 }
 
@@ -876,8 +878,10 @@ Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std
     // the substring.
     if (hits.size() < static_cast<std::size_t>(limit))
         return short_hits(database, folded, project_id, arguments);
+    sql::Values documents_up_to = arguments;
+    documents_up_to.emplace_back(hits.back().entry_key);
     TRY_ASSIGN(std::vector<SearchHit> documents,
-               database.query(substring_documents_statement(), arguments, map_search_hit));
+               database.query(substring_documents_statement(), documents_up_to, map_search_hit));
     const auto order = [](const SearchHit& hit) {
         return std::tuple<std::string_view, std::string_view, std::string_view>(hit.entry_key, hit.locale,
                                                                                 search_doc_type_name(hit.doc_type));

@@ -206,6 +206,20 @@ TEST_F(Search, FindsTheFirstShortHitsOfEveryRowInKeyOrder) {
     }
 }
 
+TEST_F(Search, MergesTheDocumentsOfTheKeyThatEndsAPageOfShortHits) {
+    // Two entries of one key fill the page; a comment on the same key sorts between them, and one on the next key
+    // after both.
+    for (const std::string_view locale : {"de", "fr"})
+        must(write_entry_row(store.database(), project.id, locale, ParsedEntryRecord{.key = "a", .raw_body = "xq"},
+                             std::nullopt, std::nullopt, 0));
+    must(upsert_search_doc(store.database(), project.id, "en", SearchDocType::Comment, "a", "comment:a", "xq"));
+    must(upsert_search_doc(store.database(), project.id, "de", SearchDocType::Comment, "b", "comment:b", "xq"));
+    std::vector<std::string> found;
+    for (const SearchHit& hit : must(search_project(store, project.id, {"xq", {}, {}, 2})))
+        found.push_back(fmt::format("{} {} {}", hit.entry_key, hit.locale, search_doc_type_name(hit.doc_type)));
+    EXPECT_THAT(found, ElementsAre("a de message", "a en comment"));
+}
+
 TEST_F(Search, RanksEachHitAsFtsRanksOneIndexOfKeysAndTexts) {
     auto& database = store.database();
     const ProjectRecord other = add_project("w/other");
