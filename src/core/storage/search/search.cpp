@@ -105,16 +105,18 @@ const std::string& key_rows_statement() {
 /// then the larger ones. The index of sizes holds the ids beside them, and no more, as the walk's end asks only the
 /// sizes; one comparison of both, which SQLite takes as a bound on the size alone, read every row of a common size
 /// again with each step through it. The key's id is read from the row, for a walk among the rows of keys.
-constexpr std::string_view kRowsBySize =
-    "SELECT * FROM (SELECT id, tokens, key_id FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE tokens = ?1 AND id > ?2 ORDER BY id LIMIT ?3) "
-    "UNION ALL SELECT * FROM (SELECT id, tokens, key_id FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE tokens > ?1 ORDER BY tokens, id LIMIT ?3) LIMIT ?3";
-constexpr std::string_view kSizesBySize =
-    "SELECT * FROM (SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE tokens = ?1 AND id > ?2 ORDER BY id LIMIT ?3) "
-    "UNION ALL SELECT * FROM (SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE tokens > ?1 ORDER BY tokens, id LIMIT ?3) LIMIT ?3";
+const std::string& rows_by_size_statement(bool with_keys) {
+    const auto statement = [](std::string_view columns) {
+        return fmt::format("SELECT * FROM (SELECT {0} FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+                           "WHERE tokens = ?1 AND id > ?2 ORDER BY id LIMIT ?3) "
+                           "UNION ALL SELECT * FROM (SELECT {0} FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+                           "WHERE tokens > ?1 ORDER BY tokens, id LIMIT ?3) LIMIT ?3",
+                           columns);
+    };
+    static const std::string& keys = *new std::string(statement("id, tokens, key_id"));
+    static const std::string& sizes = *new std::string(statement("id, tokens"));
+    return with_keys ? keys : sizes;
+}
 
 /// The indexed rows whose ids are the JSON array `ids`, as `search_rows` shows them: the entries and the documents each
 /// looked up by id.
@@ -415,7 +417,7 @@ Result<bool> walk_by_size(sql::Database& database, bool with_keys, BestHits& bes
     while (walked < most_rows) {
         std::vector<FoundRow> rows;
         std::int64_t read = 0;
-        TRY(database.for_each_row(with_keys ? kRowsBySize : kSizesBySize, {after.first, after.second, kWalkRows},
+        TRY(database.for_each_row(rows_by_size_statement(with_keys), {after.first, after.second, kWalkRows},
                                   [&](sql::Row& row) {
                                       ++read;
                                       const std::int64_t id = row.integer();
