@@ -440,9 +440,10 @@ constexpr std::string_view kTextPlaces =
     "SELECT fts_places(search_index_fts), fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
     "FROM search_index_fts WHERE search_index_fts MATCH ?1 LIMIT 1";
 
-/// The sizes of the indexed rows whose ids are ?1.
-constexpr std::string_view kSizesOfIds =
-    "SELECT id, key_id, tokens FROM search_sizes WHERE id IN (SELECT value FROM json_each(?1))";
+/// The sizes of the indexed rows whose ids are ?1, each looked up in the order given: as a list to find them in, SQLite
+/// sorted the ids into a table of their own first.
+constexpr std::string_view kSizesOfIds = "SELECT z.id, z.key_id, z.tokens FROM json_each(?1) j "
+                                         "CROSS JOIN search_sizes z ON z.id = j.value";
 
 /// A row of the index of texts that holds the phrase, as `fts_places` packs it. Left unset when made: a million of
 /// them are written over at once.
