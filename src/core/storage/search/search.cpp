@@ -459,8 +459,9 @@ static_assert(sizeof(TextHit) == 2 * sizeof(std::int64_t));
 constexpr std::size_t kHitsReadById = 8'192;
 constexpr std::size_t kHitsPerHitReadById = 64;
 
-/// The rows a walk among sizes may step through for each hit it is to meet, before the hits are looked up instead.
-constexpr std::int64_t kWalkRowsPerLookUp = 1;
+/// The hits a walk among sizes is to meet for each row it may step through before they are looked up instead: a walk
+/// that has to go far, as among a large project's largest rows, costs little beside the look-ups that follow it.
+constexpr std::int64_t kHitsPerWalkedRow = 4;
 
 /// The ids a look-up asks at once.
 constexpr std::size_t kIdsALookUp = 32'768;
@@ -543,12 +544,12 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
         TRY(read_by_id(read_ids));
     if (walked_hits == 0)
         return std::move(best).hits();
-    // A walk that has not ended once it has cost what the look-ups of its hits would have ends there, and the hits it
-    // has not met are looked up: the hits of a large project's largest rows lie at the far end of the walk.
+    // A walk that has not ended once it has cost a share of what the look-ups of its hits would have ends there, and
+    // the hits it has not met are looked up: the hits of a large project's largest rows lie at the far end of the walk.
     std::vector<bool> met(hits.size(), false);
     TRY_ASSIGN(
         const bool ended,
-        walk_by_size(database, false, best, index, most_walked, kWalkRowsPerLookUp * walked_hits,
+        walk_by_size(database, false, best, index, most_walked, walked_hits / kHitsPerWalkedRow,
                      [&](std::int64_t id, std::int64_t, std::int64_t tokens, std::vector<FoundRow>& into) {
                          const auto hit = hit_of(id);
                          if (hit == hits.end() || hit->id != id || hit->places >= read_from)
