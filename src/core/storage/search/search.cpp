@@ -13,7 +13,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -96,11 +101,22 @@ const std::string& key_rows_statement() {
     return statement;
 }
 
-/// The next ?3 indexed rows after the row ?1, ?2 in the order of their sizes, then ids: the index of sizes holds the
-/// ids beside them, and no more, as the walk's end asks only the sizes.
-constexpr std::string_view kRowsBySize =
-    "SELECT id, key_id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE (tokens, id) > (?1, ?2) ORDER BY tokens, id LIMIT ?3";
+/// The next ?3 indexed rows after the row ?1, ?2 in the order of their sizes, then ids: the rest of those of its size,
+/// then the larger ones. The index of sizes holds the ids beside them, and no more, as the walk's end asks only the
+/// sizes; one comparison of both, which SQLite takes as a bound on the size alone, read every row of a common size
+/// again with each step through it. The key's id is read from the row, for a walk among the rows of keys.
+const std::string& rows_by_size_statement(bool with_keys) {
+    const auto statement = [](std::string_view columns) {
+        return fmt::format("SELECT * FROM (SELECT {0} FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+                           "WHERE tokens = ?1 AND id > ?2 ORDER BY id LIMIT ?3) "
+                           "UNION ALL SELECT * FROM (SELECT {0} FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+                           "WHERE tokens > ?1 ORDER BY tokens, id LIMIT ?3) LIMIT ?3",
+                           columns);
+    };
+    static const std::string& keys = *new std::string(statement("id, tokens, key_id"));
+    static const std::string& sizes = *new std::string(statement("id, tokens"));
+    return with_keys ? keys : sizes;
+}
 
 /// The indexed rows whose ids are the JSON array `ids`, as `search_rows` shows them: the entries and the documents each
 /// looked up by id.
@@ -117,7 +133,8 @@ std::string rows_of_ids_sql(std::string_view ids) {
 /// Of the rows ?1, those the filters take, with what a hit shows of them.
 const std::string& wanted_rows_statement() {
     static const std::string& statement =
-        *new std::string(fmt::format("SELECT d.id, d.doc_type, d.locale, d.source_ref, d.content FROM ({}) d WHERE {}",
+        *new std::string(fmt::format("SELECT d.id, d.doc_type, d.locale, d.entry_key, d.source_ref, d.content "
+                                     "FROM ({}) d WHERE {}",
                                      rows_of_ids_sql("?1"), search_filters()));
     return statement;
 }
@@ -187,8 +204,8 @@ struct KeyHit {
     std::int64_t places = 0;
 };
 
-/// A row that holds the phrase, with what its rank needs: its key's id and name, places and tokens. The rest of it is
-/// read only for the rows ranked first.
+/// A row that holds the phrase, with what its rank needs: its key's id, places and tokens. The rest of it is read only
+/// for the rows ranked first.
 struct FoundRow {
     std::int64_t id = 0;
     std::int64_t key_id = 0;
@@ -298,7 +315,7 @@ constexpr std::int64_t kKeyRowsRead = 20'000;
 constexpr std::int64_t kWalkRows = 4'096;
 
 /// The best `limit` hits that the filters take, in their order, with what each shows: the rows offered are ranked,
-/// and only those that may still be among the best are named, asked of the filters and read.
+/// and only those that may still be among the best are asked of the filters and read.
 class BestHits {
 public:
     BestHits(sql::Database& database, const sql::Values& filters, std::size_t limit)
@@ -338,19 +355,6 @@ private:
     static constexpr std::size_t kFew = 16;
 
     Result<> take(std::vector<FoundRow> few) {
-        std::vector<std::int64_t> unnamed;
-        for (const FoundRow& row : few) {
-            if (!names_.contains(row.key_id))
-                unnamed.push_back(row.key_id);
-        }
-        if (!unnamed.empty()) {
-            TRY(database_.for_each_row("SELECT id, entry_key FROM search_keys WHERE id IN "
-                                       "(SELECT value FROM json_each(?1))",
-                                       {sql::json_integers(unnamed)}, [&](sql::Row& row) {
-                                           const std::int64_t id = row.integer();
-                                           names_.emplace(id, row.text());
-                                       }));
-        }
         std::vector<std::int64_t> ids;
         ids.reserve(few.size());
         for (const FoundRow& row : few)
@@ -362,6 +366,7 @@ private:
             SearchHit& hit = wanted[row.integer()];
             hit.doc_type = parse_search_doc_type(row.text()).value_or(SearchDocType::Message);
             hit.locale = row.text();
+            hit.entry_key = row.text();
             hit.source_ref = row.text();
             hit.content = row.text();
         }));
@@ -370,7 +375,6 @@ private:
             if (found == wanted.end())
                 continue;
             SearchHit& hit = found->second;
-            hit.entry_key = names_[row.key_id];
             hit.rank = row.rank;
             ids_.push_back(row.id);
             hits_.push_back(std::move(hit));
@@ -397,10 +401,175 @@ private:
     sql::Database& database_;
     const sql::Values& filters_;
     std::size_t limit_;
-    std::unordered_map<std::int64_t, std::string> names_;
     std::vector<SearchHit> hits_;
     std::vector<std::int64_t> ids_;
 };
+
+/// Walks the indexed rows in the order of their sizes, then ids, offering those that `candidate` makes a row of among
+/// them, until a row of the rest, larger and with no more than `most_places` places, could no longer rank among the
+/// best: true then, false once it has walked `most_rows` rows short of that. The rows' keys are read for a walk
+/// `with_keys` only.
+template <class Candidate>
+Result<bool> walk_by_size(sql::Database& database, bool with_keys, BestHits& best, const IndexFigures& index,
+                          std::int64_t most_places, std::int64_t most_rows, Candidate&& candidate) {
+    std::pair<std::int64_t, std::int64_t> after{-1, 0};
+    std::int64_t walked = 0;
+    while (walked < most_rows) {
+        std::vector<FoundRow> rows;
+        std::int64_t read = 0;
+        TRY(database.for_each_row(rows_by_size_statement(with_keys), {after.first, after.second, kWalkRows},
+                                  [&](sql::Row& row) {
+                                      ++read;
+                                      const std::int64_t id = row.integer();
+                                      const std::int64_t tokens = row.integer();
+                                      const std::int64_t key_id = with_keys ? row.integer() : 0;
+                                      after = {tokens, id};
+                                      candidate(id, key_id, tokens, rows);
+                                  }));
+        walked += read;
+        TRY(best.offer(std::move(rows)));
+        if (read < kWalkRows || (best.full() && bm25_rank(index, most_places, after.first) > best.worst()))
+            return true;
+    }
+    return false;
+}
+
+/// Every row of the index of texts that holds the phrase, with its places, in the order of the ids; and the index's
+/// rows and tokens, which come with any of its hits.
+constexpr std::string_view kTextPlaces =
+    "SELECT fts_places(search_index_fts), fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
+    "FROM search_index_fts WHERE search_index_fts MATCH ?1 LIMIT 1";
+
+/// The sizes of the indexed rows whose ids are ?1, each looked up in the order given: as a list to find them in, SQLite
+/// sorted the ids into a table of their own first.
+constexpr std::string_view kSizesOfIds = "SELECT z.id, z.key_id, z.tokens FROM json_each(?1) j "
+                                         "CROSS JOIN search_sizes z ON z.id = j.value";
+
+/// A row of the index of texts that holds the phrase, as `fts_places` packs it. Left unset when made: a million of
+/// them are written over at once.
+struct TextHit {
+    std::int64_t id;
+    std::int64_t places;
+};
+static_assert(sizeof(TextHit) == 2 * sizeof(std::int64_t));
+
+/// The most hits of the phrase read by their ids, those with the most places, and the share of all hits they may be;
+/// the rest are met on a walk in the order of sizes. A look-up by id costs what a row or two of the walk does, and the
+/// walk ends early: of a million hits with one to six places each, the best hold many in few tokens.
+constexpr std::size_t kHitsReadById = 8'192;
+constexpr std::size_t kHitsPerHitReadById = 64;
+
+/// The hits a walk among sizes is to meet for each row it may step through before they are looked up instead: a walk
+/// that has to go far, as among a large project's largest rows, costs little beside the look-ups that follow it.
+constexpr std::int64_t kHitsPerWalkedRow = 4;
+
+/// The ids a look-up asks at once.
+constexpr std::size_t kIdsALookUp = 32'768;
+
+/// The hits of a phrase that no key holds, ranked as `full_text_hits` ranks them, reading the sizes of only some: a
+/// row's rank falls as its size grows and rises with its places. The hits are counted, and their places read, in one
+/// walk of the index's hits inside SQLite; those with the most places are looked up by id, and the others met walking
+/// the rows in the order of their sizes, up to where one with the most places of those left could no longer rank among
+/// the best. A syllable in half the texts of a large project read a million sizes by id to return forty.
+Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const Phrase& phrase,
+                                                 const sql::Values& filters, std::int64_t limit) {
+    std::unique_ptr<TextHit[]> read_hits;
+    std::size_t hit_count = 0;
+    IndexFigures index;
+    TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
+        const std::span<const std::uint8_t> bytes = row.blob_view();
+        hit_count = bytes.size() / sizeof(TextHit);
+        read_hits = std::make_unique_for_overwrite<TextHit[]>(hit_count);
+        std::memcpy(read_hits.get(), bytes.data(), hit_count * sizeof(TextHit));
+        index.rows = row.integer();
+        index.tokens = row.integer();
+    }));
+    const std::span<TextHit> hits(read_hits.get(), hit_count);
+    if (hits.empty())
+        return std::vector<SearchHit>();
+    if (!std::ranges::is_sorted(hits, {}, &TextHit::id))
+        std::ranges::sort(hits, {}, &TextHit::id);
+    TRY_ASSIGN(const std::int64_t key_tokens, indexed_key_tokens(database));
+    index.tokens += key_tokens;
+    index.hits = static_cast<std::int64_t>(hits.size());
+    // The fewest places that the hits read by id hold: as many of the most places as fit, counted by places among
+    // the few that most rows hold and apart above them.
+    constexpr std::int64_t kPlacesCounted = 64;
+    std::array<std::size_t, kPlacesCounted> hits_by_few_places{};
+    std::map<std::int64_t, std::size_t, std::greater<>> hits_by_places;
+    for (const TextHit& hit : hits) {
+        if (hit.places < kPlacesCounted)
+            ++hits_by_few_places[static_cast<std::size_t>(hit.places)];
+        else
+            ++hits_by_places[hit.places];
+    }
+    for (std::int64_t places = 0; places < kPlacesCounted; ++places) {
+        if (const std::size_t count = hits_by_few_places[static_cast<std::size_t>(places)])
+            hits_by_places.emplace(places, count);
+    }
+    std::int64_t read_from = hits_by_places.begin()->first + 1;
+    std::size_t read = 0;
+    const std::size_t most_read =
+        hits.size() <= kHitsReadById ? hits.size() : std::min(kHitsReadById, hits.size() / kHitsPerHitReadById);
+    for (const auto& [places, count] : hits_by_places) {
+        if (read + count > most_read)
+            break;
+        read += count;
+        read_from = places;
+    }
+    const auto hit_of = [&](std::int64_t id) { return std::ranges::lower_bound(hits, id, {}, &TextHit::id); };
+    BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+    const auto read_by_id = [&](const std::vector<std::int64_t>& ids) -> Result<> {
+        std::vector<FoundRow> rows;
+        TRY(database.for_each_row(kSizesOfIds, {sql::json_integers(ids)}, [&](sql::Row& row) {
+            FoundRow found{row.integer(), row.integer(), 0, row.integer()};
+            found.places = hit_of(found.id)->places;
+            found.rank = bm25_rank(index, found.places, found.tokens);
+            rows.push_back(found);
+        }));
+        return best.offer(std::move(rows));
+    };
+    std::vector<std::int64_t> read_ids;
+    std::int64_t most_walked = 0;
+    std::int64_t walked_hits = 0;
+    for (const TextHit& hit : hits) {
+        if (hit.places >= read_from) {
+            read_ids.push_back(hit.id);
+        } else {
+            most_walked = std::max(most_walked, hit.places);
+            ++walked_hits;
+        }
+    }
+    if (!read_ids.empty())
+        TRY(read_by_id(read_ids));
+    if (walked_hits == 0)
+        return std::move(best).hits();
+    // A walk that has not ended once it has cost a share of what the look-ups of its hits would have ends there, and
+    // the hits it has not met are looked up: the hits of a large project's largest rows lie at the far end of the walk.
+    std::vector<bool> met(hits.size(), false);
+    TRY_ASSIGN(
+        const bool ended,
+        walk_by_size(database, false, best, index, most_walked, walked_hits / kHitsPerWalkedRow,
+                     [&](std::int64_t id, std::int64_t, std::int64_t tokens, std::vector<FoundRow>& into) {
+                         const auto hit = hit_of(id);
+                         if (hit == hits.end() || hit->id != id || hit->places >= read_from)
+                             return;
+                         met[static_cast<std::size_t>(hit - hits.begin())] = true;
+                         into.push_back(FoundRow{id, 0, hit->places, tokens, bm25_rank(index, hit->places, tokens)});
+                     }));
+    if (!ended) {
+        std::vector<std::int64_t> unmet;
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            if (!met[i] && hits[i].places < read_from)
+                unmet.push_back(hits[i].id);
+            if (unmet.size() == kIdsALookUp || (i + 1 == hits.size() && !unmet.empty())) {
+                TRY(read_by_id(unmet));
+                unmet.clear();
+            }
+        }
+    }
+    return std::move(best).hits();
+}
 
 /// The hits of the phrase in the index of texts and in that of keys, ranked as one index of both ranked them: every
 /// indexed row counts with its key's tokens, and a row holds the phrase if its key or its text does. Ties are put in
@@ -420,6 +589,9 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
         key_ids.push_back(id);
         keys.emplace(id, KeyHit{rows, places});
     }));
+    const sql::Values filters{project_id, locale, type};
+    if (keys.empty() && !phrase.whole)
+        return text_hits_by_size(database, phrase, filters, limit);
     IndexFigures index;
     std::vector<FoundRow> found;
     std::unordered_set<std::int64_t> found_with_key;
@@ -482,29 +654,13 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
             key_row(id, key_id, row.integer(), found);
         }));
     }
-    const sql::Values filters{project_id, locale, type};
     BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
     TRY(best.offer(std::move(found)));
-    if (walk) {
-        std::pair<std::int64_t, std::int64_t> after{-1, 0};
-        while (true) {
-            std::vector<FoundRow> rows;
-            std::int64_t read = 0;
-            TRY(database.for_each_row(kRowsBySize, {after.first, after.second, kWalkRows}, [&](sql::Row& row) {
-                ++read;
-                const std::int64_t id = row.integer();
-                const std::int64_t key_id = row.integer();
-                const std::int64_t tokens = row.integer();
-                after = {tokens, id};
-                key_row(id, key_id, tokens, rows);
-            }));
-            TRY(best.offer(std::move(rows)));
-            // A row of the rest has as many tokens as the last, or more, and its key holds the phrase no more often
-            // than the key found most often.
-            if (read < kWalkRows || (best.full() && bm25_rank(index, most_key_places, after.first) > best.worst()))
-                break;
-        }
-    }
+    // A row of the rest has as many tokens as the last, or more, and its key holds the phrase no more often than the
+    // key found most often.
+    if (walk)
+        TRY(walk_by_size(database, true, best, index, most_key_places, std::numeric_limits<std::int64_t>::max(),
+                         key_row));
     return std::move(best).hits();
 }
 
@@ -512,9 +668,10 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
 // index folds it, and ?1, folded too, looked for in it. The hits come in the order of their keys, then locales and
 // kinds, so the keys are walked in that order through their own table, each key's entries looked up by locale and
 // kind in their unique index, and the walk stops at the limit: a common pair of letters is found in the first few
-// keys, where folding every row took seconds. It walks the first ?6 keys at most, as a walk of every key costs more
-// than a scan of every row; a rarer substring is looked for by that scan. The table holds the keys of the rows the
-// index holds, which are all but those a sync still holds back; while it does, the caller scans every row instead.
+// keys, where folding every row took seconds. It walks the keys after ?6 up to ?7, a few at a time, as SQLite sorts the
+// rows of all the keys it walks before it stops at the limit: a common pair's first hits are in the first few keys. A
+// rarer substring is looked for among the rows that hold it. The table holds the keys of the rows the index holds,
+// which are all but those a sync still holds back; while it does, the caller scans every row instead.
 const std::string& substring_entries_statement() {
     static const std::string& statement = *new std::string(fmt::format(
         "WITH RECURSIVE locales(locale) AS (SELECT min(locale) FROM entries WHERE project_id = ?2 "
@@ -522,7 +679,7 @@ const std::string& substring_entries_statement() {
         "AND e.locale > locales.locale) FROM locales WHERE locales.locale IS NOT NULL), "
         "kinds(kind) AS (VALUES ('message'), ('term')) "
         "SELECT e.entry_kind, e.locale, e.entry_key, 'entry:' || e.id, e.raw_body, 0.0 FROM "
-        "(SELECT entry_key FROM search_keys ORDER BY entry_key LIMIT ?6) k "
+        "(SELECT entry_key FROM search_keys WHERE (?6 IS NULL OR entry_key > ?6) AND entry_key <= ?7) k "
         "CROSS JOIN locales l CROSS JOIN kinds t CROSS JOIN entries e "
         "ON e.project_id = ?2 AND e.locale = l.locale AND e.entry_kind = t.kind AND e.entry_key = k.entry_key "
         "WHERE {} AND (instr(fold_for_matching(e.entry_key), ?1) > 0 OR instr(fold_for_matching(e.raw_body), ?1) > 0) "
@@ -548,9 +705,11 @@ const std::string& substring_statement() {
     return statement;
 }
 
-/// The documents with the substring, which `search_rows` shows beside the entries.
+/// The documents with the substring, which `search_rows` shows beside the entries, of the keys up to ?6: those of a
+/// later key follow a page of entries that ends at ?6.
 const std::string& substring_documents_statement() {
-    static const std::string& statement = *new std::string(substring_rows_sql("search_documents"));
+    static const std::string& statement =
+        *new std::string(substring_rows_sql("(SELECT * FROM search_documents WHERE entry_key <= ?6)"));
     return statement;
 }
 
@@ -596,26 +755,53 @@ struct PairTerms {
     std::string_view exact;
 };
 
+/// Calls `next` with each text of one character more than `prefix` that begins a term of the index, in the order of
+/// the terms, each found by one step from the last: a few dozen in most projects.
+template <class Next>
+Result<> for_each_longer_prefix(sql::Database& database, const PairTerms& terms, const std::string& prefix,
+                                Next&& next) {
+    std::string from = prefix;
+    while (true) {
+        TRY_ASSIGN(const std::optional<std::string> term,
+                   database.query_optional(terms.first, {from}, [](sql::Row& row) { return row.text(); }));
+        if (!term || term->size() <= prefix.size() || !term->starts_with(prefix))
+            return {};
+        const std::string longer = term->substr(0, prefix.size() + first_char(term->substr(prefix.size())).size);
+        TRY(next(longer));
+        from = bytes_after(longer);
+        if (from.empty())
+            return {};
+    }
+}
+
 /// The rows of one index that hold the pair of characters `pair` in a text of three or more: a trigram that begins
-/// with it, or, at the text's end, one that ends with it. The characters that may come before it are those that begin
-/// a trigram, found one by one in the order of the terms, a few dozen in most projects.
+/// with it, or, at the text's end, one that ends with it, after any of the characters that begin a trigram.
 Result<std::vector<std::int64_t>> rows_with_pair(sql::Database& database, const PairTerms& terms,
                                                  const std::string& pair) {
     std::vector<std::int64_t> rows;
     const auto add = [&](sql::Row& row) { rows.push_back(row.integer()); };
     TRY(database.for_each_row(terms.range, {pair, bytes_after(pair)}, add));
-    std::string from;
-    while (true) {
-        TRY_ASSIGN(const std::optional<std::string> term,
-                   database.query_optional(terms.first, {from}, [](sql::Row& row) { return row.text(); }));
-        if (!term || term->empty())
-            break;
-        const std::string first = term->substr(0, first_char(*term).size);
-        TRY(database.for_each_row(terms.exact, {first + pair}, add));
-        from = bytes_after(first);
-        if (from.empty())
-            break;
-    }
+    TRY(for_each_longer_prefix(database, terms, "", [&](const std::string& first) {
+        return database.for_each_row(terms.exact, {first + pair}, add);
+    }));
+    return rows;
+}
+
+/// The rows of one index that hold the character `folded` in a text of three or more: a trigram that begins with it,
+/// or, at the text's end, the last trigram, which holds it second or third. The pairs of characters that may come
+/// before it at the end are those that begin a trigram, a few hundred in most projects.
+Result<std::vector<std::int64_t>> rows_with_char(sql::Database& database, const PairTerms& terms,
+                                                 const std::string& folded) {
+    std::vector<std::int64_t> rows;
+    const auto add = [&](sql::Row& row) { rows.push_back(row.integer()); };
+    TRY(database.for_each_row(terms.range, {folded, bytes_after(folded)}, add));
+    TRY(for_each_longer_prefix(database, terms, "", [&](const std::string& first) -> Result<> {
+        const std::string second = first + folded;
+        TRY(database.for_each_row(terms.range, {second, bytes_after(second)}, add));
+        return for_each_longer_prefix(database, terms, first, [&](const std::string& pair) {
+            return database.for_each_row(terms.exact, {pair + folded}, add);
+        });
+    }));
     return rows;
 }
 
@@ -626,21 +812,29 @@ constexpr PairTerms kKeyTerms{"SELECT term FROM temp.search_keys_terms WHERE ter
                               "SELECT doc FROM temp.search_keys_terms WHERE term >= ?1 AND term < ?2",
                               "SELECT doc FROM temp.search_keys_terms WHERE term = ?1"};
 
-/// The first `limit` indexed rows that hold the pair of characters `folded`, read only among those that do: the rows
-/// whose text holds it, the rows of the keys that do, and the rows whose key or text is the pair itself.
-Result<std::vector<SearchHit>> pair_hits(sql::Database& database, const std::string& folded, std::int64_t project_id,
-                                         const sql::Values& arguments) {
+/// The first `limit` indexed rows that hold the one or two characters `folded`, read only among those that do: the
+/// rows whose text holds them, the rows of the keys that do, and the rows whose key or text folds to fewer than three
+/// characters that hold them.
+Result<std::vector<SearchHit>> short_hits(sql::Database& database, const std::string& folded, std::int64_t project_id,
+                                          const sql::Values& arguments) {
     TRY(database.execute_script(kIndexTerms));
-    TRY_ASSIGN(std::vector<std::int64_t> ids, rows_with_pair(database, kTextTerms, folded));
-    TRY_ASSIGN(std::vector<std::int64_t> key_ids, rows_with_pair(database, kKeyTerms, folded));
+    const bool pair = char_count(folded) == 2;
+    const auto rows_with = [&](const PairTerms& terms) {
+        return pair ? rows_with_pair(database, terms, folded) : rows_with_char(database, terms, folded);
+    };
+    TRY_ASSIGN(std::vector<std::int64_t> ids, rows_with(kTextTerms));
+    TRY_ASSIGN(std::vector<std::int64_t> key_ids, rows_with(kKeyTerms));
     if (!key_ids.empty()) {
         std::ranges::sort(key_ids);
         key_ids.erase(std::unique(key_ids.begin(), key_ids.end()), key_ids.end());
         TRY(database.for_each_row(key_rows_statement(), {sql::json_integers(key_ids), project_id},
                                   [&](sql::Row& row) { ids.push_back(row.integer()); }));
     }
-    TRY(database.for_each_row("SELECT id FROM search_short_texts WHERE folded = ?1", {folded},
-                              [&](sql::Row& row) { ids.push_back(row.integer()); }));
+    // A text of two characters holds a pair only as the whole of it; there are few such texts, and a character is
+    // looked for in each.
+    TRY(database.for_each_row(pair ? "SELECT id FROM search_short_texts WHERE folded = ?1"
+                                   : "SELECT id FROM search_short_texts WHERE instr(folded, ?1) > 0",
+                              {folded}, [&](sql::Row& row) { ids.push_back(row.integer()); }));
     if (ids.empty())
         return std::vector<SearchHit>();
     std::ranges::sort(ids);
@@ -650,9 +844,10 @@ Result<std::vector<SearchHit>> pair_hits(sql::Database& database, const std::str
     return database.query(substring_rows_of_statement(), parameters, map_search_hit);
 }
 
-/// The keys a short search walks before it scans every row instead: a few milliseconds, in which a common substring
-/// finds a page of hits.
+/// The keys a short search walks before it looks for the rows that hold the substring instead: a few milliseconds, in
+/// which a common substring finds a page of hits. The first few are walked first, then twice as many at each step.
 constexpr std::int64_t kShortWalkKeys = 256;
+constexpr std::int64_t kFirstShortWalkKeys = 4;
 
 /// The first `limit` rows that hold the substring, of the entries and the documents merged in the order each gave.
 Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std::string& folded,
@@ -664,18 +859,33 @@ Result<std::vector<SearchHit>> substring_hits(sql::Database& database, const std
                                   [](sql::Row& row) { return row.integer() != 0; }));
     if (texts_pending)
         return database.query(substring_statement(), arguments, map_search_hit);
-    sql::Values walk = arguments;
-    walk.emplace_back(kShortWalkKeys);
-    TRY_ASSIGN(std::vector<SearchHit> hits, database.query(substring_entries_statement(), walk, map_search_hit));
-    // Short of the limit, the hits of later keys may belong among the first: those of a pair are read among the rows
-    // that hold it, those of one character among every row.
-    if (hits.size() < static_cast<std::size_t>(limit)) {
-        if (char_count(folded) == 2)
-            return pair_hits(database, folded, project_id, arguments);
-        return database.query(substring_statement(), arguments, map_search_hit);
+    std::vector<SearchHit> hits;
+    std::optional<std::string> after;
+    for (std::int64_t walked = 0, keys = kFirstShortWalkKeys;
+         walked < kShortWalkKeys && hits.size() < static_cast<std::size_t>(limit); walked += keys, keys *= 2) {
+        TRY_ASSIGN(const std::optional<std::string> last,
+                   database.query_one("SELECT max(entry_key) FROM (SELECT entry_key FROM search_keys "
+                                      "WHERE ?1 IS NULL OR entry_key > ?1 ORDER BY entry_key LIMIT ?2)",
+                                      {after, std::min(keys, kShortWalkKeys - walked)},
+                                      [](sql::Row& row) { return row.optional_text(); }));
+        if (!last)
+            break;
+        sql::Values walk = arguments;
+        walk[4] = limit - static_cast<std::int64_t>(hits.size());
+        walk.emplace_back(after);
+        walk.emplace_back(*last);
+        TRY(database.for_each_row(substring_entries_statement(), walk,
+                                  [&](sql::Row& row) { hits.push_back(map_search_hit(row)); }));
+        after = last;
     }
+    // Short of the limit, the hits of later keys may belong among the first: they are read among the rows that hold
+    // the substring.
+    if (hits.size() < static_cast<std::size_t>(limit))
+        return short_hits(database, folded, project_id, arguments);
+    sql::Values documents_up_to = arguments;
+    documents_up_to.emplace_back(hits.back().entry_key);
     TRY_ASSIGN(std::vector<SearchHit> documents,
-               database.query(substring_documents_statement(), arguments, map_search_hit));
+               database.query(substring_documents_statement(), documents_up_to, map_search_hit));
     const auto order = [](const SearchHit& hit) {
         return std::tuple<std::string_view, std::string_view, std::string_view>(hit.entry_key, hit.locale,
                                                                                 search_doc_type_name(hit.doc_type));

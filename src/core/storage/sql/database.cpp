@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -73,6 +74,57 @@ void fts_figure_function(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_
         sqlite3_result_int64(context, figure);
 }
 
+/// The pairs that `fts_places` gives, in memory of SQLite's, which the result takes over without a copy.
+struct RowPlaces {
+    sqlite3_int64* pairs = nullptr;
+    sqlite3_uint64 size = 0;
+    sqlite3_uint64 capacity = 0;
+};
+
+int add_row_places(const Fts5ExtensionApi* api, Fts5Context* fts, void* data) {
+    auto& out = *static_cast<RowPlaces*>(data);
+    // The places of the phrase's own list, which the list of every phrase's places that xInstCount builds first
+    // doubled the cost of.
+    Fts5PhraseIter places_of;
+    int column = 0;
+    int offset = 0;
+    sqlite3_int64 places = 0;
+    if (const int code = api->xPhraseFirst(fts, 0, &places_of, &column, &offset); code != SQLITE_OK)
+        return code;
+    for (; column >= 0; api->xPhraseNext(fts, &places_of, &column, &offset))
+        ++places;
+    if (out.size + 2 > out.capacity) {
+        const sqlite3_uint64 capacity = std::max<sqlite3_uint64>(1024, out.capacity * 2);
+        auto* grown = static_cast<sqlite3_int64*>(sqlite3_realloc64(out.pairs, capacity * sizeof(sqlite3_int64)));
+        if (!grown)
+            return SQLITE_NOMEM;
+        out.pairs = grown;
+        out.capacity = capacity;
+    }
+    out.pairs[out.size++] = api->xRowid(fts);
+    out.pairs[out.size++] = places;
+    return SQLITE_OK;
+}
+
+/// `fts_places(index)`, an auxiliary function of the full-text indexes: every row of the index that holds the query's
+/// first phrase, as the pairs of its id and the places that hold the phrase, in the order of the ids, packed as 64-bit
+/// numbers of this machine in one blob. Asked of one hit, it walks every hit in C: a common syllable's million hits,
+/// each a row handed through SQL, took ten times as long.
+void fts_places_function(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argc,
+                         sqlite3_value**) {
+    if (argc != 0) {
+        sqlite3_result_error(context, "fts_places takes no argument", -1);
+        return;
+    }
+    RowPlaces out;
+    if (const int code = api->xQueryPhrase(fts, 0, &out, add_row_places); code != SQLITE_OK) {
+        sqlite3_free(out.pairs);
+        sqlite3_result_error_code(context, code);
+        return;
+    }
+    sqlite3_result_blob64(context, out.pairs, out.size * sizeof(sqlite3_int64), sqlite3_free);
+}
+
 bool add_fts_figure(sqlite3* connection) {
     fts5_api* api = nullptr;
     sqlite3_stmt* statement = nullptr;
@@ -81,7 +133,8 @@ bool add_fts_figure(sqlite3* connection) {
     sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
     sqlite3_step(statement);
     sqlite3_finalize(statement);
-    return api && api->xCreateFunction(api, "fts_figure", nullptr, fts_figure_function, nullptr) == SQLITE_OK;
+    return api && api->xCreateFunction(api, "fts_figure", nullptr, fts_figure_function, nullptr) == SQLITE_OK &&
+           api->xCreateFunction(api, "fts_places", nullptr, fts_places_function, nullptr) == SQLITE_OK;
 }
 
 /// Looks for a lock every millisecond until the timeout. SQLite's own handler looks only every 100 ms once it has

@@ -152,14 +152,24 @@ TEST_F(Search, FindsTheFirstShortHitsOfEveryRowInKeyOrder) {
             must(upsert_search_doc(store.database(), project.id, "en", SearchDocType::Comment, key,
                                    fmt::format("comment:{}", i), "ho ho Ñ"));
     }
-    // Past the keys a short search walks first, rare pairs that only the rows holding them answer: texts of exactly
-    // the pair, in any case or composed of several characters, pairs that begin or end a text or a key, keys of the
-    // pair alone, and the same rows in the other project, which no search of this one finds.
-    const std::vector<std::pair<std::string_view, std::string_view>> late{
-        {"z-late-a", "qz"},          {"z-late-b", "Qz"},       {"z-late-c", "ÑÜ to begin"},
-        {"z-late-d", "to end ñü"},   {"z-late-e", "N\u0303Ü"}, {"z-late-qz", "a text without it"},
-        {"qZ", "nothing of it"},     {"z-late-f", "x"},        {"z-late-g", "ßa"},
-        {"z-late-h", "ends with wd"}};
+    // Past the keys a short search walks first, rare pairs and characters that only the rows holding them answer:
+    // texts of exactly the pair, in any case or composed of several characters, pairs that begin or end a text or a
+    // key, keys of the pair alone, a character last or last but one in a key or a text, or in a text of two, and the
+    // same rows in the other project, which no search of this one finds.
+    const std::vector<std::pair<std::string_view, std::string_view>> late{{"z-late-a", "qz"},
+                                                                          {"z-late-b", "Qz"},
+                                                                          {"z-late-c", "ÑÜ to begin"},
+                                                                          {"z-late-d", "to end ñü"},
+                                                                          {"z-late-e", "N\u0303Ü"},
+                                                                          {"z-late-qz", "a text without it"},
+                                                                          {"qZ", "nothing of it"},
+                                                                          {"z-late-f", "x"},
+                                                                          {"z-late-g", "ßa"},
+                                                                          {"z-late-h", "ends with wd"},
+                                                                          {"z-late-ж", "no such letter"},
+                                                                          {"z-late-i", "ends in vЖ"},
+                                                                          {"z-late-j", "aжk"},
+                                                                          {"z-late-k", "жk"}};
     for (const auto& [key, body] : late) {
         for (const std::string_view locale : {"ja", "fr"}) {
             const ParsedEntryRecord record{.key = std::string(key), .raw_body = std::string(body)};
@@ -183,8 +193,8 @@ TEST_F(Search, FindsTheFirstShortHitsOfEveryRowInKeyOrder) {
             }));
         return all;
     };
-    for (const std::string_view text :
-         {"ré", "ho", "語", "ño", "Ss", "i", "-0", "q", "qz", "QZ", "ñü", "N\u0303Ü", "sa", "wd", "te", "zq"}) {
+    for (const std::string_view text : {"ré", "ho", "語", "ño", "Ss", "i", "-0", "q", "qz", "QZ", "ñü", "N\u0303Ü",
+                                        "sa", "wd", "te", "zq", "ж", "Ж", "ü"}) {
         for (const std::optional<std::string>& locale :
              {std::optional<std::string>(), std::optional<std::string>("ja")}) {
             std::vector<std::string> found;
@@ -194,6 +204,20 @@ TEST_F(Search, FindsTheFirstShortHitsOfEveryRowInKeyOrder) {
             EXPECT_EQ(found, rows(fold_for_matching(text), locale)) << text << " in " << locale.value_or("all");
         }
     }
+}
+
+TEST_F(Search, MergesTheDocumentsOfTheKeyThatEndsAPageOfShortHits) {
+    // Two entries of one key fill the page; a comment on the same key sorts between them, and one on the next key
+    // after both.
+    for (const std::string_view locale : {"de", "fr"})
+        must(write_entry_row(store.database(), project.id, locale, ParsedEntryRecord{.key = "a", .raw_body = "xq"},
+                             std::nullopt, std::nullopt, 0));
+    must(upsert_search_doc(store.database(), project.id, "en", SearchDocType::Comment, "a", "comment:a", "xq"));
+    must(upsert_search_doc(store.database(), project.id, "de", SearchDocType::Comment, "b", "comment:b", "xq"));
+    std::vector<std::string> found;
+    for (const SearchHit& hit : must(search_project(store, project.id, {"xq", {}, {}, 2})))
+        found.push_back(fmt::format("{} {} {}", hit.entry_key, hit.locale, search_doc_type_name(hit.doc_type)));
+    EXPECT_THAT(found, ElementsAre("a de message", "a en comment"));
 }
 
 TEST_F(Search, RanksEachHitAsFtsRanksOneIndexOfKeysAndTexts) {
