@@ -428,13 +428,13 @@ namespace {
 /// How every name that `temp_output_path` makes ends.
 constexpr std::string_view kTemporaryEnd = ".tarvelin.tmp";
 
-/// The name a temporary of `replace_file_if_at` takes before it is exchanged with the file: its own with the hashes of
-/// the text seen in the file and of the text made, ".NAME.PID.SEQUENCE.SEEN-MADE.tarvelin.tmp". Older versions take
-/// such a name for no temporary of theirs and leave it alone.
-Path exchanged_temporary_name(const Path& temporary, std::uint64_t seen, std::uint64_t made) {
+/// The name a temporary of `replace_file_if_at` takes before it is exchanged with the file: its own with the hash of
+/// the text seen in the file and its own inode, ".NAME.PID.SEQUENCE.SEEN-INODE.tarvelin.tmp", both in 16 hex digits.
+/// Older versions take such a name for no temporary of theirs and leave it alone.
+Path exchanged_temporary_name(const Path& temporary, std::uint64_t seen, std::uint64_t inode) {
     std::string_view plain = temporary.native();
     plain.remove_suffix(kTemporaryEnd.size());
-    return Path(fmt::format("{}.{:016x}-{:016x}{}", plain, seen, made, kTemporaryEnd));
+    return Path(fmt::format("{}.{:016x}-{:016x}{}", plain, seen, inode, kTemporaryEnd));
 }
 
 /// Whether the file `name` of an open folder may be replaced, as a write would find it: its status when it exists.
@@ -516,12 +516,12 @@ Result<bool> renamed_over_if(int folder, const Path& temporary, const Path& name
 }
 
 /// The second half of `replace_file_if_at`: puts the temporary in place if `still` allows, and removes it otherwise.
-/// With `seen`, the temporary takes a name that carries `seen` and `made` just before it is exchanged with the file, so
-/// that the file replaced, which then has that name until it is judged, is told by the next sweep from the file as it
-/// was seen should the program end meanwhile: one that holds neither was written by someone else, and is kept.
+/// With `seen`, the temporary takes a name that carries `seen` and its own inode just before it is exchanged with the
+/// file, so that the file replaced, which then has that name until it is judged, is told by the next sweep from the
+/// temporary itself and from the file as it was seen, should the program end meanwhile: one that is neither was written
+/// by someone else, and is kept. Hashing the text seen costs a keystroke's save far less than hashing the text made.
 Result<bool> put_in_place_if(int folder, Path temporary, const Path& name, Durability durability, const Path& shown,
-                             const StillAsSeen& still, std::optional<std::uint64_t> seen, std::uint64_t made,
-                             FileDescriptor* replaced) {
+                             const StillAsSeen& still, std::optional<std::uint64_t> seen, FileDescriptor* replaced) {
     const auto synced = [&](bool placed) -> Result<bool> {
         if (durability == Durability::Synced)
             TRY(sync_folder(folder, shown));
@@ -549,8 +549,8 @@ Result<bool> put_in_place_if(int folder, Path temporary, const Path& name, Durab
         if (Result<std::optional<struct stat>> judged = replaceable_at(folder, name, shown); !judged)
             return dropped(fail(judged.error()));
         // Only once it is whole: a temporary cut short under that name would hold neither text, and be kept.
-        if (seen) {
-            Path marked = exchanged_temporary_name(temporary, *seen, made);
+        if (const std::optional<FileIdentity> own = seen ? identity_at(folder, temporary) : std::nullopt) {
+            Path marked = exchanged_temporary_name(temporary, *seen, own->inode);
             if (::renameat(folder, temporary.c_str(), folder, marked.c_str()) != 0)
                 return dropped(fail(TarvelinError::io_from_errno(shown)));
             temporary = std::move(marked);
@@ -584,11 +584,10 @@ Result<bool> replace_file_if_at(int folder, const Path& name, std::string_view c
                                 const Path& shown, const StillAsSeen& still, std::optional<std::uint64_t> seen,
                                 FileDescriptor* replaced) {
     TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
-    WideHasher made;
     TRY_ASSIGN(Path temporary, write_temporary_at(
                                    folder, name, [contents](const TextSink& sink) { sink(contents); },
-                                   existing ? &*existing : nullptr, durability, shown, seen ? &made : nullptr));
-    return put_in_place_if(folder, std::move(temporary), name, durability, shown, still, seen, made.finish(), replaced);
+                                   existing ? &*existing : nullptr, durability, shown));
+    return put_in_place_if(folder, std::move(temporary), name, durability, shown, still, seen, replaced);
 }
 
 Result<bool> replace_file_if(const Path& path, std::string_view contents, Durability durability,
@@ -823,9 +822,13 @@ struct TemporaryName {
     pid_t owner = 0;
     /// The name of the file it was written for, as `temp_output_path` took it.
     std::string_view file;
-    /// For one that `replace_file_if_at` was about to exchange with the file: the hashes of the text it saw in the
-    /// file and of the text it made.
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> exchanged;
+    /// For one that `replace_file_if_at` was about to exchange with the file: the hash of the text it saw in the file,
+    /// and the temporary's own inode.
+    struct Exchanged {
+        std::uint64_t seen = 0;
+        std::uint64_t inode = 0;
+    };
+    std::optional<Exchanged> exchanged;
 };
 
 /// The 16 hex digits of a hash, as `exchanged_temporary_name` writes it.
@@ -843,14 +846,14 @@ std::optional<TemporaryName> temporary_name(std::string_view name) {
         return std::nullopt;
     name.remove_suffix(kTemporaryEnd.size());
     TemporaryName told;
-    // "SEEN-MADE", which no number is.
+    // "SEEN-INODE", which no number is.
     if (const std::size_t dot = name.rfind('.');
         dot != std::string_view::npos && name.size() - dot == 34 && name[dot + 17] == '-') {
         const std::optional<std::uint64_t> seen = hex_hash(name.substr(dot + 1, 16));
-        const std::optional<std::uint64_t> made = hex_hash(name.substr(dot + 18));
-        if (!seen || !made)
+        const std::optional<std::uint64_t> inode = hex_hash(name.substr(dot + 18));
+        if (!seen || !inode)
             return std::nullopt;
-        told.exchanged.emplace(*seen, *made);
+        told.exchanged = TemporaryName::Exchanged{*seen, *inode};
         name = name.substr(0, dot);
     }
     const auto number_at_end = [&]() -> std::optional<std::uint64_t> {
@@ -934,15 +937,20 @@ bool is_orphaned_temporary(int folder, const char* name) {
 
 namespace {
 
-/// Whether an exchanged temporary holds the text its save saw in the file or the text it made, as a temporary whose
-/// save ended before or after the exchange does: none when it cannot be read, to be looked at by the next sweep.
-std::optional<bool> holds_own_text(int folder, const std::string& name,
-                                   std::pair<std::uint64_t, std::uint64_t> hashes) {
-    const Result<std::string> text = read_file_at(folder, name, name);
+/// Whether an exchanged temporary is its save's own, as before the exchange or once put back, or holds the text that
+/// save saw in the file, as the file replaced does until someone writes it: none when it cannot be read, to be looked
+/// at by the next sweep.
+std::optional<bool> holds_own_text(int folder, const std::string& name, const TemporaryName::Exchanged& exchanged) {
+    const FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const std::optional<FileIdentity> identity = file ? identity_of(file.get()) : std::nullopt;
+    if (!identity)
+        return std::nullopt;
+    if (identity->inode == exchanged.inode)
+        return true;
+    const Result<std::string> text = read_open_file(file, name);
     if (!text)
         return std::nullopt;
-    const std::uint64_t hash = wide_hash(*text);
-    return hash == hashes.first || hash == hashes.second;
+    return wide_hash(*text) == exchanged.seen;
 }
 
 /// Gives an exchanged temporary that holds another program's text a name beside the file that says so, one that no

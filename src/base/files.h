@@ -204,9 +204,9 @@ struct SweptTemporaries {
 };
 /// Removes from an open folder the temporaries that `is_orphaned_temporary` tells, as a kill during a write leaves
 /// them, a folder with all it holds. A temporary that a save of `replace_file_if_at` had exchanged with its file, and
-/// that holds neither the text that save saw there nor the one it made, holds another program's: it is kept, renamed
-/// "FILE.from-another-program". Errors of reading the folder, a temporary, or of a removal are passed over: the next
-/// sweep tries again.
+/// that is neither the file that save wrote nor holds the text it saw there, holds another program's: it is kept,
+/// renamed "FILE.from-another-program". Errors of reading the folder, a temporary, or of a removal are passed over: the
+/// next sweep tries again.
 SweptTemporaries remove_orphaned_temporaries(int folder);
 /// Removes the folder `name` of an open folder and all it holds, a few levels deep at most, following no link: whether
 /// it is gone.

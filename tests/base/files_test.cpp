@@ -205,8 +205,9 @@ TEST(Files, WorkInsideAnOpenedFolderFollowsNoLink) {
 }
 
 // A save that ends between exchanging its text with the file and judging the file it replaced leaves that file under
-// the temporary's name, which carries what the save saw and made. The sweep removes it when it holds either, and keeps
-// it beside the file, under a name that says so, when it holds what another program wrote meanwhile.
+// the temporary's name, which carries the hash of what the save saw and the temporary's own inode. The sweep removes
+// the save's own file and one that holds what it saw, and keeps any other beside the file, under a name that says so:
+// it holds what another program wrote meanwhile.
 TEST(Files, ASweepKeepsAnotherProgramsTextThatASaveLeftExchangedAndRemovesTheRest) {
     const TempDir dir;
     const pid_t ended = ::fork();
@@ -215,13 +216,17 @@ TEST(Files, ASweepKeepsAnotherProgramsTextThatASaveLeftExchangedAndRemovesTheRes
     ASSERT_GT(ended, 0);
     ::waitpid(ended, nullptr, 0);
     const std::string seen = "a = 1\n";
-    const std::string made = "a = 2\n";
-    const auto exchanged = [&](pid_t owner, int sequence) {
-        return fmt::format(".main.ftl.{}.{}.{:016x}-{:016x}.tarvelin.tmp", owner, sequence, wide_hash(seen),
-                           wide_hash(made));
+    const auto exchanged = [&](pid_t owner, int sequence, std::uint64_t inode) {
+        return fmt::format(".main.ftl.{}.{}.{:016x}-{:016x}.tarvelin.tmp", owner, sequence, wide_hash(seen), inode);
     };
-    dir.write("main.ftl", made);
+    dir.write("main.ftl", "a = 2\n");
     dir.write("main.ftl.from-another-program", "kept before\n");
+    // The save's own file, before the exchange or put back after it, under the name it took.
+    const Path own = dir.write("own", "a = 2, cut sh");
+    const std::optional<FileIdentity> own_identity = identity_at(AT_FDCWD, own);
+    ASSERT_TRUE(own_identity);
+    const std::string own_name = exchanged(ended, 3, own_identity->inode);
+    fs::rename(own, dir / own_name);
     struct Left {
         std::string name;
         std::string bytes;
@@ -231,22 +236,25 @@ TEST(Files, ASweepKeepsAnotherProgramsTextThatASaveLeftExchangedAndRemovesTheRes
     const std::string unlike = fmt::format(".main.ftl.{}.7.{:016x}-zz.tarvelin.tmp", ended, 0);
     const std::vector<Left> left{
         {fmt::format(".main.ftl.{}.1.tarvelin.tmp", ended), "a = 2", std::nullopt},
-        {exchanged(ended, 2), seen, std::nullopt},
-        {exchanged(ended, 3), made, std::nullopt},
-        {exchanged(ended, 4), "a = 1\nb = theirs\n", "main.ftl.from-another-program-2"},
-        {exchanged(::getpid(), 5), "a = 1\nb = a live save's\n", exchanged(::getpid(), 5)},
+        {exchanged(ended, 2, 0), seen, std::nullopt},
+        {own_name, "a = 2, cut sh", std::nullopt},
+        {exchanged(ended, 4, 0), "a = 1\nb = theirs\n", "main.ftl.from-another-program-2"},
+        {exchanged(::getpid(), 5, 0), "a = 1\nb = a live save's\n", exchanged(::getpid(), 5, 0)},
         // pid 1 has run since the machine started, and the exchange was just now, whenever the file was written.
-        {exchanged(1, 6), "a = 1\nb = pid 1's\n", exchanged(1, 6)},
+        {exchanged(1, 6, 0), "a = 1\nb = pid 1's\n", exchanged(1, 6, 0)},
         {unlike, "not ours", unlike},
     };
-    for (const Left& file : left)
-        dir.write(file.name, file.bytes);
+    for (const Left& file : left) {
+        if (file.name != own_name)
+            dir.write(file.name, file.bytes);
+    }
     const timespec long_ago[2] = {{1000, 0}, {1000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / exchanged(1, 6)).c_str(), long_ago, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / exchanged(1, 6, 0)).c_str(), long_ago, 0), 0);
 
     const FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const SweptTemporaries swept = remove_orphaned_temporaries(folder.get());
-    std::map<std::string, std::string> expected{{"main.ftl", made}, {"main.ftl.from-another-program", "kept before\n"}};
+    std::map<std::string, std::string> expected{{"main.ftl", "a = 2\n"},
+                                                {"main.ftl.from-another-program", "kept before\n"}};
     for (const Left& file : left) {
         if (file.after)
             expected[*file.after] = file.bytes;

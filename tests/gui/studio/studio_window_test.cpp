@@ -1037,7 +1037,8 @@ TEST_F(StudioWindow, AWriterThatHoldsTheFileOpenLongWithoutWritingNoLongerHoldsB
 
 TEST_F(StudioWindow, AnotherProgramsTextThatAnEndedSaveLeftIsKeptBesideTheFileAndTold) {
     // A save that ended just after exchanging its text with the file, into which another program had just written:
-    // the file holds the save's text, and the temporary's name, which carries what the save saw and made, theirs.
+    // the file holds the save's text, and the temporary's name, which carries the hash of what the save saw and the
+    // inode of the file the save wrote, theirs.
     write_project("app", target_toml("web", "icu_v1", "out"));
     const std::string seen = dir.read("app/locales/de/main.ftl");
     const std::string ours = seen + "mine = Meins\n";
@@ -1048,8 +1049,9 @@ TEST_F(StudioWindow, AnotherProgramsTextThatAnEndedSaveLeftIsKeptBesideTheFileAn
         _exit(0);
     ASSERT_GT(ended, 0);
     ::waitpid(ended, nullptr, 0);
+    // Any inode but the one of the file it names, which is theirs.
     const std::string left = fmt::format("app/locales/de/.main.ftl.{}.0.{:016x}-{:016x}.tarvelin.tmp", ended,
-                                         wide_hash(seen), wide_hash(ours));
+                                         wide_hash(seen), std::uint64_t{0});
     dir.write(left, theirs);
 
     open_window({dir / "app"});
