@@ -519,7 +519,8 @@ Result<bool> renamed_over_if(int folder, const Path& temporary, const Path& name
 /// With `seen`, the temporary takes a name that carries `seen` and its own inode just before it is exchanged with the
 /// file, so that the file replaced, which then has that name until it is judged, is told by the next sweep from the
 /// temporary itself and from the file as it was seen, should the program end meanwhile: one that is neither was written
-/// by someone else, and is kept. Hashing the text seen costs a keystroke's save far less than hashing the text made.
+/// by someone else, and is kept. Its own inode costs a keystroke's save nothing, where a hash of the text made would
+/// cost a pass over it.
 Result<bool> put_in_place_if(int folder, Path temporary, const Path& name, Durability durability, const Path& shown,
                              const StillAsSeen& still, std::optional<std::uint64_t> seen, FileDescriptor* replaced) {
     const auto synced = [&](bool placed) -> Result<bool> {
