@@ -425,6 +425,18 @@ Result<std::string> read_text_file_within(const Path& folder, const Path& path) 
 
 namespace {
 
+/// How every name that `temp_output_path` makes ends.
+constexpr std::string_view kTemporaryEnd = ".tarvelin.tmp";
+
+/// The name a temporary of `replace_file_if_at` takes before it is exchanged with the file: its own with the hash of
+/// the text seen in the file and its own inode, ".NAME.PID.SEQUENCE.SEEN-INODE.tarvelin.tmp", both in 16 hex digits.
+/// Older versions take such a name for no temporary of theirs and leave it alone.
+Path exchanged_temporary_name(const Path& temporary, std::uint64_t seen, std::uint64_t inode) {
+    std::string_view plain = temporary.native();
+    plain.remove_suffix(kTemporaryEnd.size());
+    return Path(fmt::format("{}.{:016x}-{:016x}{}", plain, seen, inode, kTemporaryEnd));
+}
+
 /// Whether the file `name` of an open folder may be replaced, as a write would find it: its status when it exists.
 /// A link is refused rather than followed; renaming needs only the folder's permission, and would ignore the file's.
 Result<std::optional<struct stat>> replaceable_at(int folder, const Path& name, const Path& shown) {
@@ -504,8 +516,13 @@ Result<bool> renamed_over_if(int folder, const Path& temporary, const Path& name
 }
 
 /// The second half of `replace_file_if_at`: puts the temporary in place if `still` allows, and removes it otherwise.
-Result<bool> put_in_place_if(int folder, const Path& temporary, const Path& name, Durability durability,
-                             const Path& shown, const StillAsSeen& still, FileDescriptor* replaced) {
+/// With `seen`, the temporary takes a name that carries `seen` and its own inode just before it is exchanged with the
+/// file, so that the file replaced, which then has that name until it is judged, is told by the next sweep from the
+/// temporary itself and from the file as it was seen, should the program end meanwhile: one that is neither was written
+/// by someone else, and is kept. Its own inode costs a keystroke's save nothing, where a hash of the text made would
+/// cost a pass over it.
+Result<bool> put_in_place_if(int folder, Path temporary, const Path& name, Durability durability, const Path& shown,
+                             const StillAsSeen& still, std::optional<std::uint64_t> seen, FileDescriptor* replaced) {
     const auto synced = [&](bool placed) -> Result<bool> {
         if (durability == Durability::Synced)
             TRY(sync_folder(folder, shown));
@@ -532,6 +549,14 @@ Result<bool> put_in_place_if(int folder, const Path& temporary, const Path& name
         }
         if (Result<std::optional<struct stat>> judged = replaceable_at(folder, name, shown); !judged)
             return dropped(fail(judged.error()));
+        // Only once it is whole: a temporary cut short under that name would hold neither text, and be kept.
+        if (const std::optional<FileIdentity> own = seen ? identity_at(folder, temporary) : std::nullopt) {
+            Path marked = exchanged_temporary_name(temporary, *seen, own->inode);
+            if (::renameat(folder, temporary.c_str(), folder, marked.c_str()) != 0)
+                return dropped(fail(TarvelinError::io_from_errno(shown)));
+            temporary = std::move(marked);
+            seen.reset();
+        }
         if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0) {
             if (errno == EINVAL || errno == ENOSYS)
                 return renamed_over_if(folder, temporary, name, durability, shown, still, replaced);
@@ -557,18 +582,19 @@ Result<bool> put_in_place_if(int folder, const Path& temporary, const Path& name
 } // namespace
 
 Result<bool> replace_file_if_at(int folder, const Path& name, std::string_view contents, Durability durability,
-                                const Path& shown, const StillAsSeen& still, FileDescriptor* replaced) {
+                                const Path& shown, const StillAsSeen& still, std::optional<std::uint64_t> seen,
+                                FileDescriptor* replaced) {
     TRY_ASSIGN(const std::optional<struct stat> existing, replaceable_at(folder, name, shown));
-    TRY_ASSIGN(const Path temporary, write_temporary_at(
-                                         folder, name, [contents](const TextSink& sink) { sink(contents); },
-                                         existing ? &*existing : nullptr, durability, shown));
-    return put_in_place_if(folder, temporary, name, durability, shown, still, replaced);
+    TRY_ASSIGN(Path temporary, write_temporary_at(
+                                   folder, name, [contents](const TextSink& sink) { sink(contents); },
+                                   existing ? &*existing : nullptr, durability, shown));
+    return put_in_place_if(folder, std::move(temporary), name, durability, shown, still, seen, replaced);
 }
 
 Result<bool> replace_file_if(const Path& path, std::string_view contents, Durability durability,
-                             const StillAsSeen& still, FileDescriptor* replaced) {
+                             const StillAsSeen& still, std::optional<std::uint64_t> seen, FileDescriptor* replaced) {
     TRY_ASSIGN(const auto opened, open_destination_folder(path));
-    return replace_file_if_at(opened.first.get(), opened.second, contents, durability, path, still, replaced);
+    return replace_file_if_at(opened.first.get(), opened.second, contents, durability, path, still, seen, replaced);
 }
 
 Result<> check_replaceable(const Path& path) {
@@ -777,13 +803,14 @@ void keep_private_file(const Path& path) {
 }
 
 Path temp_output_path(const Path& path) {
-    // A longer name, with what is added to it, might not fit the 255 bytes of a file name.
-    constexpr std::size_t kLongestName = 200;
+    // A longer name, with what is added to it, the hashes of an exchanged temporary among it, might not fit the 255
+    // bytes of a file name.
+    constexpr std::size_t kLongestName = 160;
     static std::atomic<std::uint64_t> sequence = 0;
     std::string name = path.filename().native();
     if (name.empty() || name.size() > kLongestName || !is_valid_utf8(name))
         name = "output";
-    return path.parent_path() / fmt::format(".{}.{}.{}.tarvelin.tmp", name, ::getpid(), sequence++);
+    return path.parent_path() / fmt::format(".{}.{}.{}{}", name, ::getpid(), sequence++, kTemporaryEnd);
 }
 
 } // namespace tarvelin
@@ -791,12 +818,45 @@ Path temp_output_path(const Path& path) {
 namespace tarvelin {
 namespace {
 
-/// The process id in a name that `temp_output_path` made: ".NAME.PID.SEQUENCE.tarvelin.tmp".
-std::optional<pid_t> temporary_owner(std::string_view name) {
-    constexpr std::string_view kEnd = ".tarvelin.tmp";
-    if (!name.starts_with('.') || !name.ends_with(kEnd))
+/// What the name of a temporary tells.
+struct TemporaryName {
+    pid_t owner = 0;
+    /// The name of the file it was written for, as `temp_output_path` took it.
+    std::string_view file;
+    /// For one that `replace_file_if_at` was about to exchange with the file: the hash of the text it saw in the file,
+    /// and the temporary's own inode.
+    struct Exchanged {
+        std::uint64_t seen = 0;
+        std::uint64_t inode = 0;
+    };
+    std::optional<Exchanged> exchanged;
+};
+
+/// The 16 hex digits of a hash, as `exchanged_temporary_name` writes it.
+std::optional<std::uint64_t> hex_hash(std::string_view digits) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (digits.size() != 16 || error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
-    name.remove_suffix(kEnd.size());
+    return value;
+}
+
+/// A name that `temp_output_path` made, ".NAME.PID.SEQUENCE.tarvelin.tmp", or `exchanged_temporary_name` made of one.
+std::optional<TemporaryName> temporary_name(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(kTemporaryEnd))
+        return std::nullopt;
+    name.remove_suffix(kTemporaryEnd.size());
+    TemporaryName told;
+    // "SEEN-INODE", which no number is.
+    if (const std::size_t dot = name.rfind('.');
+        dot != std::string_view::npos && name.size() - dot == 34 && name[dot + 17] == '-') {
+        const std::optional<std::uint64_t> seen = hex_hash(name.substr(dot + 1, 16));
+        const std::optional<std::uint64_t> inode = hex_hash(name.substr(dot + 18));
+        if (!seen || !inode)
+            return std::nullopt;
+        told.exchanged = TemporaryName::Exchanged{*seen, *inode};
+        name = name.substr(0, dot);
+    }
     const auto number_at_end = [&]() -> std::optional<std::uint64_t> {
         const std::size_t dot = name.rfind('.');
         if (dot == std::string_view::npos)
@@ -814,7 +874,9 @@ std::optional<pid_t> temporary_owner(std::string_view name) {
     // What is left is the dot and the file's name, never empty.
     if (!sequence || !pid || *pid == 0 || *pid > static_cast<std::uint64_t>(INT_MAX) || name.size() < 2)
         return std::nullopt;
-    return static_cast<pid_t>(*pid);
+    told.owner = static_cast<pid_t>(*pid);
+    told.file = name.substr(1);
+    return told;
 }
 
 /// The `index`th field, from 1, of a line of numbers separated by spaces.
@@ -856,24 +918,60 @@ std::optional<std::int64_t> process_start_ns(pid_t pid) {
 } // namespace
 
 bool is_orphaned_temporary(int folder, const char* name) {
-    const std::optional<pid_t> owner = temporary_owner(name);
-    if (!owner || *owner == ::getpid())
+    const std::optional<TemporaryName> told = temporary_name(name);
+    if (!told || told->owner == ::getpid())
         return false;
     struct stat status {};
     if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)))
         return false;
-    if (::kill(*owner, 0) != 0 && errno == ESRCH)
+    if (::kill(told->owner, 0) != 0 && errno == ESRCH)
         return true;
     // A process of that number runs: the writer, unless it started after the temporary was last written. The boot
-    // time counts whole seconds, hence the second's leeway.
-    const std::optional<std::int64_t> started = process_start_ns(*owner);
-    const std::int64_t written =
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    // time counts whole seconds, hence the second's leeway. The file an exchange gave the name to was written before,
+    // maybe long before its writer started: its change time is the exchange's.
+    const std::optional<std::int64_t> started = process_start_ns(told->owner);
+    const timespec& stamp = told->exchanged ? status.st_ctim : status.st_mtim;
+    const std::int64_t written = static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
     return started && *started > written + 1'000'000'000;
 }
 
-std::vector<std::string> remove_orphaned_temporaries(int folder) {
+namespace {
+
+/// Whether an exchanged temporary is its save's own, as before the exchange or once put back, or holds the text that
+/// save saw in the file, as the file replaced does until someone writes it: none when it cannot be read, to be looked
+/// at by the next sweep.
+std::optional<bool> holds_own_text(int folder, const std::string& name, const TemporaryName::Exchanged& exchanged) {
+    const FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const std::optional<FileIdentity> identity = file ? identity_of(file.get()) : std::nullopt;
+    if (!identity)
+        return std::nullopt;
+    if (identity->inode == exchanged.inode)
+        return true;
+    const Result<std::string> text = read_open_file(file, name);
+    if (!text)
+        return std::nullopt;
+    return wide_hash(*text) == exchanged.seen;
+}
+
+/// Gives an exchanged temporary that holds another program's text a name beside the file that says so, one that no
+/// other file has: the name, or none when every one tried is taken or the rename fails.
+std::optional<Path> keep_beside(int folder, const std::string& name, std::string_view file) {
+    constexpr int kNamesTried = 100;
+    for (int tried = 1; tried <= kNamesTried; ++tried) {
+        const Path kept = tried == 1 ? fmt::format("{}.from-another-program", file)
+                                     : fmt::format("{}.from-another-program-{}", file, tried);
+        if (rename_exclusively(folder, name, folder, kept))
+            return kept;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+SweptTemporaries remove_orphaned_temporaries(int folder) {
     // The listing takes a descriptor of its own, and closes it.
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     DIR* const listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -888,10 +986,24 @@ std::vector<std::string> remove_orphaned_temporaries(int folder) {
             orphaned.emplace_back(entry->d_name);
     }
     ::closedir(listing);
-    std::erase_if(orphaned, [folder](const std::string& name) {
-        return ::unlinkat(folder, name.c_str(), 0) != 0 && (errno != EISDIR || !remove_folder_at(folder, name));
-    });
-    return orphaned;
+    SweptTemporaries swept;
+    for (std::string& name : orphaned) {
+        // A save that ended between exchanging its text with the file and judging the file it replaced left that file
+        // under the temporary's name: what someone else wrote into it just before is nowhere else.
+        if (const std::optional<TemporaryName> told = temporary_name(name); told && told->exchanged) {
+            const std::optional<bool> own = holds_own_text(folder, name, *told->exchanged);
+            if (!own)
+                continue;
+            if (!*own) {
+                if (std::optional<Path> kept = keep_beside(folder, name, told->file))
+                    swept.kept.push_back({Path(told->file), std::move(*kept)});
+                continue;
+            }
+        }
+        if (::unlinkat(folder, name.c_str(), 0) == 0 || (errno == EISDIR && remove_folder_at(folder, name)))
+            swept.removed.push_back(std::move(name));
+    }
+    return swept;
 }
 
 namespace {

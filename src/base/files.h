@@ -126,12 +126,16 @@ using StillAsSeen = std::function<bool(const FileDescriptor& file, bool replaced
 /// right after the rename. The rename exchanges the two names, so that the file replaced stays on the disk, under the
 /// temporary's, until it is judged; one that no longer holds what was seen is put back in its place. Whether the text
 /// is in place: when not, the file holds what `still` found, and the caller makes its text over that. Should putting it
-/// back fail, the error is given and the file replaced stays under the temporary's name.
+/// back fail, the error is given and the file replaced stays under the temporary's name. `seen`, the `wide_hash` of
+/// what `still` compares with, lets the sweep of a program that ended before the file replaced was judged tell it from
+/// one someone wrote meanwhile (`remove_orphaned_temporaries`); without it, such a file is swept away.
 Result<bool> replace_file_if_at(int folder, const Path& name, std::string_view contents, Durability durability,
-                                const Path& shown, const StillAsSeen& still, FileDescriptor* replaced = nullptr);
+                                const Path& shown, const StillAsSeen& still, std::optional<std::uint64_t> seen,
+                                FileDescriptor* replaced = nullptr);
 /// The same for `path`, its link followed as `replace_file` follows it.
 Result<bool> replace_file_if(const Path& path, std::string_view contents, Durability durability,
-                             const StillAsSeen& still, FileDescriptor* replaced = nullptr);
+                             const StillAsSeen& still, std::optional<std::uint64_t> seen,
+                             FileDescriptor* replaced = nullptr);
 
 /// The first half of `replace_file_at`: writes `contents` to a new temporary sibling of `name` and gives its name, to
 /// be put in place by `rename_into_place_at` or removed.
@@ -186,10 +190,24 @@ Path temp_output_path(const Path& path);
 /// process that no longer runs: its process id names no process, or one started after the temporary was last written,
 /// which is another that took the number over. Nothing else, however alike its name, counts.
 bool is_orphaned_temporary(int folder, const char* name);
+/// What another program wrote into a file while a save of this one was putting its text in place, found by a sweep
+/// under the name of a temporary whose save ended before it could take their change in, and kept beside the file.
+struct KeptText {
+    /// The file's name, and the name beside it of the file that now holds what the other program wrote.
+    Path file;
+    Path kept;
+};
+/// What `remove_orphaned_temporaries` did: the names removed, and the texts of others kept.
+struct SweptTemporaries {
+    std::vector<std::string> removed;
+    std::vector<KeptText> kept;
+};
 /// Removes from an open folder the temporaries that `is_orphaned_temporary` tells, as a kill during a write leaves
-/// them, a folder with all it holds, and gives their names. Errors of reading the folder or of a removal are passed
-/// over: the next sweep tries again.
-std::vector<std::string> remove_orphaned_temporaries(int folder);
+/// them, a folder with all it holds. A temporary that a save of `replace_file_if_at` had exchanged with its file, and
+/// that is neither the file that save wrote nor holds the text it saw there, holds another program's: it is kept,
+/// renamed "FILE.from-another-program". Errors of reading the folder, a temporary, or of a removal are passed over: the
+/// next sweep tries again.
+SweptTemporaries remove_orphaned_temporaries(int folder);
 /// Removes the folder `name` of an open folder and all it holds, a few levels deep at most, following no link: whether
 /// it is gone.
 bool remove_folder_at(int folder, const Path& name);

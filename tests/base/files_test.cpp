@@ -1,5 +1,6 @@
 #include "base/file_descriptor.h"
 #include "base/files.h"
+#include "base/wide_hash.h"
 
 #include "support/results.h"
 #include "support/temp_dir.h"
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -200,6 +202,68 @@ TEST(Files, WorkInsideAnOpenedFolderFollowsNoLink) {
     const FileDescriptor kernel = must(open_folder_beneath("/proc/self", "", false));
     EXPECT_THAT(error_text(read_file_at(kernel.get(), "environ", "environ")),
                 testing::EndsWith("a file of the system"));
+}
+
+// A save that ends between exchanging its text with the file and judging the file it replaced leaves that file under
+// the temporary's name, which carries the hash of what the save saw and the temporary's own inode. The sweep removes
+// the save's own file and one that holds what it saw, and keeps any other beside the file, under a name that says so:
+// it holds what another program wrote meanwhile.
+TEST(Files, ASweepKeepsAnotherProgramsTextThatASaveLeftExchangedAndRemovesTheRest) {
+    const TempDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string seen = "a = 1\n";
+    const auto exchanged = [&](pid_t owner, int sequence, std::uint64_t inode) {
+        return fmt::format(".main.ftl.{}.{}.{:016x}-{:016x}.tarvelin.tmp", owner, sequence, wide_hash(seen), inode);
+    };
+    dir.write("main.ftl", "a = 2\n");
+    dir.write("main.ftl.from-another-program", "kept before\n");
+    // The save's own file, before the exchange or put back after it, under the name it took.
+    const Path own = dir.write("own", "a = 2, cut sh");
+    const std::optional<FileIdentity> own_identity = identity_at(AT_FDCWD, own);
+    ASSERT_TRUE(own_identity);
+    const std::string own_name = exchanged(ended, 3, own_identity->inode);
+    fs::rename(own, dir / own_name);
+    struct Left {
+        std::string name;
+        std::string bytes;
+        /// What it is after the sweep: gone, or the name it then has.
+        std::optional<std::string> after;
+    };
+    const std::string unlike = fmt::format(".main.ftl.{}.7.{:016x}-zz.tarvelin.tmp", ended, 0);
+    const std::vector<Left> left{
+        {fmt::format(".main.ftl.{}.1.tarvelin.tmp", ended), "a = 2", std::nullopt},
+        {exchanged(ended, 2, 0), seen, std::nullopt},
+        {own_name, "a = 2, cut sh", std::nullopt},
+        {exchanged(ended, 4, 0), "a = 1\nb = theirs\n", "main.ftl.from-another-program-2"},
+        {exchanged(::getpid(), 5, 0), "a = 1\nb = a live save's\n", exchanged(::getpid(), 5, 0)},
+        // pid 1 has run since the machine started, and the exchange was just now, whenever the file was written.
+        {exchanged(1, 6, 0), "a = 1\nb = pid 1's\n", exchanged(1, 6, 0)},
+        {unlike, "not ours", unlike},
+    };
+    for (const Left& file : left) {
+        if (file.name != own_name)
+            dir.write(file.name, file.bytes);
+    }
+    const timespec long_ago[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / exchanged(1, 6, 0)).c_str(), long_ago, 0), 0);
+
+    const FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const SweptTemporaries swept = remove_orphaned_temporaries(folder.get());
+    std::map<std::string, std::string> expected{{"main.ftl", "a = 2\n"},
+                                                {"main.ftl.from-another-program", "kept before\n"}};
+    for (const Left& file : left) {
+        if (file.after)
+            expected[*file.after] = file.bytes;
+    }
+    EXPECT_EQ(dir.snapshot(), expected);
+    EXPECT_THAT(swept.removed, testing::UnorderedElementsAre(left[0].name, left[1].name, left[2].name));
+    ASSERT_EQ(swept.kept.size(), 1U);
+    EXPECT_EQ(swept.kept[0].file, "main.ftl");
+    EXPECT_EQ(swept.kept[0].kept, "main.ftl.from-another-program-2");
 }
 
 TEST(Files, ReadingRefusesWhatIsNotAUtf8File) {

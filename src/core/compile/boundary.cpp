@@ -437,9 +437,11 @@ Result<> ProjectBoundary::replace(const Path& path, std::string_view contents, D
 }
 
 Result<bool> ProjectBoundary::replace_if(const Path& path, std::string_view contents, Durability durability,
-                                         const StillAsSeen& still, FileDescriptor* replaced) const {
+                                         const StillAsSeen& still, std::optional<std::uint64_t> seen,
+                                         FileDescriptor* replaced) const {
     TRY_ASSIGN(const auto held, writable_folder(path));
-    return replace_file_if_at(held.opened.get(), held.below.filename(), contents, durability, path, still, replaced);
+    return replace_file_if_at(held.opened.get(), held.below.filename(), contents, durability, path, still, seen,
+                              replaced);
 }
 
 Result<StagedFile> ProjectBoundary::stage(const Path& path, std::string_view contents, Durability durability) const {
@@ -555,12 +557,21 @@ Result<> ProjectBoundary::remove_emptied_folders(const Path& folder, const std::
     return {};
 }
 
-void ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const {
+std::vector<KeptText> ProjectBoundary::remove_orphaned_temporaries_beside(const Path& path) const {
     const Result<FileDescriptor> opened = open_parent_folder(path, false);
     if (!opened)
-        return;
-    for (const std::string& name : remove_orphaned_temporaries(opened->get()))
+        return {};
+    SweptTemporaries swept = remove_orphaned_temporaries(opened->get());
+    for (const std::string& name : swept.removed)
         log_info("removed a temporary left by a process that ended file={}", display_path(path.parent_path() / name));
+    for (KeptText& kept : swept.kept) {
+        kept.file = path.parent_path() / kept.file;
+        kept.kept = path.parent_path() / kept.kept;
+        log_warning("kept another program's text that a save which ended left under its temporary's name file={} "
+                    "kept={}",
+                    display_path(kept.file), display_path(kept.kept));
+    }
+    return std::move(swept.kept);
 }
 
 StagedFile::StagedFile(std::shared_ptr<const FileDescriptor> folder, Path below, Path temporary, Path shown,

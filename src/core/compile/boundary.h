@@ -200,7 +200,8 @@ public:
     /// `replace` as `replace_file_if_at` replaces, for a file that another program may write meanwhile: whether the
     /// contents are in place.
     Result<bool> replace_if(const Path& path, std::string_view contents, Durability durability,
-                            const StillAsSeen& still, FileDescriptor* replaced = nullptr) const;
+                            const StillAsSeen& still, std::optional<std::uint64_t> seen,
+                            FileDescriptor* replaced = nullptr) const;
     /// The first step of `replace`: the contents written beside the file, to be put in place later.
     Result<StagedFile> stage(const Path& path, std::string_view contents, Durability durability) const;
     /// `stage` for a text that `print` gives piece by piece.
@@ -229,8 +230,9 @@ public:
     /// Renames a file as judged, both names; without `replace`, never onto another (`std::errc::file_exists`).
     Result<> rename(const Path& from, const Path& to, bool replace) const;
     /// Removes from the folder of the file `path` the temporaries that writes of processes that no longer run left
-    /// there, as a kill during a build does (`is_orphaned_temporary`). A folder that cannot be opened is left alone.
-    void remove_orphaned_temporaries_beside(const Path& path) const;
+    /// there, as a kill during a build does (`is_orphaned_temporary`), and gives the texts of other programs it kept
+    /// beside the files they were written to, both by their paths. A folder that cannot be opened is left alone.
+    std::vector<KeptText> remove_orphaned_temporaries_beside(const Path& path) const;
 
 private:
     /// A folder of the boundary, held open from the start, so that what its name leads to later does not matter.

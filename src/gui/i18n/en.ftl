@@ -595,6 +595,7 @@ notification-outside-change-kept-both =
 notification-outside-change-emptied = Another program emptied { $path } while you were typing. Your whole text is kept in the editor and saved in place of the emptied file.
 notification-outside-change-held-open = Another program still has { $path } open for writing, but has written nothing to it for a long while. Your typing no longer waits for it: what the file held is now in the editor with your text, and saved. If it writes more, that comes in as another change.
 notification-outside-change-after-emptying = Another program wrote { $path } after emptying it. What it wrote is now in the editor with your text, and saved.
+notification-outside-change-kept-beside = A save of { $path } ended with the program just as another program wrote the file. What the other program wrote is kept beside it as { $kept }; your text as last saved stays in { $path }. Take what you need from the other file, then delete it.
 notification-sync-keys-title = Sync Missing Keys
 notification-sync-keys-added =
     Added { NUMBER($added) ->

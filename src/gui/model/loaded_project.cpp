@@ -7,6 +7,7 @@
 #include "core/compile/outputs.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarvelin {
 namespace {
@@ -78,18 +79,20 @@ bool has_files(const LocaleSources& sources) {
 }
 
 /// Takes away the temporaries that saves killed part of the way left beside the configuration and the sources, as the
-/// compile does beside the outputs it writes.
-void sweep_temporaries(const LoadedProject& project) {
+/// compile does beside the outputs it writes, and keeps what other programs wrote that such a save left there.
+void sweep_temporaries(LoadedProject& project) {
     const ProjectBoundary boundary = project.boundary();
-    std::vector<Path> swept{project.config_path.parent_path()};
-    boundary.remove_orphaned_temporaries_beside(project.config_path);
+    std::vector<Path> swept;
+    const auto sweep_beside = [&](const Path& file) {
+        if (std::ranges::find(swept, file.parent_path()) != swept.end())
+            return;
+        swept.push_back(file.parent_path());
+        std::ranges::move(boundary.remove_orphaned_temporaries_beside(file), std::back_inserter(project.kept_texts));
+    };
+    sweep_beside(project.config_path);
     for (const LocaleSources& locale : project.sources) {
-        for (const Path& file : locale.files) {
-            if (std::ranges::find(swept, file.parent_path()) != swept.end())
-                continue;
-            swept.push_back(file.parent_path());
-            boundary.remove_orphaned_temporaries_beside(file);
-        }
+        for (const Path& file : locale.files)
+            sweep_beside(file);
     }
 }
 

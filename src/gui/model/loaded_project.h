@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/result.h"
 #include "core/compile/compiler.h"
@@ -149,6 +150,9 @@ struct LoadedProject {
     OutputDocument last_output{};
     /// The latest failure to load, compile or save.
     std::optional<std::string> last_error{};
+    /// What other programs wrote into its files while saves of a program that then ended were putting their text in
+    /// place, kept beside those files by the sweep of its opening, by their paths: for the window to tell, once.
+    std::vector<KeptText> kept_texts{};
     /// Why the configuration form's last edit did not reach the file, while the form holds it: an error until it is
     /// written, and closing the project loses it.
     std::optional<std::string> unsaved_config_edit{};

@@ -142,10 +142,10 @@ Result<> save_file(const ProjectBoundary& boundary, const Path& path, std::strin
 }
 
 Result<bool> save_file_if(const std::optional<ProjectBoundary>& boundary, const Path& path, std::string_view text,
-                          const StillAsSeen& still, FileDescriptor* replaced) {
+                          const StillAsSeen& still, std::optional<std::uint64_t> seen, FileDescriptor* replaced) {
     const Path folder = path.has_parent_path() ? path.parent_path() : Path(".");
     const ProjectBoundary within = boundary ? *boundary : ProjectBoundary::of_project(folder, {});
-    return failing_as<bool>("save", path, within.replace_if(path, text, Durability::Synced, still, replaced));
+    return failing_as<bool>("save", path, within.replace_if(path, text, Durability::Synced, still, seen, replaced));
 }
 
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension) {

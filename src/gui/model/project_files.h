@@ -18,7 +18,8 @@ Result<> save_file(const ProjectBoundary& boundary, const Path& path, std::strin
 /// `save_file` for a file that another program may write meanwhile, synced, put in place only while `still` allows,
 /// as `replace_file_if_at` puts it: whether the text is in place.
 Result<bool> save_file_if(const std::optional<ProjectBoundary>& boundary, const Path& path, std::string_view text,
-                          const StillAsSeen& still, FileDescriptor* replaced = nullptr);
+                          const StillAsSeen& still, std::optional<std::uint64_t> seen,
+                          FileDescriptor* replaced = nullptr);
 
 /// Turns what the user typed into the name of a source file; `extension` has no dot.
 Result<std::string> normalize_locale_file_name(std::string_view raw_name, std::string_view extension);

@@ -5,6 +5,7 @@
 #include "base/line_merge.h"
 #include "base/log.h"
 #include "base/parallel.h"
+#include "base/wide_hash.h"
 #include "gui/i18n/i18n.h"
 #include "gui/model/project_files.h"
 #include "gui/studio/background.h"
@@ -497,9 +498,11 @@ Result<MergedWrite> write_merged(const Path& path, const SourceDocument::SaveWor
         };
         // Recorded after the write, which the watcher reports later on the UI thread anyway: a failed attempt must
         // not make the previous, successful write look like someone else's.
+        // The file replaced is told by it from one someone wrote meanwhile, should the program end before it is judged.
+        const std::optional<std::uint64_t> seen_hash = look ? std::optional(wide_hash(seen)) : std::nullopt;
         FileDescriptor replaced;
-        Result<bool> placed = work.replace ? work.replace(text, still, &replaced)
-                                           : save_file_if(work.boundary, path, text, still, &replaced);
+        Result<bool> placed = work.replace ? work.replace(text, still, seen_hash, &replaced)
+                                           : save_file_if(work.boundary, path, text, still, seen_hash, &replaced);
         // Freeing the blocks of the text before, on every keystroke, would wait on the disk.
         if (replaced)
             let_go_later(std::make_shared<const FileDescriptor>(std::move(replaced)));

@@ -160,9 +160,10 @@ public:
         Settling settling{};
         /// Whether a file that is gone is made again.
         bool create = false;
-        /// Replaces the file with a text while `still` allows, as `replace_file_if_at` does, leaving the file replaced
-        /// open: through the boundary, or the path as given, when none is set.
-        std::function<Result<bool>(std::string_view text, const StillAsSeen& still, FileDescriptor* replaced)>
+        /// Replaces the file with a text while `still` allows, as `replace_file_if_at` does with `seen`, leaving the
+        /// file replaced open: through the boundary, or the path as given, when none is set.
+        std::function<Result<bool>(std::string_view text, const StillAsSeen& still, std::optional<std::uint64_t> seen,
+                                   FileDescriptor* replaced)>
             replace{};
     };
     /// What a save did.

@@ -346,6 +346,7 @@ void TarvelinStudio::connect_collaborators() {
         tree_view_->schedule_refresh();
         rebuild_watchers();
         update_panes();
+        tell_kept_texts();
     });
     connect(&state_, &StudioState::active_document_changed, this, [this] {
         config_views_->sync_shown_editors();
@@ -755,6 +756,22 @@ void TarvelinStudio::update_panes() {
     tree_view_->refresh();
     assistant_.projects_changed();
     sync_window_title_and_menus();
+}
+
+void TarvelinStudio::tell_kept_texts() {
+    for (const LoadedProject& open : state_.workspace.projects()) {
+        if (open.kept_texts.empty())
+            continue;
+        LoadedProject& project = *state_.project(ProjectKey(open.key));
+        const auto shown = [&](const Path& path) {
+            const std::optional<Path> below = path_below(path, project.root);
+            return display_path(below ? *below : path);
+        };
+        for (const KeptText& kept : std::exchange(project.kept_texts, {}))
+            services_.notifier->notify(kit::Tone::Warning, t("notification-outside-change-title"),
+                                       tf("notification-outside-change-kept-beside",
+                                          {{"path", shown(kept.file)}, {"kept", shown(kept.kept)}}));
+    }
 }
 
 void TarvelinStudio::set_panel_visible(bool& flag, bool visible) {

@@ -110,6 +110,8 @@ private:
     void close_everything();
     void show_database_screen(bool missing);
     void update_panes();
+    /// Tells, once, what other programs wrote that the opening of a project kept beside its files.
+    void tell_kept_texts();
     void set_panel_visible(bool& flag, bool visible);
     void switch_adjacent_tab(int step);
     void show_active_project_overview();

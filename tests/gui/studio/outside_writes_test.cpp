@@ -292,7 +292,8 @@ TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
         const auto mine = std::make_shared<const std::string>(text("a = 1x", 0));
         int writes = 0;
         SourceDocument::SaveWork work{file, std::nullopt, seen.bytes, seen.look, mine, Settling{0, 0}};
-        work.replace = [&](std::string_view bytes, const StillAsSeen& still, FileDescriptor* replaced) -> Result<bool> {
+        work.replace = [&](std::string_view bytes, const StillAsSeen& still, std::optional<std::uint64_t> seen_hash,
+                           FileDescriptor* replaced) -> Result<bool> {
             if (++writes <= test.slip_ins) {
                 std::string theirs = dir.read("main.ftl");
                 theirs.replace(theirs.find(fmt::format("x{} = 0", writes)), 6, fmt::format("x{} = theirs", writes));
@@ -300,7 +301,7 @@ TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
             }
             if (writes == test.failing)
                 return fail(TarvelinError::io(file, "Input/output error"));
-            return replace_file_if(file, bytes, Durability::Cached, still, replaced);
+            return replace_file_if(file, bytes, Durability::Cached, still, seen_hash, replaced);
         };
         const Result<SourceDocument::SaveDone> done = SourceDocument::write_over_seen(work);
         EXPECT_EQ(dir.read("main.ftl"), test.file);
@@ -324,7 +325,8 @@ TEST(SaveFaults, AWriteThatFailsOrIsOvertakenLeavesAWholeFileAndNeitherText) {
 // Another program rewrites the file in place at one of the save's calls to the disk, and the save is killed just before
 // or after one of them: the file then holds their text or the merged one, never the save's without theirs. Only a
 // write that lands as the save's text is renamed into place can be found no sooner than after it: the file replaced
-// then holds it, still on the disk beside, until the merged text takes its place.
+// then holds it, still on the disk beside, until the merged text takes its place. The next open's sweep keeps that file
+// where the user finds it, and takes every other temporary away.
 TEST(SaveFaults, AKillAtAnyCallAfterAnotherWriterSlippedInLeavesTheirTextOrBoth) {
     constexpr std::string_view kBase = "a = 1\nb = 1\n";
     constexpr std::string_view kOurs = "a = 2\nb = 1\n";
@@ -350,34 +352,42 @@ TEST(SaveFaults, AKillAtAnyCallAfterAnotherWriterSlippedInLeavesTheirTextOrBoth)
     };
     // The calls of a save undisturbed but for the slip-in, and whether it came just before the rename that puts the
     // save's text in place.
+    const auto is_the_rename = [](const DiskEvent& event) {
+        return event.call == DiskCall::Rename && event.name.ends_with("to main.ftl");
+    };
+    // The save's temporary takes the name it is exchanged under just before the exchange.
+    const auto just_before_the_rename = [&](const DiskEvent& event) {
+        return is_the_rename(event) || (event.call == DiskCall::Rename && event.name.ends_with(".tarvelin.tmp"));
+    };
+    std::size_t exchange_at = 0;
     const auto calls_of = [&](std::size_t slip_at, bool* at_the_rename = nullptr) {
         dir.write("main.ftl", kBase);
         SlipIn slip_in = slip_in_base;
         slip_in.before = slip_at;
         const DiskFaults recording(0, Fault::Eio, slip_in);
         EXPECT_TRUE(save());
-        if (at_the_rename) {
-            // A copy of the calls recorded, which outlives the statement.
-            const DiskEvent event = recording.events().at(slip_at - 1);
-            *at_the_rename = event.call == DiskCall::Rename && event.name.ends_with("to main.ftl");
-        }
+        // A copy of the calls recorded, which outlives the statement.
+        const std::vector<DiskEvent> events = recording.events();
+        if (at_the_rename)
+            *at_the_rename = just_before_the_rename(events.at(slip_at - 1));
+        else
+            exchange_at = static_cast<std::size_t>(std::ranges::find_if(events, is_the_rename) - events.begin()) + 1;
         return recording.calls();
     };
     const std::size_t undisturbed = calls_of(0);
     ASSERT_GT(undisturbed, 0U);
+    ASSERT_LE(exchange_at, undisturbed);
     EXPECT_EQ(dir.read("main.ftl"), kOurs);
     const std::string both = theirs_over(std::string(kOurs));
     // Where the file system cannot exchange two names, a change found in the file replaced is written back from it,
     // and then merged.
-    for (const std::size_t slip_at : {std::size_t{0}, std::size_t{4}}) {
+    for (const std::size_t slip_at : {std::size_t{0}, exchange_at}) {
         dir.write("main.ftl", kBase);
         SlipIn slip_in = slip_in_base;
         slip_in.before = slip_at;
-        const DiskFaults faults(4, Fault::Unsupported, slip_in);
+        const DiskFaults faults(exchange_at, Fault::Unsupported, slip_in);
         const Result<SourceDocument::SaveDone> done = save();
         ASSERT_TRUE(done) << error_text(done);
-        EXPECT_EQ(faults.events().at(3).name, fmt::format("{} to main.ftl", faults.events().at(0).name))
-            << "the call that puts the text in place";
         EXPECT_EQ(dir.read("main.ftl"), slip_at ? both : std::string(kOurs)) << "slipped in at call " << slip_at;
         EXPECT_EQ(dir.snapshot().size(), 1U) << "no temporary left";
     }
@@ -410,7 +420,25 @@ TEST(SaveFaults, AKillAtAnyCallAfterAnotherWriterSlippedInLeavesTheirTextOrBoth)
                 } else if (!(at_the_rename && now == kOurs && theirs_beside)) {
                     EXPECT_THAT(now, testing::AnyOf(theirs_over(std::string(kBase)), both)) << where;
                 }
-                for (const auto& [name, bytes] : files)
+                // The next open sweeps what the killed save left: their change stays, in the file or kept beside it,
+                // and nothing else does.
+                {
+                    const FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                    remove_orphaned_temporaries(folder.get());
+                }
+                const std::map<std::string, std::string> swept = dir.snapshot();
+                const std::string after = dir.read("main.ftl");
+                const bool in_file = after == theirs_over(std::string(kBase)) || after == both;
+                std::size_t kept = 0;
+                for (const auto& [name, bytes] : swept) {
+                    if (name == "main.ftl")
+                        continue;
+                    EXPECT_EQ(name, "main.ftl.from-another-program") << where;
+                    EXPECT_EQ(bytes, theirs_over(std::string(kBase))) << where;
+                    ++kept;
+                }
+                EXPECT_EQ(kept, at >= slip_at && !in_file ? 1U : 0U) << where << ": " << after;
+                for (const auto& [name, bytes] : swept)
                     std::filesystem::remove(dir / name);
             }
         }

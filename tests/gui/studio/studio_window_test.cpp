@@ -1,5 +1,6 @@
 #include "base/files.h"
 #include "base/text.h"
+#include "base/wide_hash.h"
 #include "core/storage/schema/store.h"
 #include "gui/kit/code_editor.h"
 #include "gui/kit/identity.h"
@@ -30,6 +31,7 @@
 #include <random>
 #include <set>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -1031,6 +1033,44 @@ TEST_F(StudioWindow, AWriterThatHoldsTheFileOpenLongWithoutWritingNoLongerHoldsB
     writer.close();
     model.lines[1] += "abc";
     EXPECT_TRUE(come_to_hold_their_write_over(model));
+}
+
+TEST_F(StudioWindow, AnotherProgramsTextThatAnEndedSaveLeftIsKeptBesideTheFileAndTold) {
+    // A save that ended just after exchanging its text with the file, into which another program had just written:
+    // the file holds the save's text, and the temporary's name, which carries the hash of what the save saw and the
+    // inode of the file the save wrote, theirs.
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    const std::string seen = dir.read("app/locales/de/main.ftl");
+    const std::string ours = seen + "mine = Meins\n";
+    const std::string theirs = seen + "theirs = Ihres\n";
+    dir.write("app/locales/de/main.ftl", ours);
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    // Any inode but the one of the file it names, which is theirs.
+    const std::string left = fmt::format("app/locales/de/.main.ftl.{}.0.{:016x}-{:016x}.tarvelin.tmp", ended,
+                                         wide_hash(seen), std::uint64_t{0});
+    dir.write(left, theirs);
+
+    open_window({dir / "app"});
+    gui->settle();
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl"), ours);
+    EXPECT_EQ(dir.read("app/locales/de/main.ftl.from-another-program"), theirs);
+    EXPECT_FALSE(path_exists(dir / left));
+    const LocaleSources& german = active().sources.at(1);
+    EXPECT_THAT(german.files, testing::ElementsAre(dir / "app/locales/de/main.ftl")) << "the kept file is no source";
+    ASSERT_EQ(recorded.notes.size(), 1U) << testing::PrintToString(recorded.notes);
+    EXPECT_EQ(recorded.notes[0],
+              "Changed Elsewhere Too: A save of locales/de/main.ftl ended with the program just as another program "
+              "wrote the file. What the other program wrote is kept beside it as "
+              "locales/de/main.ftl.from-another-program; your text as last saved stays in locales/de/main.ftl. Take "
+              "what you need from the other file, then delete it.");
+    // Told once: the window's later changes of its projects say nothing more of it.
+    gui->click(row_of(dir / "app/locales/de/main.ftl"));
+    gui->settle();
+    EXPECT_EQ(recorded.notes.size(), 1U) << testing::PrintToString(recorded.notes);
 }
 
 TEST_F(StudioWindow, KeysTypedWhileASaveTakesInAnotherProgramsChangeLandWhereTyped) {
