@@ -85,6 +85,11 @@ public:
     const std::vector<TreeDescriptor>& build(const WorkspaceModel& model, const TreeGlossaries& glossaries = {});
     /// How many projects the last build made rows for afresh.
     std::size_t rebuilt() const { return rebuilt_; }
+    /// The projects whose rows the last build made other than the build before it did.
+    const std::vector<ProjectKey>& changed() const { return changed_; }
+    /// Whether the last build changed more than the rows of single projects: a workspace's rows, or which projects
+    /// the tree lists and where. The first build does.
+    bool reshaped() const { return reshaped_; }
 
     /// Everything a project's rows are made of: when it is as it was, so are they.
     struct Inputs {
@@ -112,6 +117,10 @@ private:
     std::map<ProjectKey, Kept> kept_;
     std::vector<TreeDescriptor> tree_;
     std::size_t rebuilt_ = 0;
+    std::vector<ProjectKey> changed_;
+    /// The last build's rows without those of each project, to tell a reshaped tree by.
+    std::optional<std::vector<TreeDescriptor>> outline_;
+    bool reshaped_ = true;
 };
 
 } // namespace tarvelin

@@ -99,7 +99,7 @@ TEST_F(TreeModel, ClosingAProjectLeavesTheOthersFoldersAsTheyWere) {
 }
 
 // A refresh that finds every row as it was leaves the rows alone, folders as they were left included; one after a
-// project changed shows the change.
+// project changed shows the change, making again the rows of that project alone.
 TEST_F(TreeModel, ARefreshMakesTheRowsAgainOnlyWhenAProjectChanged) {
     open_first_and_second();
     tree.set_expanded(id_of(TreeNodeKind::Locale, dir / "second", "de"), false);
@@ -107,11 +107,17 @@ TEST_F(TreeModel, ARefreshMakesTheRowsAgainOnlyWhenAProjectChanged) {
     tree.refresh_tree();
     EXPECT_FALSE(tree.changed());
     EXPECT_EQ(tree.dump(), before);
+    // A build that lands with the files the rows list already.
+    compile(*state.workspace.find(state.workspace.projects()[0].key));
+    tree.refresh_tree();
+    EXPECT_FALSE(tree.changed());
+    EXPECT_EQ(tree.made(), 0U);
 
     dir.write("second/locales/de/more.ftl", "more = Mehr\n");
     must(state.workspace.find(state.workspace.projects()[1].key)->reload());
     tree.refresh_tree();
     EXPECT_TRUE(tree.changed());
+    EXPECT_EQ(tree.made(), 8U) << "the rows of the second project";
     EXPECT_EQ(tree.dump(), R"(- first
   + en-US (source)
       main.ftl
