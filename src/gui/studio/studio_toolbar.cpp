@@ -52,35 +52,45 @@ void ProjectTabBar::update() {
         if (&project == active_project)
             active = static_cast<int>(i);
         shown.push_back({project.key, labels[i], project.root.native(), status_look(project.status()),
-                         holds_.is_project_ai_running(project.config_path)});
+                         holds_.is_project_ai_running(project.config_path), &project == active_project});
     }
-    // Every edit of any project updates the bar: making each of a hundred tabs again and measuring them was most of it.
-    if (shown_ && shown_->first == shown && shown_->second == active)
-        return;
-    Elements tabs;
-    for (std::size_t i = 0; i < projects.size(); ++i) {
-        const LoadedProject& project = projects[i];
-        const bool is_active = active == static_cast<int>(i);
-        const bool held = shown[i].held;
-        const StatusLook look = shown[i].look;
-        const std::string id = "toolbar.project-tab." + std::to_string(i);
-        const ProjectKey key = project.key;
-        const std::string label = shown_line(labels[i], kShownTabName);
-        tabs.push_back(
-            strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
-                       text(label), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
-                       icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", label}}))
-                           .id(id + ".close")
-                           .on_click([this, key] { handlers_.close_tab(key); })},
-                      is_active)
-                .id(id)
-                .tooltip(tf("tooltip-toolbar-project-tab",
-                            {{"name", shown_line(labels[i], kShownTabTooltip)},
-                             {"path", shown_line(abbreviate_home(project.root), kShownTabTooltip, LineCut::Middle)}}))
-                .on_click([this, key] { handlers_.switch_tab(key); }));
+    // Every edit of any project updates the bar: making each of a hundred tabs again and measuring them was most of
+    // it. So only the tabs that look different are made again, unless the projects themselves changed.
+    const bool same_projects =
+        shown_ && shown_->size() == shown.size() &&
+        std::ranges::equal(*shown_, shown, [](const Shown& a, const Shown& b) { return a.key == b.key; });
+    if (same_projects) {
+        std::vector<std::pair<int, Element>> changed;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (!((*shown_)[i] == shown[i]))
+                changed.emplace_back(static_cast<int>(i), tab(i, shown[i]));
+        if (!changed.empty())
+            replace_tabs(std::move(changed), active);
+    } else {
+        Elements tabs;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            tabs.push_back(tab(i, shown[i]));
+        set_tabs(std::move(tabs), active);
     }
-    set_tabs(std::move(tabs), active);
-    shown_.emplace(std::move(shown), active);
+    shown_ = std::move(shown);
+}
+
+Element ProjectTabBar::tab(std::size_t position, const Shown& shown) const {
+    const std::string id = "toolbar.project-tab." + std::to_string(position);
+    const ProjectKey key = shown.key;
+    const std::string label = shown_line(shown.label, kShownTabName);
+    const StatusLook look = shown.look;
+    return strip_tab({shown.held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
+                      text(label), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(shown.held),
+                      icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", label}}))
+                          .id(id + ".close")
+                          .on_click([this, key] { handlers_.close_tab(key); })},
+                     shown.active)
+        .id(id)
+        .tooltip(tf("tooltip-toolbar-project-tab",
+                    {{"name", shown_line(shown.label, kShownTabTooltip)},
+                     {"path", shown_line(abbreviate_home(Path(shown.root)), kShownTabTooltip, LineCut::Middle)}}))
+        .on_click([this, key] { handlers_.switch_tab(key); });
 }
 
 Menu ProjectTabBar::overflow_menu(const std::vector<int>& hidden) const {
