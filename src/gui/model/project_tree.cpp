@@ -230,7 +230,7 @@ private:
 /// inputs are as they were, and the inputs of the rows made afresh are kept there.
 class TreeBuilder {
 public:
-    using Kept = std::map<ProjectKey, ProjectTreeRows::Kept>;
+    using Kept = std::map<ProjectKey, ProjectTreeRows::Kept, BySpelling>;
 
     TreeBuilder(const WorkspaceModel& model, const TreeGlossaries& glossaries, Kept* kept = nullptr)
         : model_(model),
@@ -263,12 +263,14 @@ private:
     void add_project(Descriptors& rows, const ProjectKey& key, bool in_workspace) {
         if (const auto position = positions_.find(key); position != positions_.end())
             add_project(rows, model_.projects()[position->second], in_workspace);
+        else if (const LoadedProject* project = model_.find(key))
+            add_project(rows, *project, in_workspace);
     }
 
     void add_project(Descriptors& rows, const LoadedProject& project, bool in_workspace) {
         if (!placed_.insert(project.key).second)
             return;
-        const std::size_t position = positions_.at(project.key);
+        const auto position = static_cast<std::size_t>(&project - model_.projects().data());
         const ProjectRows made(project, labels_[position], position, active_ == &project);
         const std::span<const TreeGlossary> glossaries = glossaries_of(glossaries_.of_project, project.key);
         if (!kept_) {
@@ -342,8 +344,8 @@ private:
     Kept* kept_;
     const std::vector<std::string>& labels_;
     const LoadedProject* active_;
-    std::map<ProjectKey, std::size_t> positions_;
-    std::set<ProjectKey> placed_;
+    std::map<ProjectKey, std::size_t, BySpelling> positions_;
+    std::set<ProjectKey, BySpelling> placed_;
     std::size_t rebuilt_ = 0;
     std::vector<ProjectKey> changed_;
 };

@@ -76,6 +76,12 @@ struct TreeGlossaries {
 /// The sidebar's top-level rows: workspaces with their members, then the remaining projects.
 std::vector<TreeDescriptor> build_tree_descriptors(const WorkspaceModel& model, const TreeGlossaries& glossaries = {});
 
+/// Orders projects by how their keys are spelt, which is one spelling for each open project: comparing the paths part
+/// by part, as keys compare, was most of a build of a hundred projects' rows.
+struct BySpelling {
+    bool operator()(const ProjectKey& a, const ProjectKey& b) const { return a.path().native() < b.path().native(); }
+};
+
 /// Builds the rows as `build_tree_descriptors` does, keeping each project's for the next build, which makes again
 /// only those of the projects whose rows would differ: a file changed in one member of a workspace of 30 projects
 /// costs the rows of that member.
@@ -114,7 +120,7 @@ public:
     };
 
 private:
-    std::map<ProjectKey, Kept> kept_;
+    std::map<ProjectKey, Kept, BySpelling> kept_;
     std::vector<TreeDescriptor> tree_;
     std::size_t rebuilt_ = 0;
     std::vector<ProjectKey> changed_;
