@@ -45,33 +45,51 @@ void ProjectTabBar::update() {
     const LoadedProject* active_project = state_.workspace.active_project();
     const auto& projects = state_.workspace.projects();
     const std::vector<std::string>& labels = state_.workspace.project_labels();
-    std::vector<Shown> shown;
-    shown.reserve(projects.size());
-    for (std::size_t i = 0; i < projects.size(); ++i) {
-        const LoadedProject& project = projects[i];
-        if (&project == active_project)
+    for (std::size_t i = 0; i < projects.size(); ++i)
+        if (&projects[i] == active_project)
             active = static_cast<int>(i);
-        shown.push_back({project.key, labels[i], project.root.native(), status_look(project.status()),
-                         holds_.is_project_ai_running(project.config_path), &project == active_project});
-    }
-    // Every edit of any project updates the bar: making each of a hundred tabs again and measuring them was most of
-    // it. So only the tabs that look different are made again, unless the projects themselves changed.
+    const auto now = [&](std::size_t i) {
+        const LoadedProject& project = projects[i];
+        return Shown{project.key,
+                     labels[i],
+                     project.root.native(),
+                     status_look(project.status()),
+                     holds_.is_project_ai_running(project.config_path),
+                     &project == active_project};
+    };
+    // Every step of a build of any project updates the bar: making each of a hundred tabs again and measuring them
+    // was most of it. So each tab is compared in place, and only those that look different are made again, unless
+    // the projects themselves changed.
+    const auto still = [&](const Shown& shown, std::size_t i) {
+        const LoadedProject& project = projects[i];
+        const StatusLook look = status_look(project.status());
+        return shown.label == labels[i] && shown.root == project.root.native() && shown.look.icon == look.icon &&
+               shown.look.tone == look.tone && shown.held == holds_.is_project_ai_running(project.config_path) &&
+               shown.active == (&project == active_project);
+    };
     const bool same_projects =
-        shown_ && shown_->size() == shown.size() &&
-        std::ranges::equal(*shown_, shown, [](const Shown& a, const Shown& b) { return a.key == b.key; });
+        shown_ && std::ranges::equal(*shown_, projects, [](const Shown& shown, const LoadedProject& project) {
+            return shown.key == project.key;
+        });
     if (same_projects) {
         std::vector<std::pair<int, Element>> changed;
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            if (!((*shown_)[i] == shown[i]))
-                changed.emplace_back(static_cast<int>(i), tab(i, shown[i]));
+        for (std::size_t i = 0; i < projects.size(); ++i) {
+            if (still((*shown_)[i], i))
+                continue;
+            (*shown_)[i] = now(i);
+            changed.emplace_back(static_cast<int>(i), tab(i, (*shown_)[i]));
+        }
         if (!changed.empty())
             replace_tabs(std::move(changed), active);
-    } else {
-        Elements tabs;
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            tabs.push_back(tab(i, shown[i]));
-        set_tabs(std::move(tabs), active);
+        return;
     }
+    std::vector<Shown> shown;
+    Elements tabs;
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        shown.push_back(now(i));
+        tabs.push_back(tab(i, shown.back()));
+    }
+    set_tabs(std::move(tabs), active);
     shown_ = std::move(shown);
 }
 

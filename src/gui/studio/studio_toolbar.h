@@ -39,11 +39,6 @@ private:
         StatusLook look;
         bool held = false;
         bool active = false;
-
-        bool operator==(const Shown& other) const {
-            return key == other.key && label == other.label && root == other.root && look.icon == other.look.icon &&
-                   look.tone == other.look.tone && held == other.held && active == other.active;
-        }
     };
 
     kit::Menu overflow_menu(const std::vector<int>& hidden) const;
