@@ -46,8 +46,9 @@ std::optional<std::string> find_under(const TreeDescriptor& row, const Matches& 
 
 } // namespace
 
-const std::vector<kit::TreeItem>& ProjectTreeModel::refresh_tree() {
-    list_glossaries();
+const std::vector<kit::TreeItem>& ProjectTreeModel::refresh_tree(Listing listing) {
+    if (listing == Listing::Again)
+        list_glossaries();
     built_ = &descriptors_.build(state_.workspace, glossaries_);
     // An edit of one project refreshes the tree a few times, most of them finding every row as it was: making the
     // rows of a hundred projects again each time, and the widget's with them, was most of the edit's work. So only

@@ -25,8 +25,11 @@ class ProjectTreeModel {
 public:
     ProjectTreeModel(StudioState& state, Navigator& navigator);
 
+    /// Whether a refresh lists the glossaries again first, or shows them as last listed: a change that cannot have
+    /// touched the store's glossaries, such as a build landing, costs no listing.
+    enum class Listing { Again, AsListed };
     /// Builds the rows afresh, opening folders as they were left.
-    const std::vector<kit::TreeItem>& refresh_tree();
+    const std::vector<kit::TreeItem>& refresh_tree(Listing listing = Listing::Again);
     /// Whether the last `refresh_tree` found other rows than the one before it.
     bool changed() const { return changed_; }
     const TreeRow* row(const std::string& id) const;
