@@ -32,6 +32,9 @@ TabStrip::TabStrip(QWidget* parent, TabStripOptions options)
       overflow_(new View(this)) {
     identify(this, options_.identity);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A tab that measures itself again, as after a change of font, asks its parent for a layout: the row stands the
+    // tabs again, as one view of them all did.
+    row_->installEventFilter(this);
     const Identity& button = options_.overflow_button;
     overflow_->set_content(row({icon_button(Icon::ChevronRight, button.tooltip)
                                     .id(button.id, button.name)
@@ -78,6 +81,12 @@ QSize TabStrip::sizeHint() const {
     for (const View* tab : tabs_)
         width += tab->sizeHint().width();
     return {width + kTabGap * std::max(0, static_cast<int>(tabs_.size()) - 1), kTabHeight + 4};
+}
+
+bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == row_ && event->type() == QEvent::LayoutRequest)
+        arrange();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabStrip::resizeEvent(QResizeEvent*) {
