@@ -68,11 +68,8 @@ std::span<const TreeGlossary> glossaries_of(const std::map<Key, std::vector<Tree
 /// Makes the rows of one project.
 class ProjectRows {
 public:
-    ProjectRows(const WorkspaceModel& model, const LoadedProject& project)
-        : project_(project),
-          label_(model.project_label(project)),
-          position_(model.project_index(project.key).value()),
-          active_(model.active_project() == &project) {}
+    ProjectRows(const LoadedProject& project, std::string label, std::size_t position, bool active)
+        : project_(project), label_(std::move(label)), position_(position), active_(active) {}
 
     ProjectTreeRows::Inputs inputs(std::span<const TreeGlossary> glossaries, bool in_workspace) const {
         return {.label = label_,
@@ -233,10 +230,19 @@ private:
 /// inputs are as they were, and the inputs of the rows made afresh are kept there.
 class TreeBuilder {
 public:
-    using Kept = std::map<ProjectKey, ProjectTreeRows::Kept>;
+    using Kept = std::map<ProjectKey, ProjectTreeRows::Kept, BySpelling>;
 
     TreeBuilder(const WorkspaceModel& model, const TreeGlossaries& glossaries, Kept* kept = nullptr)
-        : model_(model), glossaries_(glossaries), kept_(kept) {}
+        : model_(model),
+          glossaries_(glossaries),
+          kept_(kept),
+          labels_(model.project_labels()),
+          active_(model.active_project()) {
+        // Each project's position and label are looked up once here: asked of the model for each project in turn,
+        // every lookup walked all of them.
+        for (std::size_t position = 0; position < model.projects().size(); ++position)
+            positions_.emplace(model.projects()[position].key, position);
+    }
 
     Descriptors build() && {
         Descriptors rows;
@@ -251,12 +257,21 @@ public:
     }
 
     std::size_t rebuilt() const { return rebuilt_; }
+    std::vector<ProjectKey> changed() && { return std::move(changed_); }
 
 private:
+    void add_project(Descriptors& rows, const ProjectKey& key, bool in_workspace) {
+        if (const auto position = positions_.find(key); position != positions_.end())
+            add_project(rows, model_.projects()[position->second], in_workspace);
+        else if (const LoadedProject* project = model_.find(key))
+            add_project(rows, *project, in_workspace);
+    }
+
     void add_project(Descriptors& rows, const LoadedProject& project, bool in_workspace) {
         if (!placed_.insert(project.key).second)
             return;
-        const ProjectRows made(model_, project);
+        const auto position = static_cast<std::size_t>(&project - model_.projects().data());
+        const ProjectRows made(project, labels_[position], position, active_ == &project);
         const std::span<const TreeGlossary> glossaries = glossaries_of(glossaries_.of_project, project.key);
         if (!kept_) {
             rows.push_back(made.build(glossaries, in_workspace));
@@ -268,8 +283,12 @@ private:
             return;
         }
         ++rebuilt_;
+        TreeDescriptor row = made.build(glossaries, in_workspace);
+        // A compile makes a new report of the same files: rows made again as they were change nothing shown.
+        if (found == kept_->end() || found->second.rows != row)
+            changed_.push_back(project.key);
         (*kept_)[project.key] = {made.inputs(glossaries, in_workspace), {}};
-        rows.push_back(made.build(glossaries, in_workspace));
+        rows.push_back(std::move(row));
     }
 
     void add_workspace(Descriptors& rows, std::size_t position) {
@@ -280,7 +299,7 @@ private:
             row.expanded = false;
         } else {
             for (const ProjectKey& member : workspace.members)
-                add_project(row.children, *model_.find(member), true);
+                add_project(row.children, member, true);
             if (row.children.empty())
                 return;
             add_workspace_glossaries(row.children, position);
@@ -323,9 +342,33 @@ private:
     const WorkspaceModel& model_;
     const TreeGlossaries& glossaries_;
     Kept* kept_;
-    std::set<ProjectKey> placed_;
+    const std::vector<std::string>& labels_;
+    const LoadedProject* active_;
+    std::map<ProjectKey, std::size_t, BySpelling> positions_;
+    std::set<ProjectKey, BySpelling> placed_;
     std::size_t rebuilt_ = 0;
+    std::vector<ProjectKey> changed_;
 };
+
+/// The rows without those of each project, which stand there by their key alone: equal for two builds when nothing
+/// but the rows of single projects changed between them.
+Descriptors outline_of(const Descriptors& tree) {
+    const auto stand_in = [](const TreeDescriptor& row) {
+        return row.node.kind == Project
+                   ? TreeDescriptor{.key = row.key, .node = row.node}
+                   : TreeDescriptor{row.key, row.stable_key, row.label, row.node, row.expanded, {}};
+    };
+    Descriptors outline;
+    outline.reserve(tree.size());
+    for (const TreeDescriptor& row : tree) {
+        TreeDescriptor& shown = outline.emplace_back(stand_in(row));
+        if (row.node.kind == Project)
+            continue;
+        for (const TreeDescriptor& child : row.children)
+            shown.children.push_back(child.node.kind == Project ? stand_in(child) : child);
+    }
+    return outline;
+}
 
 } // namespace
 
@@ -348,6 +391,10 @@ const std::vector<TreeDescriptor>& ProjectTreeRows::build(const WorkspaceModel& 
     TreeBuilder builder(model, glossaries, &kept_);
     tree_ = std::move(builder).build();
     rebuilt_ = builder.rebuilt();
+    changed_ = std::move(builder).changed();
+    Descriptors outline = outline_of(tree_);
+    reshaped_ = outline != outline_;
+    outline_ = std::move(outline);
     return tree_;
 }
 

@@ -76,6 +76,12 @@ struct TreeGlossaries {
 /// The sidebar's top-level rows: workspaces with their members, then the remaining projects.
 std::vector<TreeDescriptor> build_tree_descriptors(const WorkspaceModel& model, const TreeGlossaries& glossaries = {});
 
+/// Orders projects by how their keys are spelt, which is one spelling for each open project: comparing the paths part
+/// by part, as keys compare, was most of a build of a hundred projects' rows.
+struct BySpelling {
+    bool operator()(const ProjectKey& a, const ProjectKey& b) const { return a.path().native() < b.path().native(); }
+};
+
 /// Builds the rows as `build_tree_descriptors` does, keeping each project's for the next build, which makes again
 /// only those of the projects whose rows would differ: a file changed in one member of a workspace of 30 projects
 /// costs the rows of that member.
@@ -85,6 +91,11 @@ public:
     const std::vector<TreeDescriptor>& build(const WorkspaceModel& model, const TreeGlossaries& glossaries = {});
     /// How many projects the last build made rows for afresh.
     std::size_t rebuilt() const { return rebuilt_; }
+    /// The projects whose rows the last build made other than the build before it did.
+    const std::vector<ProjectKey>& changed() const { return changed_; }
+    /// Whether the last build changed more than the rows of single projects: a workspace's rows, or which projects
+    /// the tree lists and where. The first build does.
+    bool reshaped() const { return reshaped_; }
 
     /// Everything a project's rows are made of: when it is as it was, so are they.
     struct Inputs {
@@ -109,9 +120,13 @@ public:
     };
 
 private:
-    std::map<ProjectKey, Kept> kept_;
+    std::map<ProjectKey, Kept, BySpelling> kept_;
     std::vector<TreeDescriptor> tree_;
     std::size_t rebuilt_ = 0;
+    std::vector<ProjectKey> changed_;
+    /// The last build's rows without those of each project, to tell a reshaped tree by.
+    std::optional<std::vector<TreeDescriptor>> outline_;
+    bool reshaped_ = true;
 };
 
 } // namespace tarvelin

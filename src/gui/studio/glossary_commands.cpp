@@ -41,6 +41,9 @@ TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const Glossar
     Result<TranslationStore> store = open_store();
     if (!store)
         return listed;
+    // One read of them all: each query alone takes the store's read lock and gives it back, a hundred times for a
+    // workspace of a hundred projects.
+    (void)store->database().execute_script("BEGIN");
     StringSet workspace_roots;
     for (const auto& [key, root] : owners.workspaces) {
         workspace_roots.insert(canonicalize_project_root(root));
@@ -60,6 +63,7 @@ TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const Glossar
                 {glossary.id, glossary.name,
                  glossary.workspace_root && workspace_roots.contains(*glossary.workspace_root)});
     }
+    (void)store->database().execute_script("COMMIT");
     return listed;
 }
 

@@ -8,20 +8,75 @@ using enum TreeNodeKind;
 
 ProjectTreeModel::ProjectTreeModel(StudioState& state, Navigator& navigator) : state_(state), navigator_(navigator) {}
 
-const std::vector<kit::TreeItem>& ProjectTreeModel::refresh_tree() {
-    list_glossaries();
-    const std::vector<TreeDescriptor>& built = descriptors_.build(state_.workspace, glossaries_);
+namespace {
+
+/// Where the rows of `key` stand: their place among the top rows, and among a workspace's if they are there.
+std::optional<std::pair<std::size_t, std::optional<std::size_t>>> place_of(const std::vector<TreeDescriptor>& tree,
+                                                                           const ProjectKey& key) {
+    const auto is_project = [&](const TreeDescriptor& row) {
+        return row.node.kind == TreeNodeKind::Project && row.node.project == key;
+    };
+    for (std::size_t top = 0; top < tree.size(); ++top) {
+        if (is_project(tree[top]))
+            return std::pair(top, std::nullopt);
+        if (tree[top].node.kind != TreeNodeKind::Workspace)
+            continue;
+        const std::vector<TreeDescriptor>& members = tree[top].children;
+        if (const auto found = std::ranges::find_if(members, is_project); found != members.end())
+            return std::pair(top, static_cast<std::size_t>(found - members.begin()));
+    }
+    return std::nullopt;
+}
+
+template <class Rows>
+auto& at(Rows& rows, const std::pair<std::size_t, std::optional<std::size_t>>& place) {
+    return place.second ? rows[place.first].children[*place.second] : rows[place.first];
+}
+
+/// The key of the first row at or under `row` whose node `matches`.
+template <class Matches>
+std::optional<std::string> find_under(const TreeDescriptor& row, const Matches& matches) {
+    if (matches(row.node))
+        return row.key;
+    for (const TreeDescriptor& child : row.children)
+        if (std::optional<std::string> found = find_under(child, matches))
+            return found;
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::vector<kit::TreeItem>& ProjectTreeModel::refresh_tree(Listing listing) {
+    if (listing == Listing::Again)
+        list_glossaries();
+    built_ = &descriptors_.build(state_.workspace, glossaries_);
     // An edit of one project refreshes the tree a few times, most of them finding every row as it was: making the
-    // rows of a hundred projects again each time, and the widget's with them, was most of the edit's work.
-    changed_ = made_of_ != built;
-    if (!changed_)
+    // rows of a hundred projects again each time, and the widget's with them, was most of the edit's work. So only
+    // the rows of the projects that look different are made again, unless the tree around them changed.
+    changed_ = descriptors_.reshaped() || !descriptors_.changed().empty();
+    made_ = 0;
+    if (descriptors_.reshaped()) {
+        rows_.clear();
+        items_.clear();
+        for (const TreeDescriptor& descriptor : *built_)
+            items_.push_back(item_of(descriptor));
         return items_;
-    rows_.clear();
-    items_.clear();
-    for (const TreeDescriptor& descriptor : built)
-        add(descriptor, items_);
-    made_of_ = built;
+    }
+    for (const ProjectKey& key : descriptors_.changed()) {
+        const auto place = place_of(*built_, key);
+        if (!place)
+            continue;
+        kit::TreeItem& item = at(items_, *place);
+        forget_rows(item);
+        item = item_of(at(*built_, *place));
+    }
     return items_;
+}
+
+void ProjectTreeModel::forget_rows(const kit::TreeItem& item) {
+    rows_.erase(item.id);
+    for (const kit::TreeItem& child : item.children)
+        forget_rows(child);
 }
 
 void ProjectTreeModel::list_glossaries() {
@@ -42,7 +97,8 @@ void ProjectTreeModel::list_glossaries() {
                                  });
 }
 
-void ProjectTreeModel::add(const TreeDescriptor& descriptor, std::vector<kit::TreeItem>& items) {
+kit::TreeItem ProjectTreeModel::item_of(const TreeDescriptor& descriptor) {
+    ++made_;
     // Names of projects and files come from the project: they are shown as one line, written out.
     const std::string label = shown_text(descriptor.label);
     rows_[descriptor.key] = {descriptor.node, descriptor.stable_key, label};
@@ -50,9 +106,10 @@ void ProjectTreeModel::add(const TreeDescriptor& descriptor, std::vector<kit::Tr
     if (const auto remembered = tree_expanded_.find(descriptor.stable_key);
         !descriptor.stable_key.empty() && remembered != tree_expanded_.end())
         item.expanded = remembered->second;
+    item.children.reserve(descriptor.children.size());
     for (const TreeDescriptor& child : descriptor.children)
-        add(child, item.children);
-    items.push_back(std::move(item));
+        item.children.push_back(item_of(child));
+    return item;
 }
 
 const TreeRow* ProjectTreeModel::row(const std::string& id) const {
@@ -167,39 +224,33 @@ void ProjectTreeModel::handle_tree_selection(const std::string& id) {
 }
 
 std::optional<std::string> ProjectTreeModel::find_tree_id_for_active_doc() const {
-    const auto find = [&](auto matches) -> std::optional<std::string> {
-        for (const auto& [id, each] : rows_) {
-            if (matches(each.node))
-                return id;
-        }
+    if (!built_)
         return std::nullopt;
-    };
-    if (const LoadedWorkspace* workspace = state_.workspace.active_workspace())
-        return find([&](const TreeNode& node) { return node.kind == Workspace && node.workspace == workspace->key; });
+    if (const LoadedWorkspace* workspace = state_.workspace.active_workspace()) {
+        for (const TreeDescriptor& row : *built_)
+            if (row.node.kind == Workspace && row.node.workspace == workspace->key)
+                return row.key;
+        return std::nullopt;
+    }
     const LoadedProject* project = state_.workspace.active_project();
-    if (!project)
+    const auto place = project ? place_of(*built_, project->key) : std::nullopt;
+    if (!place)
         return std::nullopt;
-    const auto in_project = [&](TreeNodeKind kind) {
-        return [&, kind](const TreeNode& node) { return node.kind == kind && node.project == project->key; };
-    };
+    // Only the shown project's rows are looked through, which are all of its rows.
+    const TreeDescriptor& rows = at(*built_, *place);
+    const auto find = [&](auto matches) { return find_under(rows, matches); };
     if (const auto* source = project->shown<SourceFileDocument>();
         source && source->path.filename() != "tarvelin.toml") {
-        return find([&](const TreeNode& node) {
-            return node.kind == SourceFile && node.project == project->key && same_path(node.path, source->path);
-        });
+        return find(
+            [&](const TreeNode& node) { return node.kind == SourceFile && same_path(node.path, source->path); });
     }
-    if (const auto* output = project->shown<OutputDocument>()) {
-        return find([&](const TreeNode& node) {
-            return node.kind == OutputFile && node.project == project->key && node.output == *output;
-        });
-    }
+    if (const auto* output = project->shown<OutputDocument>())
+        return find([&](const TreeNode& node) { return node.kind == OutputFile && node.output == *output; });
     // A glossary the tree does not list has no row: the project's would stand for its overview.
-    if (const auto* glossary = project->shown<GlossaryDocument>()) {
-        return find([&](const TreeNode& node) {
-            return node.kind == Glossary && node.project == project->key && node.glossary_id == glossary->glossary_id;
-        });
-    }
-    return find(in_project(Project));
+    if (const auto* glossary = project->shown<GlossaryDocument>())
+        return find(
+            [&](const TreeNode& node) { return node.kind == Glossary && node.glossary_id == glossary->glossary_id; });
+    return rows.key;
 }
 
 void ProjectTreeModel::forget(const ProjectKey& key) {

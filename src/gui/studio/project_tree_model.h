@@ -25,8 +25,11 @@ class ProjectTreeModel {
 public:
     ProjectTreeModel(StudioState& state, Navigator& navigator);
 
+    /// Whether a refresh lists the glossaries again first, or shows them as last listed: a change that cannot have
+    /// touched the store's glossaries, such as a build landing, costs no listing.
+    enum class Listing { Again, AsListed };
     /// Builds the rows afresh, opening folders as they were left.
-    const std::vector<kit::TreeItem>& refresh_tree();
+    const std::vector<kit::TreeItem>& refresh_tree(Listing listing = Listing::Again);
     /// Whether the last `refresh_tree` found other rows than the one before it.
     bool changed() const { return changed_; }
     const TreeRow* row(const std::string& id) const;
@@ -53,8 +56,14 @@ public:
     /// The rows, one per line, indented by depth, with "+" for an open folder and "-" for a closed one.
     std::string dump() const;
 
+    /// How many rows the last `refresh_tree` made again.
+    std::size_t made() const { return made_; }
+
 private:
-    void add(const TreeDescriptor& descriptor, std::vector<kit::TreeItem>& items);
+    /// The item of `descriptor` and those below it, each row noted in `rows_`.
+    kit::TreeItem item_of(const TreeDescriptor& descriptor);
+    /// Drops the rows of `item` and those below it from `rows_`.
+    void forget_rows(const kit::TreeItem& item);
     /// Lists the glossaries again in the background, once the listing under way is done if there is one.
     void list_glossaries();
 
@@ -66,9 +75,10 @@ private:
     /// By stable key.
     std::map<std::string, bool> tree_expanded_;
     std::vector<kit::TreeItem> items_;
-    /// What `items_` and `rows_` were made of.
-    std::optional<std::vector<TreeDescriptor>> made_of_;
+    /// What `items_` and `rows_` were made of, kept by `descriptors_`.
+    const std::vector<TreeDescriptor>* built_ = nullptr;
     bool changed_ = true;
+    std::size_t made_ = 0;
     /// As last listed: the rows show them until a listing finds others.
     TreeGlossaries glossaries_;
     TaskHandle listing_;

@@ -76,17 +76,17 @@ ProjectTreeView::ProjectTreeView(QWidget* parent, StudioState& state, ProjectTre
     refresh_tree();
 }
 
-void ProjectTreeView::schedule_refresh() {
-    if (std::exchange(refresh_pending_, true))
+void ProjectTreeView::schedule_refresh(ProjectTreeModel::Listing listing) {
+    using enum ProjectTreeModel::Listing;
+    const bool pending = refresh_pending_.has_value();
+    refresh_pending_ = refresh_pending_ == Again || listing == Again ? Again : AsListed;
+    if (pending)
         return;
-    QTimer::singleShot(0, this, [this] {
-        refresh_pending_ = false;
-        refresh_tree();
-    });
+    QTimer::singleShot(0, this, [this] { refresh_tree(*std::exchange(refresh_pending_, std::nullopt)); });
 }
 
-void ProjectTreeView::refresh_tree() {
-    if (const std::vector<TreeItem>& items = model_.refresh_tree(); model_.changed())
+void ProjectTreeView::refresh_tree(ProjectTreeModel::Listing listing) {
+    if (const std::vector<TreeItem>& items = model_.refresh_tree(listing); model_.changed())
         tree_->set_items(items);
     select_active_document();
     refresh();

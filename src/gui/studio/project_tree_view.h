@@ -16,8 +16,9 @@ class ProjectTreeView : public kit::View {
 public:
     ProjectTreeView(QWidget* parent, StudioState& state, ProjectTreeModel& model, const ProjectHolds& holds);
 
-    /// Rebuilds the rows soon; several requests in one turn of the event loop rebuild once.
-    void schedule_refresh();
+    /// Rebuilds the rows soon; several requests in one turn of the event loop rebuild once, listing the glossaries
+    /// again if any of them asks to.
+    void schedule_refresh(ProjectTreeModel::Listing listing = ProjectTreeModel::Listing::Again);
     /// Selects the row of what the centre pane shows, without rebuilding, if that is another document than the one
     /// the selection last followed, or nothing is selected.
     void select_active_document();
@@ -30,7 +31,7 @@ protected:
     kit::Element build() override;
 
 private:
-    void refresh_tree();
+    void refresh_tree(ProjectTreeModel::Listing listing = ProjectTreeModel::Listing::Again);
     /// Selects `shown`, the row of the shown document, and remembers it as the one followed.
     void follow(std::optional<std::string> shown);
     void fill_row(kit::Element& line, const kit::TreeItem& item, bool selected) const;
@@ -41,7 +42,7 @@ private:
     kit::Tree* tree_;
     /// Looks again while the "Watcher paused" banner shows, since the quiet time ends without an event.
     QTimer banner_timer_;
-    bool refresh_pending_ = false;
+    std::optional<ProjectTreeModel::Listing> refresh_pending_;
     /// The row of the shown document when the selection last followed it.
     std::optional<std::string> followed_;
 };

@@ -67,6 +67,7 @@ void ProjectWatcher::rebuild_watchers(const std::vector<WatchedProject>& project
     // Every edit reaches here: among many projects, listing each one's folders again was most of its cost.
     if (!watch_lost_ && projects == rebuilt_for_ && existed == existed_)
         return;
+    ++listings_;
     rebuilt_for_ = projects;
     existed_ = std::move(existed);
     watch_lost_ = false;
@@ -191,8 +192,11 @@ void ProjectWatcher::read_events() {
             const Watch source = watch->second;
             const Path path = event->len > 0 ? source.path / event->name : source.path;
             const bool folder = (event->mask & IN_ISDIR) != 0;
-            // A watched folder that moves keeps its watch under its old name: the next rebuild looks again.
-            if (folder || (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF)))
+            // A watched folder that moves keeps its watch under its old name: the next rebuild looks again. So it
+            // does for a folder that comes or goes where watches are wanted; one such as a build's output folder
+            // beside the sources asks for no other watch, and the next rebuild lists no project's folders again.
+            if ((folder && (source.recursive || filter_names_.contains(tidy_path(path).native()))) ||
+                (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF)))
                 watch_lost_ = true;
             // A folder moved or created inside the sources brings files nobody is watching yet.
             if (folder && source.recursive && (event->mask & (IN_CREATE | IN_MOVED_TO)))

@@ -50,6 +50,8 @@ public:
     void rebuild_watchers(const std::vector<WatchedProject>& projects);
     /// The folders and files being watched, for tests.
     std::vector<Path> watched() const;
+    /// How many rebuilds looked at the projects' folders afresh, for tests.
+    std::size_t listings() const { return listings_; }
 
 signals:
     void changed(tarvelin::ChangedPaths batch);
@@ -83,6 +85,7 @@ private:
     std::vector<bool> existed_;
     /// A watch went, or a folder came, went or moved, since that rebuild.
     bool watch_lost_ = false;
+    std::size_t listings_ = 0;
     std::vector<Path> pending_;
     bool overflowed_ = false;
     QTimer batch_timer_;

@@ -45,42 +45,70 @@ void ProjectTabBar::update() {
     const LoadedProject* active_project = state_.workspace.active_project();
     const auto& projects = state_.workspace.projects();
     const std::vector<std::string>& labels = state_.workspace.project_labels();
-    std::vector<Shown> shown;
-    shown.reserve(projects.size());
-    for (std::size_t i = 0; i < projects.size(); ++i) {
-        const LoadedProject& project = projects[i];
-        if (&project == active_project)
+    for (std::size_t i = 0; i < projects.size(); ++i)
+        if (&projects[i] == active_project)
             active = static_cast<int>(i);
-        shown.push_back({project.key, labels[i], project.root.native(), status_look(project.status()),
-                         holds_.is_project_ai_running(project.config_path)});
-    }
-    // Every edit of any project updates the bar: making each of a hundred tabs again and measuring them was most of it.
-    if (shown_ && shown_->first == shown && shown_->second == active)
+    const auto now = [&](std::size_t i) {
+        const LoadedProject& project = projects[i];
+        return Shown{project.key,
+                     labels[i],
+                     project.root.native(),
+                     status_look(project.status()),
+                     holds_.is_project_ai_running(project.config_path),
+                     &project == active_project};
+    };
+    // Every step of a build of any project updates the bar: making each of a hundred tabs again and measuring them
+    // was most of it. So each tab is compared in place, and only those that look different are made again, unless
+    // the projects themselves changed.
+    const auto still = [&](const Shown& shown, std::size_t i) {
+        const LoadedProject& project = projects[i];
+        const StatusLook look = status_look(project.status());
+        return shown.label == labels[i] && shown.root == project.root.native() && shown.look.icon == look.icon &&
+               shown.look.tone == look.tone && shown.held == holds_.is_project_ai_running(project.config_path) &&
+               shown.active == (&project == active_project);
+    };
+    const bool same_projects =
+        shown_ && std::ranges::equal(*shown_, projects, [](const Shown& shown, const LoadedProject& project) {
+            return shown.key == project.key;
+        });
+    if (same_projects) {
+        std::vector<std::pair<int, Element>> changed;
+        for (std::size_t i = 0; i < projects.size(); ++i) {
+            if (still((*shown_)[i], i))
+                continue;
+            (*shown_)[i] = now(i);
+            changed.emplace_back(static_cast<int>(i), tab(i, (*shown_)[i]));
+        }
+        if (!changed.empty())
+            replace_tabs(std::move(changed), active);
         return;
+    }
+    std::vector<Shown> shown;
     Elements tabs;
     for (std::size_t i = 0; i < projects.size(); ++i) {
-        const LoadedProject& project = projects[i];
-        const bool is_active = active == static_cast<int>(i);
-        const bool held = shown[i].held;
-        const StatusLook look = shown[i].look;
-        const std::string id = "toolbar.project-tab." + std::to_string(i);
-        const ProjectKey key = project.key;
-        const std::string label = shown_line(labels[i], kShownTabName);
-        tabs.push_back(
-            strip_tab({held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
-                       text(label), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(held),
-                       icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", label}}))
-                           .id(id + ".close")
-                           .on_click([this, key] { handlers_.close_tab(key); })},
-                      is_active)
-                .id(id)
-                .tooltip(tf("tooltip-toolbar-project-tab",
-                            {{"name", shown_line(labels[i], kShownTabTooltip)},
-                             {"path", shown_line(abbreviate_home(project.root), kShownTabTooltip, LineCut::Middle)}}))
-                .on_click([this, key] { handlers_.switch_tab(key); }));
+        shown.push_back(now(i));
+        tabs.push_back(tab(i, shown.back()));
     }
     set_tabs(std::move(tabs), active);
-    shown_.emplace(std::move(shown), active);
+    shown_ = std::move(shown);
+}
+
+Element ProjectTabBar::tab(std::size_t position, const Shown& shown) const {
+    const std::string id = "toolbar.project-tab." + std::to_string(position);
+    const ProjectKey key = shown.key;
+    const std::string label = shown_line(shown.label, kShownTabName);
+    const StatusLook look = shown.look;
+    return strip_tab({shown.held ? spinner().color(Role::Primary) : icon(look.icon).color(tone_color(look.tone)),
+                      text(label), icon(Icon::Bot, rem(0.75)).color(Role::Primary).when(shown.held),
+                      icon_button(Icon::X, tf("tooltip-toolbar-close-project", {{"name", label}}))
+                          .id(id + ".close")
+                          .on_click([this, key] { handlers_.close_tab(key); })},
+                     shown.active)
+        .id(id)
+        .tooltip(tf("tooltip-toolbar-project-tab",
+                    {{"name", shown_line(shown.label, kShownTabTooltip)},
+                     {"path", shown_line(abbreviate_home(Path(shown.root)), kShownTabTooltip, LineCut::Middle)}}))
+        .on_click([this, key] { handlers_.switch_tab(key); });
 }
 
 Menu ProjectTabBar::overflow_menu(const std::vector<int>& hidden) const {

@@ -31,8 +31,6 @@ public:
     void update();
 
 private:
-    kit::Menu overflow_menu(const std::vector<int>& hidden) const;
-
     /// What one tab shows, and what it does.
     struct Shown {
         ProjectKey key;
@@ -40,18 +38,17 @@ private:
         std::string root;
         StatusLook look;
         bool held = false;
-
-        bool operator==(const Shown& other) const {
-            return key == other.key && label == other.label && root == other.root && look.icon == other.look.icon &&
-                   look.tone == other.look.tone && held == other.held;
-        }
+        bool active = false;
     };
+
+    kit::Menu overflow_menu(const std::vector<int>& hidden) const;
+    kit::Element tab(std::size_t position, const Shown& shown) const;
 
     const StudioState& state_;
     const ProjectHolds& holds_;
     ToolbarHandlers handlers_;
-    /// What the tabs show now, and which is active: the strip is made again only when either changes.
-    std::optional<std::pair<std::vector<Shown>, std::optional<int>>> shown_;
+    /// What the tabs show now: a tab is made again only when what it shows changes.
+    std::optional<std::vector<Shown>> shown_;
 };
 
 /// The strip along the top of the window: the tabs, the store sync, and the build status of the active project.

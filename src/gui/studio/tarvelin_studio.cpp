@@ -233,7 +233,8 @@ void TarvelinStudio::build_glossaries() {
             return list_tree_glossaries([&] { return open_existing_store(database); }, owners);
         };
     };
-    tree_model_.glossaries_changed = [this] { tree_view_->schedule_refresh(); };
+    // What the listing found is shown as it is: listing again at once would find the same.
+    tree_model_.glossaries_changed = [this] { tree_view_->schedule_refresh(ProjectTreeModel::Listing::AsListed); };
     tree_model_.open_glossary = [this](const TreeNode& node) {
         if (node.kind == TreeNodeKind::WorkspaceGlossary)
             glossaries_->open_workspace_glossary_document(node.workspace, node.glossary_id);
@@ -361,7 +362,8 @@ void TarvelinStudio::connect_collaborators() {
     compiles_.reconcile_missing_projects = [this] { return lifecycle_.reconcile_missing_projects(); };
     connect(&compiles_, &CompileScheduler::compile_applied, this, [this](const ProjectKey& key, bool) {
         edits_.keep_save_error(key);
-        tree_view_->schedule_refresh();
+        // A build writes outputs, never the store's glossaries.
+        tree_view_->schedule_refresh(ProjectTreeModel::Listing::AsListed);
         update_panes();
     });
     connect(&compiles_, &CompileScheduler::batch_finished, this, &TarvelinStudio::on_batch_finished);
@@ -414,7 +416,7 @@ void TarvelinStudio::connect_collaborators() {
             [this](const Path& config_path) { navigator_.reload_editor_if_showing(config_path); });
     connect(&syncs_, &DbSyncQueue::progress_changed, toolbar_, &StudioToolbar::update);
     // The tree lists what the store knows, such as glossaries, so it follows a finished sync.
-    connect(&syncs_, &DbSyncQueue::drained, tree_view_, &ProjectTreeView::schedule_refresh);
+    connect(&syncs_, &DbSyncQueue::drained, tree_view_, [this] { tree_view_->schedule_refresh(); });
     connect(&watcher_, &ProjectWatcher::changed, &edits_, &EditFollower::on_files_changed);
     connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
     connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });

@@ -395,6 +395,47 @@ TEST_F(ViewTest, TabStripOffersTheTabsOutOfSight) {
     EXPECT_THAT(hidden, ElementsAre(0, 1, 2));
 }
 
+// The strip stands its tabs where one row of them would, and a tab given alone moves those after it as that row would.
+TEST_F(ViewTest, TabStripPlacesItsTabsAsARowOfThemWould) {
+    std::vector<std::string> labels{"One", "Two", "Three"};
+    int active = 0;
+    const auto tab = [&](std::string_view prefix, int index) {
+        return strip_tab({icon(Icon::CircleCheck), text(labels[index]), icon_button(Icon::X, "Close")}, index == active)
+            .id(fmt::format("{}.{}", prefix, index));
+    };
+    const auto tabs = [&](std::string_view prefix) {
+        Elements all;
+        for (int index = 0; index < std::ssize(labels); ++index)
+            all.push_back(tab(prefix, index));
+        return all;
+    };
+    auto* strip = new TabStrip(nullptr, {.identity = {"strip"}});
+    strip->set_tabs(tabs("strip"), active);
+    View* view = show([&] { return column({Element(strip), row(tabs("row")).gap(4).pad(2, 0).height(32).id("row")}); });
+    const auto expect_as_the_row = [&](std::string_view change) {
+        view->refresh();
+        gui.settle();
+        for (int index = 0; index < std::ssize(labels); ++index) {
+            const QRect in_strip = gui.bounds(fmt::format("strip.{}", index));
+            const QRect in_row = gui.bounds(fmt::format("row.{}", index));
+            EXPECT_EQ(in_strip.translated(-gui.bounds("strip").topLeft()),
+                      in_row.translated(-gui.bounds("row").topLeft()))
+                << change << ", tab " << index;
+        }
+    };
+    expect_as_the_row("as set");
+
+    labels[1] = "A much longer name";
+    strip->replace_tabs({{1, tab("strip", 1)}}, active);
+    expect_as_the_row("the middle one longer");
+
+    active = 2;
+    strip->replace_tabs({{0, tab("strip", 0)}, {2, tab("strip", 2)}}, active);
+    expect_as_the_row("the last one active");
+    EXPECT_TRUE(gui.checked("strip.2"));
+    EXPECT_FALSE(gui.checked("strip.0"));
+}
+
 /// The regions of the paint events a widget gets.
 class PaintRecorder : public QObject {
 public:

@@ -262,7 +262,8 @@ broken [proj:0])");
     EXPECT_EQ(build_tree_descriptors(model)[0].children[0].stable_key, tree[0].children[0].stable_key);
 }
 
-// Each change makes again the rows of the projects it concerns, and the tree is as a fresh build makes it.
+// Each change makes again the rows of the projects it concerns, and the tree is as a fresh build makes it. It tells
+// which projects' rows came out other than before, and when more changed than those.
 TEST_F(Workspace, TheTreeMakesAgainOnlyTheRowsOfTheProjectsThatChanged) {
     for (const char* name : {"suite/a", "suite/b", "suite/c", "suite/d"})
         write_project(name, target_toml("web", "icu_v1", "out"));
@@ -274,57 +275,76 @@ TEST_F(Workspace, TheTreeMakesAgainOnlyTheRowsOfTheProjectsThatChanged) {
     const auto build = [&] {
         const std::string kept = dump(rows.build(model, glossaries));
         EXPECT_EQ(kept, dump(build_tree_descriptors(model, glossaries)));
-        return rows.rebuilt();
+        std::vector<std::string> changed;
+        for (const ProjectKey& project : rows.changed())
+            changed.push_back(project.path().parent_path().filename().string());
+        return std::tuple(rows.rebuilt(), changed, rows.reshaped());
     };
-    EXPECT_EQ(build(), 4U);
+    using Changed = std::vector<std::string>;
+    EXPECT_EQ(build(), std::tuple(4U, Changed{"a", "b", "c", "d"}, true));
 
     const struct {
         std::string_view change;
         std::function<void()> make;
         std::size_t rebuilt;
+        Changed changed;
+        bool reshaped = false;
     } changes[] = {
-        {"none", [] {}, 0},
+        {"none", [] {}, 0, {}},
         {"a file added to c",
          [&] {
              dir.write("suite/c/locales/de/extra.ftl", "bye = Tschüss\n");
              must(model.find(key("suite/c"))->reload());
          },
-         1},
-        {"b compiled again", [&] { compile(*model.find(key("suite/b"))); }, 1},
-        {"c active in place of a", [&] { model.set_active_project(key("suite/c")); }, 2},
+         1,
+         {"c"}},
+        {"b compiled again, to the same files", [&] { compile(*model.find(key("suite/b"))); }, 1, {}},
+        {"c active in place of a", [&] { model.set_active_project(key("suite/c")); }, 2, {"a", "c"}},
         {"an output of c shown",
          [&] {
              model.find(key("suite/c"))->set_active_output({0, 1});
          },
-         1},
+         1,
+         {"c"}},
         {"a glossary for d",
          [&] {
              glossaries.of_project[key("suite/d")] = {{"g", "Brands"}};
          },
-         1},
+         1,
+         {"d"}},
         {"a workspace glossary",
          [&] {
              glossaries.of_workspace[suite] = {{"w", "Shared", true}};
          },
-         0},
-        {"d gone from disk", [&] { model.find(key("suite/d"))->mark_missing(); }, 1},
-        {"the first member closed, which moves the others", [&] { model.close_project(key("suite/a")); }, 3},
+         0,
+         {},
+         true},
+        {"d gone from disk", [&] { model.find(key("suite/d"))->mark_missing(); }, 1, {"d"}},
+        {"the first member closed, which moves the others",
+         [&] { model.close_project(key("suite/a")); },
+         3,
+         {"b", "c", "d"},
+         true},
         {"the manifest broken, which hides the members",
          [&] {
              dir.write("suite/tarvelin.toml", "[workspace]\nmembers = [");
              (void)model.reload_workspace(suite);
          },
-         0},
+         0,
+         {},
+         true},
         {"the manifest repaired, which reads the members again",
          [&] {
              write_workspace("suite", "'b', 'c', 'd'");
              must(model.reload_workspace(suite));
          },
-         3},
+         3,
+         {"b", "c", "d"},
+         true},
     };
-    for (const auto& [change, make, rebuilt] : changes) {
+    for (const auto& [change, make, rebuilt, changed, reshaped] : changes) {
         make();
-        EXPECT_EQ(build(), rebuilt) << change;
+        EXPECT_EQ(build(), std::tuple(rebuilt, changed, reshaped)) << change;
     }
 }
 

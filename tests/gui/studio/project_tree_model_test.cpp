@@ -2,6 +2,8 @@
 #include "gui/studio/center_content.h"
 #include "gui/studio/project_tree_model.h"
 
+#include <QTest>
+
 namespace tarvelin {
 namespace {
 
@@ -99,7 +101,7 @@ TEST_F(TreeModel, ClosingAProjectLeavesTheOthersFoldersAsTheyWere) {
 }
 
 // A refresh that finds every row as it was leaves the rows alone, folders as they were left included; one after a
-// project changed shows the change.
+// project changed shows the change, making again the rows of that project alone.
 TEST_F(TreeModel, ARefreshMakesTheRowsAgainOnlyWhenAProjectChanged) {
     open_first_and_second();
     tree.set_expanded(id_of(TreeNodeKind::Locale, dir / "second", "de"), false);
@@ -107,11 +109,17 @@ TEST_F(TreeModel, ARefreshMakesTheRowsAgainOnlyWhenAProjectChanged) {
     tree.refresh_tree();
     EXPECT_FALSE(tree.changed());
     EXPECT_EQ(tree.dump(), before);
+    // A build that lands with the files the rows list already.
+    compile(*state.workspace.find(state.workspace.projects()[0].key));
+    tree.refresh_tree();
+    EXPECT_FALSE(tree.changed());
+    EXPECT_EQ(tree.made(), 0U);
 
     dir.write("second/locales/de/more.ftl", "more = Mehr\n");
     must(state.workspace.find(state.workspace.projects()[1].key)->reload());
     tree.refresh_tree();
     EXPECT_TRUE(tree.changed());
+    EXPECT_EQ(tree.made(), 8U) << "the rows of the second project";
     EXPECT_EQ(tree.dump(), R"(- first
   + en-US (source)
       main.ftl
@@ -130,6 +138,38 @@ TEST_F(TreeModel, ARefreshMakesTheRowsAgainOnlyWhenAProjectChanged) {
 )");
     tree.refresh_tree();
     EXPECT_FALSE(tree.changed());
+}
+
+// The glossaries show as the last listing found them. A refresh for a change that cannot touch them, such as a build
+// landing, shows them so without listing them again; any other lists them again.
+TEST_F(TreeModel, ARefreshAsListedShowsTheGlossariesWithoutListingThemAgain) {
+    open_first_and_second();
+    const ProjectKey first = state.workspace.projects()[0].key;
+    std::string name = "Brands";
+    int listings = 0;
+    tree.glossary_listing = [&] {
+        ++listings;
+        return [first, name] {
+            TreeGlossaries listed;
+            listed.of_project[first] = {{"g", name}};
+            return listed;
+        };
+    };
+    bool found = false;
+    tree.glossaries_changed = [&] { found = true; };
+    tree.refresh_tree();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found; }));
+    name = "Trademarks";
+    tree.refresh_tree(ProjectTreeModel::Listing::AsListed);
+    EXPECT_THAT(tree.dump(), testing::HasSubstr("Brands"));
+    EXPECT_EQ(listings, 1);
+
+    found = false;
+    tree.refresh_tree();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found; }));
+    tree.refresh_tree(ProjectTreeModel::Listing::AsListed);
+    EXPECT_THAT(tree.dump(), testing::HasSubstr("Trademarks"));
+    EXPECT_EQ(listings, 2);
 }
 
 TEST_F(TreeModel, ClicksShowWhatTheRowStandsFor) {

@@ -96,6 +96,20 @@ TEST_F(Watcher, TheSameProjectsAgainWatchTheirFoldersAsTheyAreNow) {
     EXPECT_TRUE(reports(dir / "later/locales/de/main.ftl"));
 }
 
+// A folder that a build makes beside the sources asks for no other watch; one that comes inside them does.
+TEST_F(Watcher, OnlyAFolderWhereWatchesAreWantedHasTheFoldersListedAgain) {
+    const std::size_t listed = watcher.listings();
+    dir.write("app/out/web/de.json", "{}\n");
+    QTest::qWait(200);
+    watcher.rebuild_watchers({project()});
+    EXPECT_EQ(watcher.listings(), listed);
+
+    std::filesystem::create_directories(dir / "app/locales/fr");
+    ASSERT_TRUE(reports(dir / "app/locales/fr"));
+    watcher.rebuild_watchers({project()});
+    EXPECT_EQ(watcher.listings(), listed + 1);
+}
+
 TEST_F(Watcher, WatchesNothingOnceNoProjectIsOpen) {
     EXPECT_THAT(watcher.watched(), Contains(dir / "app/locales/de"));
     watcher.rebuild_watchers({});
