@@ -494,21 +494,46 @@ FileDescriptor open_to_judge(int folder, const Path& name) {
     return FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
+/// What the name of a temporary about to be exchanged with its file carries: the hash of the text seen in the file,
+/// and the temporary's own inode.
+struct ExchangeMark {
+    std::uint64_t seen = 0;
+    std::uint64_t inode = 0;
+};
+
 /// The end of `replace_file_if_at` where the file system cannot exchange two names: the file replaced is gone from
-/// the folder once judged, and a change found in it is written back in its place from what it held.
+/// the folder once judged, and a change found in it is written back in its place from what it held. With `mark`, it
+/// keeps a second name until then, marked as the temporary was, which the next sweep tells as the exchanged file's,
+/// should the program end before what someone wrote into it is back in place.
 Result<bool> renamed_over_if(int folder, const Path& temporary, const Path& name, Durability durability,
-                             const Path& shown, const StillAsSeen& still, FileDescriptor* replaced) {
+                             const Path& shown, const StillAsSeen& still, std::optional<ExchangeMark> mark,
+                             FileDescriptor* replaced) {
     FileDescriptor was = open_to_judge(folder, name);
+    std::optional<Path> kept;
+    if (mark && was) {
+        Path link = exchanged_temporary_name(temp_output_path(name), mark->seen, mark->inode);
+        // A file system without links keeps it nowhere, as before.
+        if (::linkat(folder, name.c_str(), folder, link.c_str(), 0) == 0)
+            kept = std::move(link);
+    }
+    const auto let_go = [&] {
+        if (kept)
+            ::unlinkat(folder, kept->c_str(), 0);
+    };
     if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         const int error = errno;
         ::unlinkat(folder, temporary.c_str(), 0);
+        let_go();
         return fail(TarvelinError::io(shown, std::error_code(error, std::generic_category())));
     }
     if (!still(was, true)) {
+        // Should writing it back fail, the second name keeps their text for the next sweep.
         TRY_ASSIGN(const std::string theirs, read_open_file(was, shown));
         TRY(replace_as_at(folder, name, theirs, durability, shown, nullptr, std::nullopt));
+        let_go();
         return false;
     }
+    let_go();
     if (replaced)
         *replaced = std::move(was);
     return durability == Durability::Synced ? sync_folder(folder, shown).transform([] { return true; })
@@ -534,6 +559,7 @@ Result<bool> put_in_place_if(int folder, Path temporary, const Path& name, Durab
         errno = error;
         return result;
     };
+    std::optional<ExchangeMark> mark;
     for (bool made_meanwhile = false;;) {
         const FileDescriptor there = open_to_judge(folder, name);
         const bool absent = !there && errno == ENOENT;
@@ -550,16 +576,16 @@ Result<bool> put_in_place_if(int folder, Path temporary, const Path& name, Durab
         if (Result<std::optional<struct stat>> judged = replaceable_at(folder, name, shown); !judged)
             return dropped(fail(judged.error()));
         // Only once it is whole: a temporary cut short under that name would hold neither text, and be kept.
-        if (const std::optional<FileIdentity> own = seen ? identity_at(folder, temporary) : std::nullopt) {
+        if (const std::optional<FileIdentity> own = seen && !mark ? identity_at(folder, temporary) : std::nullopt) {
             Path marked = exchanged_temporary_name(temporary, *seen, own->inode);
             if (::renameat(folder, temporary.c_str(), folder, marked.c_str()) != 0)
                 return dropped(fail(TarvelinError::io_from_errno(shown)));
             temporary = std::move(marked);
-            seen.reset();
+            mark = ExchangeMark{*seen, own->inode};
         }
         if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0) {
             if (errno == EINVAL || errno == ENOSYS)
-                return renamed_over_if(folder, temporary, name, durability, shown, still, replaced);
+                return renamed_over_if(folder, temporary, name, durability, shown, still, mark, replaced);
             return dropped(fail(TarvelinError::io_from_errno(shown)));
         }
         // The file replaced now has the temporary's name: what someone wrote into it up to the rename is still on the
@@ -939,19 +965,24 @@ bool is_orphaned_temporary(int folder, const char* name) {
 namespace {
 
 /// Whether an exchanged temporary is its save's own, as before the exchange or once put back, or holds the text that
-/// save saw in the file, as the file replaced does until someone writes it: none when it cannot be read, to be looked
-/// at by the next sweep.
-std::optional<bool> holds_own_text(int folder, const std::string& name, const TemporaryName::Exchanged& exchanged) {
+/// save saw in the file, as the file replaced does until someone writes it, or what the file holds now, as once their
+/// text was written back in its place: none when it cannot be read, to be looked at by the next sweep.
+std::optional<bool> holds_own_text(int folder, const std::string& name, const TemporaryName& told) {
     const FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     const std::optional<FileIdentity> identity = file ? identity_of(file.get()) : std::nullopt;
     if (!identity)
         return std::nullopt;
-    if (identity->inode == exchanged.inode)
+    if (identity->inode == told.exchanged->inode)
         return true;
     const Result<std::string> text = read_open_file(file, name);
     if (!text)
         return std::nullopt;
-    return wide_hash(*text) == exchanged.seen;
+    if (wide_hash(*text) == told.exchanged->seen)
+        return true;
+    const Path in_place(told.file);
+    const FileDescriptor now = open_to_judge(folder, in_place);
+    const Result<std::string> now_text = now ? read_open_file(now, in_place) : Result<std::string>(std::string());
+    return now && now_text && *now_text == *text;
 }
 
 /// Gives an exchanged temporary that holds another program's text a name beside the file that says so, one that no
@@ -991,7 +1022,7 @@ SweptTemporaries remove_orphaned_temporaries(int folder) {
         // A save that ended between exchanging its text with the file and judging the file it replaced left that file
         // under the temporary's name: what someone else wrote into it just before is nowhere else.
         if (const std::optional<TemporaryName> told = temporary_name(name); told && told->exchanged) {
-            const std::optional<bool> own = holds_own_text(folder, name, *told->exchanged);
+            const std::optional<bool> own = holds_own_text(folder, name, *told);
             if (!own)
                 continue;
             if (!*own) {

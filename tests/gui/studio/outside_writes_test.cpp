@@ -391,55 +391,63 @@ TEST(SaveFaults, AKillAtAnyCallAfterAnotherWriterSlippedInLeavesTheirTextOrBoth)
         EXPECT_EQ(dir.read("main.ftl"), slip_at ? both : std::string(kOurs)) << "slipped in at call " << slip_at;
         EXPECT_EQ(dir.snapshot().size(), 1U) << "no temporary left";
     }
-    for (std::size_t slip_at = 1; slip_at <= undisturbed; ++slip_at) {
-        bool at_the_rename = false;
-        const std::size_t calls = calls_of(slip_at, &at_the_rename);
-        EXPECT_EQ(dir.read("main.ftl"), both) << "slipped in at call " << slip_at;
-        for (std::size_t at = 1; at <= calls; ++at) {
-            for (const Fault fault : {Fault::KillBefore, Fault::KillAfter}) {
-                const std::string where = fmt::format("slipped in at call {}, killed {} call {} of {}", slip_at,
-                                                      fault == Fault::KillBefore ? "before" : "after", at, calls);
-                dir.write("main.ftl", kBase);
-                SlipIn slip_in = slip_in_base;
-                slip_in.before = slip_at;
-                const pid_t child = ::fork();
-                if (child == 0) {
-                    const DiskFaults faults(at, fault, slip_in);
-                    _exit(save() ? 0 : 1);
+    // Where names cannot be exchanged, the file replaced keeps a second name until its change is back in place.
+    for (const bool exchanges : {true, false}) {
+        std::optional<test::ExchangeUnsupported> cannot_exchange;
+        if (!exchanges)
+            cannot_exchange.emplace();
+        const std::size_t all_calls = calls_of(0);
+        for (std::size_t slip_at = 1; slip_at <= all_calls; ++slip_at) {
+            bool at_the_rename = false;
+            const std::size_t calls = calls_of(slip_at, &at_the_rename);
+            EXPECT_EQ(dir.read("main.ftl"), both) << "slipped in at call " << slip_at;
+            for (std::size_t at = 1; at <= calls; ++at) {
+                for (const Fault fault : {Fault::KillBefore, Fault::KillAfter}) {
+                    const std::string where = fmt::format("{}slipped in at call {}, killed {} call {} of {}",
+                                                          exchanges ? "" : "without exchanges, ", slip_at,
+                                                          fault == Fault::KillBefore ? "before" : "after", at, calls);
+                    dir.write("main.ftl", kBase);
+                    SlipIn slip_in = slip_in_base;
+                    slip_in.before = slip_at;
+                    const pid_t child = ::fork();
+                    if (child == 0) {
+                        const DiskFaults faults(at, fault, slip_in);
+                        _exit(save() ? 0 : 1);
+                    }
+                    int status = 0;
+                    ::waitpid(child, &status, 0);
+                    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << where;
+                    const std::map<std::string, std::string> files = dir.snapshot();
+                    const std::string now = dir.read("main.ftl");
+                    const bool theirs_beside = std::ranges::any_of(files, [&](const auto& other) {
+                        return other.first != "main.ftl" && other.second == theirs_over(std::string(kBase));
+                    });
+                    if (at < slip_at) {
+                        EXPECT_THAT(now, testing::AnyOf(std::string(kBase), std::string(kOurs))) << where;
+                    } else if (!(at_the_rename && now == kOurs && theirs_beside)) {
+                        EXPECT_THAT(now, testing::AnyOf(theirs_over(std::string(kBase)), both)) << where;
+                    }
+                    // The next open sweeps what the killed save left: their change stays, in the file or kept beside
+                    // it, and nothing else does.
+                    {
+                        const FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                        remove_orphaned_temporaries(folder.get());
+                    }
+                    const std::map<std::string, std::string> swept = dir.snapshot();
+                    const std::string after = dir.read("main.ftl");
+                    const bool in_file = after == theirs_over(std::string(kBase)) || after == both;
+                    std::size_t kept = 0;
+                    for (const auto& [name, bytes] : swept) {
+                        if (name == "main.ftl")
+                            continue;
+                        EXPECT_EQ(name, "main.ftl.from-another-program") << where;
+                        EXPECT_EQ(bytes, theirs_over(std::string(kBase))) << where;
+                        ++kept;
+                    }
+                    EXPECT_EQ(kept, at >= slip_at && !in_file ? 1U : 0U) << where << ": " << after;
+                    for (const auto& [name, bytes] : swept)
+                        std::filesystem::remove(dir / name);
                 }
-                int status = 0;
-                ::waitpid(child, &status, 0);
-                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << where;
-                const std::map<std::string, std::string> files = dir.snapshot();
-                const std::string now = dir.read("main.ftl");
-                const bool theirs_beside = std::ranges::any_of(files, [&](const auto& other) {
-                    return other.first != "main.ftl" && other.second == theirs_over(std::string(kBase));
-                });
-                if (at < slip_at) {
-                    EXPECT_THAT(now, testing::AnyOf(std::string(kBase), std::string(kOurs))) << where;
-                } else if (!(at_the_rename && now == kOurs && theirs_beside)) {
-                    EXPECT_THAT(now, testing::AnyOf(theirs_over(std::string(kBase)), both)) << where;
-                }
-                // The next open sweeps what the killed save left: their change stays, in the file or kept beside it,
-                // and nothing else does.
-                {
-                    const FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                    remove_orphaned_temporaries(folder.get());
-                }
-                const std::map<std::string, std::string> swept = dir.snapshot();
-                const std::string after = dir.read("main.ftl");
-                const bool in_file = after == theirs_over(std::string(kBase)) || after == both;
-                std::size_t kept = 0;
-                for (const auto& [name, bytes] : swept) {
-                    if (name == "main.ftl")
-                        continue;
-                    EXPECT_EQ(name, "main.ftl.from-another-program") << where;
-                    EXPECT_EQ(bytes, theirs_over(std::string(kBase))) << where;
-                    ++kept;
-                }
-                EXPECT_EQ(kept, at >= slip_at && !in_file ? 1U : 0U) << where << ": " << after;
-                for (const auto& [name, bytes] : swept)
-                    std::filesystem::remove(dir / name);
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,6 +32,7 @@ struct Recorder {
 };
 
 std::atomic<bool> armed = false;
+std::atomic<bool> exchange_unsupported = false;
 std::atomic<std::size_t> counted = 0;
 /// Set while a slip-in runs on this thread: its calls are another program's.
 thread_local bool passing_through = false;
@@ -205,6 +207,10 @@ int rename_between(int from_folder, const char* from, int to_folder, const char*
                .name = fmt::format("{} to {}", from, to)});
     if (step.fails())
         return -1;
+    if ((flags & RENAME_EXCHANGE) != 0 && exchange_unsupported.load()) {
+        errno = EINVAL;
+        return step.done(-1);
+    }
     return step.done(rename2(from_folder, from, to_folder, to, flags));
 }
 
@@ -236,6 +242,14 @@ mode_t mode_of(int flags, va_list arguments) {
 }
 
 } // namespace
+
+ExchangeUnsupported::ExchangeUnsupported() {
+    exchange_unsupported = true;
+}
+
+ExchangeUnsupported::~ExchangeUnsupported() {
+    exchange_unsupported = false;
+}
 
 DiskFaults::DiskFaults(std::size_t at, Fault fault, SlipIn slip_in) {
     Recorder& all = recorder();

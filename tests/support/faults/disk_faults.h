@@ -70,6 +70,16 @@ public:
     std::vector<DiskEvent> events() const;
 };
 
+/// While one lives, every call that exchanges two names fails with EINVAL, as on a file system that cannot, and is
+/// counted and recorded as any rename: beside `DiskFaults`, whose fault then meets a later call.
+class ExchangeUnsupported {
+public:
+    ExchangeUnsupported();
+    ~ExchangeUnsupported();
+    ExchangeUnsupported(const ExchangeUnsupported&) = delete;
+    ExchangeUnsupported& operator=(const ExchangeUnsupported&) = delete;
+};
+
 /// How a power cut after the recorded calls could lose what they wrote: a file renamed into place before its data was
 /// flushed, or a name created or renamed into a folder that was not flushed after it. None when neither happened.
 std::optional<std::string> unflushed_publication(std::span<const DiskEvent> events);
