@@ -415,7 +415,7 @@ TEST(WriteLockShare, AProgramWaitingAsSqlitesOwnBusyHandlerDoesFindsTheLockBesid
     TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
     std::atomic<bool> done = false;
     std::jthread writing([&] {
-        WriteLockShare share({.held = std::chrono::milliseconds(200)});
+        WriteLockShare share;
         // Of lengths that vary, as a sync's do, so that the other program's looks do not meet a pause by their step.
         for (int round = 0; !done; ++round) {
             must(share.transaction(store.database(), [&] {
@@ -439,13 +439,45 @@ TEST(WriteLockShare, AProgramWaitingAsSqlitesOwnBusyHandlerDoesFindsTheLockBesid
     EXPECT_EQ(failures, 0);
 }
 
+TEST(WriteLockShare, AProgramWaitingAsSqlitesOwnBusyHandlerDoesWaitsNoLongerThanATransactionAndItsPause) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    std::atomic<bool> done = false;
+    std::jthread writing([&] {
+        WriteLockShare share;
+        for (int round = 0; !done; ++round) {
+            must(share.transaction(store.database(), [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(190 + 10 * (round % 3)));
+                return Result<>();
+            }));
+        }
+    });
+    // Transactions of a sync on a loaded machine, each longer than the pause after it at first: the handler's sleeps
+    // grow past such pauses, and a program that slept through them waited for one long enough for its sleeps, which
+    // came only after half a second of holding.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "tarvelin.db").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    std::chrono::steady_clock::duration longest{};
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(37 * attempt % 200));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        longest = std::max(longest, std::chrono::steady_clock::now() - asked);
+    }
+    sqlite3_close(other);
+    done = true;
+    // A transaction, the pause after it of 67 ms, and a margin for a busy machine: 630 ms when pauses of a fixed
+    // 20 ms were all a transaction had before it until half a second of holding.
+    EXPECT_LT(longest, std::chrono::milliseconds(400));
+}
+
 TEST(WriteLockShare, TheStoresOwnConnectionsFindTheLockBesideShortTransactionsBackToBack) {
     const TempDir dir;
     TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
     std::atomic<bool> done = false;
     std::jthread writing([&] {
-        // No long pause within the test: only the short ones can let the other connection in.
-        WriteLockShare share({.held = std::chrono::minutes(1)});
+        WriteLockShare share;
         while (!done) {
             must(share.transaction(store.database(), [&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
