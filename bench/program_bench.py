@@ -18,7 +18,10 @@ bare trigram index of the same texts made in the same run, how long another writ
 no gap in which another connection found it free.
 With --launch, only the time from the start of the program until every output is written (launch), on one core:
 the project's target against a tool that writes the same catalogues.
-With --busy N, N processes that only spin keep as many cores busy beside the program for the whole run.
+With --refused, only the time from the start of the program until it tells why it refuses a project beyond its limits,
+with its peak memory until then.
+With --busy N, N processes that only spin keep as many cores busy beside the program for the whole run; with --load N,
+as many as keep the load on the cores this script may use at N. Each run gives the load it had on those cores.
 Writes them as Google Benchmark's JSON, so that report.py reads them like the other programs' results; the runs are
 added to those that FILE.json holds already.
 
@@ -42,7 +45,12 @@ import time
 
 IDLE_SECONDS = 10  # how long the window is left alone after the sync before its memory is read
 EDITS = 5
-TIMEOUT = 1800  # a first sync on four cores at a load of 40 may be slow, but not this slow
+# A first sync of 100,000 keys in 20 locales on four cores at a load of 40, where its writer has a tenth of a core, may be
+# slow, but not this slow.
+TIMEOUT = 3600
+# A little below this script's priority: the compile after an edit fills every core, and would otherwise keep the
+# polling below from seeing the edit stored until it ends.
+PROGRAM_NICE = 5
 LOCALE = "de"  # the locale of the file that the window shows and the edits go to
 
 
@@ -248,6 +256,72 @@ class LockWatch(threading.Thread):
             connection.close()
 
 
+class CoreLoad(threading.Thread):
+    """The load on the cores this script may run on, as the kernel counts it for the load average: the tasks that run
+    or wait to, of every process, the program's among them, sampled every second. With a `target`, it holds the load
+    there by starting or stopping processes that only spin, at the program's priority, as a build beside it would
+    run: the program's own threads come and go through a sync, so a fixed number of them made a load that moved with
+    the program's."""
+
+    def __init__(self, target=0):
+        super().__init__(daemon=True)
+        self.cores = os.sched_getaffinity(0)
+        self.target = target
+        self.stop = threading.Event()
+        self.samples = []
+        self.spinning = []
+
+    def runnable(self):
+        count = 0
+        for process in os.listdir("/proc"):
+            if not process.isdigit():
+                continue
+            # A process or thread may end between the listing and the read.
+            try:
+                tasks = os.listdir(f"/proc/{process}/task")
+            except OSError:
+                continue
+            for task in tasks:
+                try:
+                    fields = pathlib.Path(f"/proc/{process}/task/{task}/stat").read_text().rsplit(")", 1)[1].split()
+                except (OSError, IndexError):
+                    continue
+                # The state, then the core it last ran on, the 39th field of the whole line.
+                if fields[0] in ("R", "D") and int(fields[36]) in self.cores:
+                    count += 1
+        return count
+
+    def spin(self, processes):
+        for _ in range(processes):
+            self.spinning.append(subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                                                  preexec_fn=lambda: os.nice(PROGRAM_NICE)))
+
+    def run(self):
+        self.spin(self.target)
+        while not self.stop.wait(1):
+            load = self.runnable()
+            self.samples.append(load)
+            if not self.target:
+                continue
+            if load < self.target:
+                self.spin(self.target - load)
+            for _ in range(min(load - self.target, len(self.spinning))):
+                self.spinning.pop().kill()
+
+    def close(self):
+        self.stop.set()
+        self.join()
+        for process in self.spinning:
+            process.kill()
+            process.wait()
+
+    def counters(self):
+        if not self.samples:
+            return {}
+        return {"core_load_mean": statistics.mean(self.samples), "core_load_max": max(self.samples),
+                "cores": len(self.cores)}
+
+
 def trigram_floor(database, scratch):
     """The size of a bare trigram index of the store's message texts, the floor that a store's size is held to."""
     floor = scratch / "trigram.db"
@@ -348,6 +422,40 @@ def launch_time(program, source_project, scratch, edited):
         display.close()
 
 
+def refusal(program, source_project, scratch, edited, screenshot):
+    """A project beyond what the program serves: the milliseconds from the start of the program until it has told why
+    it refused the project, with its peak memory until then and the entries it stored, which should be none."""
+    home = scratch / "home"
+    project = home / "project"
+    shutil.copytree(source_project, project)
+    write_session(home, project, edited)
+    log = scratch / "program.log"
+    display = Display()
+    try:
+        started = time.monotonic()
+        # The sync's failure is a warning of its log, which goes to standard output.
+        with log.open("w") as written:
+            process = subprocess.Popen([str(program)], cwd=home,
+                                       env={**program_environment(home, display), "SPDLOG_LEVEL": "warn"},
+                                       stdout=written, stderr=subprocess.STDOUT, preexec_fn=lambda: os.nice(PROGRAM_NICE))
+        try:
+            # The sync's failure, which the window shows once its retry failed too.
+            wait_for(lambda: log.read_text().count("background database sync failed") >= 2, "the refusal", process)
+            told = (time.monotonic() - started) * 1000
+            peak = memory_kb(process.pid, "VmHWM") * 1024
+            if screenshot:
+                time.sleep(2)
+                subprocess.run(["import", "-display", display.name, "-window", "root", str(screenshot)], check=True)
+            entries = stored(home / "data/tarvelin.db", "SELECT count(*) FROM entries") or 0
+            reason = next(line for line in log.read_text().splitlines() if "background database sync failed" in line)
+        finally:
+            process.terminate()
+            process.wait(timeout=60)
+    finally:
+        display.close()
+    return [run_entry("refused", told, peak_memory_bytes=peak, stored_entries=entries, reason=reason)]
+
+
 def measure(program, source_project, scratch, keys, edited, sqlite_handler=False):
     home = scratch / "home"
     project = home / "project"
@@ -363,10 +471,8 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
     watch = LockWatch(database)
     try:
         started = time.monotonic()
-        # A little below this script's priority: the compile after an edit fills every core, and would otherwise
-        # keep the polling below from seeing the edit stored until it ends.
         process = subprocess.Popen([str(program)], cwd=home, env=program_environment(home, display),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=lambda: os.nice(5))
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=lambda: os.nice(PROGRAM_NICE))
         writer.start()
         watch.start()
         try:
@@ -477,8 +583,14 @@ def main():
     parser.add_argument("--sqlite-handler", action="store_true",
                         help="the other writer waits for the lock as SQLite's own busy handler does")
     parser.add_argument("--busy", type=int, default=0, help="processes that spin beside the program: a loaded machine")
+    parser.add_argument("--load", type=int, default=0,
+                        help="processes that spin beside the program, as many as hold the load on this script's cores "
+                             "at N")
     parser.add_argument("--launch", action="store_true",
                         help="time only the start of the program until every output is written, on one core")
+    parser.add_argument("--refused", action="store_true",
+                        help="time only how soon the program tells why it refuses a project beyond its limits")
+    parser.add_argument("--screenshot", type=pathlib.Path, help="with --refused, the window once it has told")
     parser.add_argument("--keep-store", type=pathlib.Path,
                         help="copy the store that the run leaves here, to look into its tables afterwards")
     args = parser.parse_args()
@@ -486,23 +598,33 @@ def main():
         if not shutil.which(tool):
             print(f"program_bench: {tool} is not installed", file=sys.stderr)
             return 1
-    spinning = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(args.busy)]
+    # At the program's own priority, as a build beside it would run: spinning at a higher one, they left the program a
+    # third of the share that the same load gives it on a user's machine.
+    spinning = [subprocess.Popen([sys.executable, "-c", "while True: pass"], preexec_fn=lambda: os.nice(PROGRAM_NICE))
+                for _ in range(args.busy)]
+    load = CoreLoad(args.load)
+    load.start()
     try:
         with tempfile.TemporaryDirectory(prefix="program_bench") as scratch:
             if args.launch:
                 ms = launch_time(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch), args.edited)
                 benchmarks = [run_entry(f"launch/keys:{args.keys}", ms)]
+            elif args.refused:
+                benchmarks = refusal(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch),
+                                     args.edited, args.screenshot)
             else:
                 benchmarks = measure(args.program.resolve(), args.project.resolve(), pathlib.Path(scratch),
                                      args.keys, args.edited, args.sqlite_handler)
             if args.keep_store:
                 shutil.copyfile(pathlib.Path(scratch) / "home/data/tarvelin.db", args.keep_store)
     finally:
+        load.close()
         for process in spinning:
             process.kill()
             process.wait()
     for run in benchmarks:
         run["name"] = args.name + run["name"]
+        run.update(load.counters())
     # The runs of several projects go into one file, each with the load average at its end.
     for run in benchmarks:
         run["load_avg"] = list(os.getloadavg())

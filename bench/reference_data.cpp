@@ -15,6 +15,10 @@
 //   <folder>/targets-300000[-files]/  the same of 300,000 keys, in one file a locale or in files of 100 messages, in
 //                                 as many locales as the second argument says (20 by default): one file a locale must
 //                                 cost no more memory an entry than the same keys in files
+//   <folder>/keys-1000000[-files]/  1,000,000 keys in two locales, in one file a locale, which a sync refuses before
+//                                 it reads any, or in files of 100 messages, which it syncs in the time and memory of
+//                                 the same two million entries in 20 locales
+//   <folder>/file-222mb/          two locales of 3,100,000 keys in one file each, of some 222 MB: refused up front too
 #include "base/files.h"
 #include "base/json_string.h"
 #include "core/model/formats.h"
@@ -91,6 +95,14 @@ int main(int argc, char** argv) {
         if (outcome)
             outcome = project.write(folder / fmt::format("targets-300000{}", per_file ? "-files" : ""));
     }
+    for (const std::size_t per_file : {0, 100}) {
+        const LargeProject project{
+            .keys = 1'000'000, .locales = 2, .targets = kTenTargets, .messages_per_file = per_file};
+        if (outcome)
+            outcome = project.write(folder / fmt::format("keys-1000000{}", per_file ? "-files" : ""));
+    }
+    if (outcome)
+        outcome = LargeProject{.keys = 3'100'000, .locales = 2, .targets = kTenTargets}.write(folder / "file-222mb");
     if (!outcome) {
         fmt::print(stderr, "reference_data: {}\n", outcome.error().text());
         return 1;

@@ -465,10 +465,31 @@ for _prefix in ("targets/sqlite_handler/", "targets/sqlite_handler/loaded/"):
         ("program", f"{_prefix}first_edit_to_outputs/keys:100000", "against a later edit",
          time_against_run(f"{_prefix}later_edit_to_outputs/keys:100000", 1.5, "the first after opening")),
         ("program", _sync, "CPU of the process until then", counter_shown("cpu_seconds", "s")),
+        ("program", _sync, "load on the cores it ran on, the mean of a sample a second",
+         counter_shown("core_load_mean", "")),
         ("program", _sync, "longest wait of another program with SQLite's own busy handler",
          counter_at_most("other_writer_wait_ms", 2_000, "ms", "a lock every 200 ms, 5 s busy timeout")),
         ("program", _sync, "failures of that program", counter_at_most("other_writer_failures", 0, "", "none")),
     ]
+
+# Projects beyond what the program serves: refused before their files are read, with nothing stored; and the same
+# million keys in files of 100 messages, synced in the time and memory of as many entries in 20 locales.
+for _project in ("keys-1000000", "file-222mb"):
+    EXTRA_ROWS += [
+        ("program", f"{_project}/refused", "until the window tells why it refuses the project",
+         below(5_000, ": from the start, the retry that makes it lasting included")),
+        ("program", f"{_project}/refused", "peak memory until then",
+         memory_at_most("peak_memory_bytes", 300, "no file read whole")),
+        ("program", f"{_project}/refused", "entries stored", counter_at_most("stored_entries", 0, "", "none")),
+    ]
+_sync = "keys-1000000-files/first_sync/keys:1000000"
+EXTRA_ROWS += [
+    ("program", _sync, "against 100,000 keys in 20 locales",
+     time_against_run("targets/sqlite_handler/first_sync/keys:100000", 1.5, "the same two million entries")),
+    ("program", _sync, "peak memory against 100,000 keys in 20 locales",
+     counter_against_run("peak_memory_bytes", "targets/sqlite_handler/first_sync/keys:100000", 1.5,
+                         "the same two million entries")),
+]
 
 # The same entries in 200 locales of 2,000 keys as in 20 of 20,000: what a sync pays for each locale, its transactions
 # and the pauses that leave the lock free between them, must not outweigh its entries.

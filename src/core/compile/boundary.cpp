@@ -355,6 +355,10 @@ Result<> source_fits(const Path& path, std::size_t size, std::size_t limit) {
 
 } // namespace
 
+Result<> ProjectBoundary::source_file_fits(const Path& path, std::uint64_t bytes) const {
+    return source_fits(path, bytes, source_limits_.file_bytes);
+}
+
 Result<> ProjectBoundary::sources_fit(const Path& folder, std::uint64_t bytes) const {
     if (bytes <= source_limits_.project_bytes)
         return {};

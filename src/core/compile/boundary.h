@@ -158,6 +158,8 @@ public:
     /// Refuses, with their size, the limit and what to do, sources that hold `bytes` together, as the files of the
     /// source folder `folder` do.
     Result<> sources_fit(const Path& folder, std::uint64_t bytes) const;
+    /// Refuses, with its size, the limit and what to do, a source file of `bytes`, beyond what the program can serve.
+    Result<> source_file_fits(const Path& path, std::uint64_t bytes) const;
 
     /// The project's folder, resolved.
     const Path& root() const { return root_; }

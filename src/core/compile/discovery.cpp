@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <string_view>
 
 namespace tarvelin {
@@ -218,15 +219,24 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
 
 Result<> discovered_sources_fit(const ProjectBoundary& boundary, const ProjectConfig& project,
                                 const DiscoveredSources& sources) {
-    // A file gone since is the read's to tell.
+    // A file gone since is the read's to tell, and so is one that grows past the limit since. One too large is refused
+    // here, unread: read whole first, two locales of 206 MB took 6 s and 470 MB to be refused.
     std::vector<std::uint64_t> bytes(sources.size());
+    std::vector<std::optional<TarvelinError>> too_large(sources.size());
     parallel_for(sources.size(), [&](std::size_t i) {
         for (const Path& file : sources.nth(i)->second) {
             std::error_code error;
             const std::uintmax_t size = fs::file_size(file, error);
             bytes[i] += error ? 0 : size;
+            if (Result<> fits = boundary.source_file_fits(file, error ? 0 : size); !fits && !too_large[i])
+                too_large[i] = std::move(fits.error());
         }
     });
+    // The first in the order of the locales, as a read would have told.
+    for (std::optional<TarvelinError>& refused : too_large) {
+        if (refused)
+            return fail(std::move(*refused));
+    }
     return boundary.sources_fit(boundary.given_root() / project.source_dir,
                                 std::accumulate(bytes.begin(), bytes.end(), std::uint64_t{0}));
 }

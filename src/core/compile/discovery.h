@@ -29,8 +29,8 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
                                                 std::vector<Refusal>* refused = nullptr,
                                                 const std::set<std::string>* only = nullptr);
 
-/// Refuses, before any is read, the sources that `discover_source_files` found where they hold together more than a
-/// project's sources may (`ProjectBoundary::SourceLimits`).
+/// Refuses, before any is read, the sources that `discover_source_files` found where one holds more than a source file
+/// may, or they hold together more than a project's sources may (`ProjectBoundary::SourceLimits`).
 Result<> discovered_sources_fit(const ProjectBoundary& boundary, const ProjectConfig& project,
                                 const DiscoveredSources& sources);
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
 #include <functional>
 
 namespace tarvelin {
@@ -236,6 +237,35 @@ TEST_F(Sources, AFileThatIsNotTextOrLargerThanAnyServedFailsTheLoad) {
         EXPECT_THAT(error_text(load_catalog(ProjectBoundary::of_project(root.path(), {}), config)),
                     StartsWith(fmt::format("I/O error at {}: {}", file.string(), told)));
     }
+}
+
+/// The bytes that this process has read so far, from files and pipes alike.
+std::uint64_t bytes_read() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:")
+            return value;
+    }
+    return 0;
+}
+
+// A file larger than any served fails the load before it or any other source is read.
+TEST_F(Sources, AFileLargerThanAnyServedFailsTheLoadUnread) {
+    config.project.locales = {"en", "fr"};
+    std::string part;
+    while (part.size() < (std::size_t{2} << 20))
+        part += fmt::format("m{} = Un message de six mots ici\n", part.size());
+    root.write("locales/en.mf2", "m0 = A message\n");
+    const Path large = root.write("locales/fr/a.mf2", part);
+    ProjectBoundary boundary = ProjectBoundary::of_project(root.path(), {});
+    boundary.limit_sources({.file_bytes = std::size_t{1} << 20});
+    const std::uint64_t before = bytes_read();
+    EXPECT_THAT(error_text(load_catalog(boundary, config)),
+                StartsWith(fmt::format("I/O error at {}: holds 2.0 MB, more than the 1 MB a source file may hold",
+                                       large.string())));
+    EXPECT_LT(bytes_read() - before, part.size() / 2);
 }
 
 // Files each within the largest served, which hold together more than a project's sources may, fail the load before

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <thread>
 
@@ -233,21 +234,46 @@ Result<> give_back_free_pages(sql::Database& database, WriteLockShare& share, co
     return {};
 }
 
+std::chrono::milliseconds WriteLockShare::pause_after(Clock::duration waited) {
+    using std::chrono::milliseconds;
+    // SQLite's own handler: after each look that finds the lock taken, it sleeps the next of these, then 100 ms each
+    // time. A handler whose sleeps ran late under load has taken fewer steps by then, and sleeps less.
+    struct Step {
+        int waited_ms;
+        int sleep_ms;
+    };
+    static constexpr std::array<Step, 12> kSteps{{{0, 1},
+                                                  {1, 2},
+                                                  {3, 5},
+                                                  {8, 10},
+                                                  {18, 15},
+                                                  {33, 20},
+                                                  {53, 25},
+                                                  {78, 25},
+                                                  {103, 25},
+                                                  {128, 50},
+                                                  {178, 50},
+                                                  {228, 100}}};
+    const auto ms = std::chrono::duration_cast<milliseconds>(waited).count();
+    int sleep = kSteps.front().sleep_ms;
+    for (const Step& step : kSteps) {
+        if (step.waited_ms <= ms)
+            sleep = step.sleep_ms;
+    }
+    // A quarter more and 5 ms, for a look that comes late on a loaded machine: 130 ms after a long stretch.
+    return milliseconds(sleep + sleep / 4 + 5);
+}
+
 void WriteLockShare::before() {
-    const Clock::duration gap = last_end_ ? Clock::now() - *last_end_ : Clock::duration::max();
-    if (gap >= pace_.long_pause) {
-        // Free long enough already, as while the sync waited for a document.
+    const Clock::time_point now = Clock::now();
+    if (!last_end_ || now - *last_end_ >= pause_after(*last_end_ - stretch_began_)) {
+        // Free long enough already, as while the sync read its next files.
         held_ = {};
-        held_since_free_ = {};
+        stretch_began_ = now;
     } else if (held_ >= pace_.held) {
-        std::this_thread::sleep_for(pace_.long_pause - gap);
+        std::this_thread::sleep_until(*last_end_ + pause_after(*last_end_ - stretch_began_));
         held_ = {};
-        held_since_free_ = {};
-    } else if (gap >= pace_.short_pause) {
-        held_since_free_ = {};
-    } else if (held_since_free_ >= pace_.held_before_short_pause) {
-        std::this_thread::sleep_for(pace_.short_pause - gap);
-        held_since_free_ = {};
+        stretch_began_ = Clock::now();
     }
     began_ = Clock::now();
 }
@@ -255,7 +281,6 @@ void WriteLockShare::before() {
 void WriteLockShare::after() {
     const Clock::time_point end = Clock::now();
     held_ += end - began_;
-    held_since_free_ += end - began_;
     last_end_ = end;
 }
 

@@ -30,22 +30,20 @@ Result<> hold_new_entry_texts(sql::Database& database, std::int64_t project_id, 
 Result<> record_follow_ups(sql::Database& database, std::int64_t project_id, std::string_view locale,
                            std::span<const EntryIdRange> unindexed, std::span<const MemoryPairs> pairs);
 
-/// Shares the write lock with other connections over the many transactions of one sync. Before a transaction the lock
-/// is left free a moment, once those since it was last free have held it a while, which the store's own connections,
-/// looking for it every millisecond, find: they wait for that while and a transaction at most. A program
-/// waiting as SQLite's own busy handler does looks again only every 100 ms: so once the transactions since the lock
-/// was last free that long have held it for `held`, it is left free longer than that. Such a program waits for `held`
-/// and the transaction that passes it at most, and never for a whole sync.
+/// Shares the write lock with other connections over the many transactions of one sync. Once the transactions since the
+/// lock was last left free long enough have held it a while, it is left free before the next, for longer than another
+/// connection that began to wait in that stretch sleeps between two looks for it. The store's own connections look
+/// every millisecond; a program waiting as SQLite's own busy handler does sleeps longer the longer it has waited, up to
+/// 100 ms. Every connection waiting when a pause begins began to wait within the stretch before it, or found the pause
+/// before: so none waits longer than one stretch and its pause, which under load is as long as its transactions'
+/// work makes it, and never for a whole sync. Pauses of one short length, such a program slept through one after
+/// another.
 class WriteLockShare {
 public:
     struct Pace {
-        std::chrono::milliseconds short_pause{20};
-        /// The short pause follows only once the transactions since the lock was last free have held it this long:
-        /// a sync of many small locales, whose transactions are short, spent most of its time in such pauses.
-        std::chrono::milliseconds held_before_short_pause{50};
-        /// Longer than the busy handler's longest sleep, with a margin for a loaded machine.
-        std::chrono::milliseconds long_pause{130};
-        std::chrono::milliseconds held{500};
+        /// The lock is left free once the transactions since it was last free long enough have held it this long: a
+        /// sync of many small locales, whose transactions are short, spent most of its time in such pauses.
+        std::chrono::milliseconds held{50};
     };
 
     WriteLockShare() = default;
@@ -67,12 +65,19 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    /// How long the lock is left free after a stretch of `waited` in which it was held: longer, with a margin for a
+    /// loaded machine, than SQLite's own busy handler sleeps once it has waited that long.
+    static std::chrono::milliseconds pause_after(Clock::duration waited);
+
     Pace pace_{};
     std::optional<Clock::time_point> last_end_;
+    /// When the first transaction since the lock was last free long enough began: a connection that waits now
+    /// began to wait after that.
+    Clock::time_point stretch_began_{};
     Clock::time_point began_{};
+    /// By the transactions of the stretch.
     Clock::duration held_{};
-    /// Since the lock was last left free a short pause or longer.
-    Clock::duration held_since_free_{};
 };
 
 /// How `complete_follow_ups` shares the write lock.

@@ -138,12 +138,12 @@ TEST_F(DiskSync, RefusesASourceFileBeyondTheLargestItServesAndStoresTheLocaleOnc
     EXPECT_THAT(error_text(refused), testing::EndsWith("fr/app.ftl: holds 32.0 MB, more than the 32 MB a source file "
                                                        "may hold; split its messages into several smaller files in "
                                                        "its locale's folder"));
-    EXPECT_THAT(rows("fr"), IsEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM source_files WHERE locale = 'fr'"), 0);
+    // Refused before any file was read, as sources that hold too much together are: nothing is stored.
+    EXPECT_EQ(count("SELECT count(*) FROM source_files"), 0);
 
-    // Made smaller, the locale is read again.
+    // Made smaller, the locale is read with the others.
     write("fr/app.ftl", large.substr(0, large.find('\n') + 1));
-    EXPECT_EQ(sync(config).files_parsed, 1u);
+    EXPECT_EQ(sync(config).files_parsed, 2u);
     EXPECT_THAT(rows("fr"), ElementsAre(Pair("message-0", Pair("app.ftl", "Un message de six mots ici"))));
 }
 

@@ -10,8 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <stop_token>
@@ -410,54 +411,74 @@ TEST_F(FollowedSync, RowsWrittenBeforeTheirStepsAreIndexedAsTheyAreWhenTheStepsA
     EXPECT_GT(rewritten, 0);
 }
 
+/// A store in which transactions of the lengths that `length` gives round by round follow one another under one
+/// `WriteLockShare`, as a sync's do, until it goes.
+class PacedTransactions {
+public:
+    explicit PacedTransactions(std::function<std::chrono::milliseconds(int round)> length)
+        : writing_([this, length = std::move(length)](const std::stop_token& stop) {
+              WriteLockShare share;
+              for (int round = 0; !stop.stop_requested(); ++round) {
+                  must(share.transaction(store_.database(), [&] {
+                      std::this_thread::sleep_for(length(round));
+                      return Result<>();
+                  }));
+              }
+          }) {}
+
+    /// Another program's connection to the store.
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> other() const {
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open((dir_ / "tarvelin.db").c_str(), &other), SQLITE_OK);
+        return {other, &sqlite3_close};
+    }
+
+private:
+    TempDir dir_;
+    TranslationStore store_ = must(TranslationStore::open_at(dir_ / "tarvelin.db"));
+    std::jthread writing_;
+};
+
 TEST(WriteLockShare, AProgramWaitingAsSqlitesOwnBusyHandlerDoesFindsTheLockBesideTransactionsBackToBack) {
-    const TempDir dir;
-    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
-    std::atomic<bool> done = false;
-    std::jthread writing([&] {
-        WriteLockShare share({.held = std::chrono::milliseconds(200)});
-        // Of lengths that vary, as a sync's do, so that the other program's looks do not meet a pause by their step.
-        for (int round = 0; !done; ++round) {
-            must(share.transaction(store.database(), [&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(250 + 40 * (round % 3)));
-                return Result<>();
-            }));
-        }
-    });
+    // Of lengths that vary, as a sync's do, so that the other program's looks do not meet a pause by their step.
+    const PacedTransactions sync([](int round) { return std::chrono::milliseconds(250 + 40 * (round % 3)); });
     // Another program, with the handler's own sleeps, which grow to 100 ms between looks; it looks for 1 s.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((dir / "tarvelin.db").c_str(), &other), SQLITE_OK);
-    sqlite3_busy_timeout(other, 1000);
+    const auto other = sync.other();
+    sqlite3_busy_timeout(other.get(), 1000);
     int failures = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(70 * attempt % 300));
-        if (sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(other.get(), "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
             ++failures;
     }
-    sqlite3_close(other);
-    done = true;
     EXPECT_EQ(failures, 0);
 }
 
+TEST(WriteLockShare, AProgramWaitingAsSqlitesOwnBusyHandlerDoesWaitsNoLongerThanATransactionAndItsPause) {
+    // Transactions of a sync on a loaded machine, each longer than the pause after it at first: the handler's sleeps
+    // grow past such pauses, and a program that slept through them waited for one long enough for its sleeps, which
+    // came only after half a second of holding.
+    const PacedTransactions sync([](int round) { return std::chrono::milliseconds(190 + 10 * (round % 3)); });
+    const auto other = sync.other();
+    sqlite3_busy_timeout(other.get(), 5000);
+    std::chrono::steady_clock::duration longest{};
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(37 * attempt % 200));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        longest = std::max(longest, std::chrono::steady_clock::now() - asked);
+    }
+    // A transaction, the pause after it of 67 ms, and a margin for a busy machine: 630 ms when pauses of a fixed
+    // 20 ms were all a transaction had before it until half a second of holding.
+    EXPECT_LT(longest, std::chrono::milliseconds(400));
+}
+
 TEST(WriteLockShare, TheStoresOwnConnectionsFindTheLockBesideShortTransactionsBackToBack) {
-    const TempDir dir;
-    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
-    std::atomic<bool> done = false;
-    std::jthread writing([&] {
-        // No long pause within the test: only the short ones can let the other connection in.
-        WriteLockShare share({.held = std::chrono::minutes(1)});
-        while (!done) {
-            must(share.transaction(store.database(), [&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                return Result<>();
-            }));
-        }
-    });
+    const PacedTransactions sync([](int) { return std::chrono::milliseconds(5); });
     // Looking for the lock every millisecond, as the store's connections do, for 1 s.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((dir / "tarvelin.db").c_str(), &other), SQLITE_OK);
+    const auto other = sync.other();
     sqlite3_busy_handler(
-        other,
+        other.get(),
         [](void*, int tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return tries < 1000 ? 1 : 0;
@@ -466,11 +487,9 @@ TEST(WriteLockShare, TheStoresOwnConnectionsFindTheLockBesideShortTransactionsBa
     int failures = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(7 * attempt));
-        if (sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(other.get(), "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
             ++failures;
     }
-    sqlite3_close(other);
-    done = true;
     EXPECT_EQ(failures, 0);
 }
 
