@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <compare>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tarvelin {
 namespace {
@@ -241,7 +244,7 @@ public:
         // Each project's position and label are looked up once here: asked of the model for each project in turn,
         // every lookup walked all of them.
         for (std::size_t position = 0; position < model.projects().size(); ++position)
-            positions_.emplace(model.projects()[position].key, position);
+            positions_.emplace(model.projects()[position].key.path().native(), position);
     }
 
     Descriptors build() && {
@@ -252,7 +255,7 @@ public:
             add_project(rows, project, false);
         // Those of closed projects go, and those of projects the tree no longer lists.
         if (kept_)
-            std::erase_if(*kept_, [&](const auto& entry) { return !placed_.contains(entry.first); });
+            std::erase_if(*kept_, [&](const auto& entry) { return !placed_.contains(entry.first.path().native()); });
         return rows;
     }
 
@@ -261,14 +264,14 @@ public:
 
 private:
     void add_project(Descriptors& rows, const ProjectKey& key, bool in_workspace) {
-        if (const auto position = positions_.find(key); position != positions_.end())
+        if (const auto position = positions_.find(key.path().native()); position != positions_.end())
             add_project(rows, model_.projects()[position->second], in_workspace);
         else if (const LoadedProject* project = model_.find(key))
             add_project(rows, *project, in_workspace);
     }
 
     void add_project(Descriptors& rows, const LoadedProject& project, bool in_workspace) {
-        if (!placed_.insert(project.key).second)
+        if (!placed_.insert(project.key.path().native()).second)
             return;
         const auto position = static_cast<std::size_t>(&project - model_.projects().data());
         const ProjectRows made(project, labels_[position], position, active_ == &project);
@@ -331,11 +334,12 @@ private:
     }
 
     void hide_projects_of(const LoadedWorkspace& workspace) {
-        placed_.insert(workspace.members.begin(), workspace.members.end());
+        for (const ProjectKey& member : workspace.members)
+            placed_.insert(member.path().native());
         const Path root = canonical_or_given(workspace.root);
         for (const LoadedProject& project : model_.projects()) {
             if (path_starts_with(canonical_or_given(project.root), root))
-                placed_.insert(project.key);
+                placed_.insert(project.key.path().native());
         }
     }
 
@@ -344,8 +348,10 @@ private:
     Kept* kept_;
     const std::vector<std::string>& labels_;
     const LoadedProject* active_;
-    std::map<ProjectKey, std::size_t, BySpelling> positions_;
-    std::set<ProjectKey, BySpelling> placed_;
+    // By the spelling of the keys the model holds while the tree is built: each key copied into an ordered set cost a
+    // path's allocations for every project of every build.
+    std::unordered_map<std::string_view, std::size_t> positions_;
+    std::unordered_set<std::string_view> placed_;
     std::size_t rebuilt_ = 0;
     std::vector<ProjectKey> changed_;
 };

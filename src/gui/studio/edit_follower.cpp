@@ -176,6 +176,7 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
         return;
     }
     lifecycle_.reconcile_missing_projects();
+    state_.paths_changed(batch.paths, batch.overflowed);
     BatchRequest request;
     request.overflowed = batch.overflowed;
     std::vector<ProjectKey> concerned;

@@ -58,13 +58,18 @@ ProjectWatcher::ProjectWatcher() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLO
 ProjectWatcher::~ProjectWatcher() = default;
 
 void ProjectWatcher::rebuild_watchers(const std::vector<WatchedProject>& projects) {
+    // Every edit reaches here: among many projects, listing each one's folders again was most of its cost, and
+    // looking at each one's folders a tenth of it. A folder that was there when last looked at is watched, and so is
+    // the folder it is in: it goes with an event, which has it looked at again. One that was not may come unseen.
+    if (!watch_lost_ && !looked_at_again_ && projects == rebuilt_for_ && !any_appeared())
+        return;
     std::vector<bool> existed;
     existed.reserve(3 * projects.size());
     for (const WatchedProject& project : projects) {
         for (const Path* path : {&project.root, &project.source_folder, &project.config_path})
             existed.push_back(path_exists(*path));
     }
-    // Every edit reaches here: among many projects, listing each one's folders again was most of its cost.
+    looked_at_again_ = false;
     if (!watch_lost_ && projects == rebuilt_for_ && existed == existed_)
         return;
     ++listings_;
@@ -110,6 +115,11 @@ void ProjectWatcher::rebuild_watchers(const std::vector<WatchedProject>& project
     filter_names_.clear();
     for (const Path& entry : filter_set_)
         filter_names_.insert(tidy_path(entry).native());
+    config_names_.clear();
+    for (const WatchedProject& project : projects) {
+        for (const Path& config : {project.config_path, canonical_or_given(project.config_path)})
+            config_names_.insert(tidy_path(config).native());
+    }
     if (!inotify_)
         return;
 
@@ -140,6 +150,18 @@ void ProjectWatcher::rebuild_watchers(const std::vector<WatchedProject>& project
         }
         add_tree(path);
     }
+}
+
+bool ProjectWatcher::any_appeared() const {
+    for (std::size_t project = 0; project < rebuilt_for_.size(); ++project) {
+        const WatchedProject& watched = rebuilt_for_[project];
+        const std::array paths{&watched.root, &watched.source_folder, &watched.config_path};
+        for (std::size_t each = 0; each < paths.size(); ++each) {
+            if (!existed_[3 * project + each] && path_exists(*paths[each]))
+                return true;
+        }
+    }
+    return false;
 }
 
 std::vector<Path> ProjectWatcher::watched() const {
@@ -195,9 +217,14 @@ void ProjectWatcher::read_events() {
             // A watched folder that moves keeps its watch under its old name: the next rebuild looks again. So it
             // does for a folder that comes or goes where watches are wanted; one such as a build's output folder
             // beside the sources asks for no other watch, and the next rebuild lists no project's folders again.
-            if ((folder && (source.recursive || filter_names_.contains(tidy_path(path).native()))) ||
+            const std::string spelt = tidy_path(path).native();
+            if ((folder && (source.recursive || filter_names_.contains(spelt))) ||
                 (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF)))
                 watch_lost_ = true;
+            // A folder or a configuration of a project came, went or was replaced, a link to one retargeted among
+            // them: whether each is there is looked at again.
+            if (folder || filter_names_.contains(spelt) || config_names_.contains(spelt))
+                looked_at_again_ = true;
             // A folder moved or created inside the sources brings files nobody is watching yet.
             if (folder && source.recursive && (event->mask & (IN_CREATE | IN_MOVED_TO)))
                 add_tree(path);

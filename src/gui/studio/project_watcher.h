@@ -67,6 +67,8 @@ private:
     void add_tree(const Path& folder);
     void report(const Path& path);
     bool wanted(const Path& path, bool is_folder, bool inside_sources) const;
+    /// Whether a root, source folder or configuration that was not there at the last rebuild is there now.
+    bool any_appeared() const;
 
     FileDescriptor inotify_;
     QSocketNotifier* notifier_ = nullptr;
@@ -79,12 +81,16 @@ private:
     /// Their tidy spellings, which a path reported is looked up by: compared one by one, the filters of a hundred
     /// projects were a tenth of an edit's work on the window's thread.
     std::unordered_set<std::string> filter_names_;
+    /// The tidy spellings of the projects' configurations.
+    std::unordered_set<std::string> config_names_;
     /// What the last rebuild was asked, with whether each project's root, source folder and configuration existed:
     /// a folder that appears or goes asks for other watches.
     std::vector<WatchedProject> rebuilt_for_;
     std::vector<bool> existed_;
     /// A watch went, or a folder came, went or moved, since that rebuild.
     bool watch_lost_ = false;
+    /// An event since that rebuild named a project's folder, configuration or a folder near them.
+    bool looked_at_again_ = false;
     std::size_t listings_ = 0;
     std::vector<Path> pending_;
     bool overflowed_ = false;

@@ -6,6 +6,16 @@
 #include <algorithm>
 
 namespace tarvelin {
+namespace {
+
+/// Whether the tidy spelling `path` is `folder` or inside it, as `path_starts_with` tells of the two paths it tidies.
+bool is_within(std::string_view path, std::string_view folder) {
+    if (!path.starts_with(folder))
+        return false;
+    return folder.empty() || path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+} // namespace
 
 float PanelRange::clamp(std::optional<float> size) const {
     const float value = size.value_or(fallback);
@@ -49,12 +59,45 @@ const LoadedProject* StudioState::first_project_in(const LoadedWorkspace& open) 
 }
 
 std::vector<ProjectKey> StudioState::projects_containing(const Path& path) const {
+    const std::string spelt = tidy_path(path).native();
+    const std::vector<ResolvedRoot>& roots = resolved_roots();
     std::vector<ProjectKey> keys;
-    for (const LoadedProject& project : workspace.projects()) {
-        if (path_starts_with(path, project.root) || path_starts_with(path, canonical_or_given(project.root)))
-            keys.push_back(project.key);
+    for (std::size_t position = 0; position < roots.size(); ++position) {
+        if (is_within(spelt, roots[position].given) || is_within(spelt, roots[position].resolved))
+            keys.push_back(workspace.projects()[position].key);
     }
     return keys;
+}
+
+void StudioState::paths_changed(std::span<const Path> changed, bool lost) {
+    if (!resolved_for_)
+        return;
+    const auto on_the_way = [&](const Path& path) {
+        const std::string spelt = tidy_path(path).native();
+        return std::ranges::any_of(resolved_roots_, [&](const ResolvedRoot& root) {
+            return is_within(root.given, spelt) || is_within(root.resolved, spelt);
+        });
+    };
+    if (lost || std::ranges::any_of(changed, on_the_way))
+        resolved_for_.reset();
+}
+
+const std::vector<StudioState::ResolvedRoot>& StudioState::resolved_roots() const {
+    const std::vector<LoadedProject>& projects = workspace.projects();
+    const bool same = resolved_for_ && std::ranges::equal(*resolved_for_, projects,
+                                                          [](const std::string& kept, const LoadedProject& project) {
+                                                              return kept == project.root.native();
+                                                          });
+    if (same)
+        return resolved_roots_;
+    resolved_roots_.clear();
+    resolved_for_.emplace();
+    for (const LoadedProject& project : projects) {
+        resolved_roots_.push_back(
+            {tidy_path(project.root).native(), tidy_path(canonical_or_given(project.root)).native()});
+        resolved_for_->push_back(project.root.native());
+    }
+    return resolved_roots_;
 }
 
 std::string StudioState::window_title() const {

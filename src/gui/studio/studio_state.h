@@ -7,6 +7,9 @@
 
 #include <map>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace tarvelin {
 
@@ -41,6 +44,10 @@ public:
     const LoadedProject* first_project_in(const LoadedWorkspace& workspace) const;
     /// The projects whose folder holds `path`, in tab order: a nested project and the one around it both do.
     std::vector<ProjectKey> projects_containing(const Path& path) const;
+    /// Resolves the projects' folders through links again before the next lookup when one of `changed` is a folder
+    /// of a project or lies on the way to one, as a link retargeted does: its parent's watch reports the link's own
+    /// path. `lost` for a batch that may have lost such a change.
+    void paths_changed(std::span<const Path> changed, bool lost = false);
 
     std::string window_title() const;
     /// The canonical manifests of everything open, by which other windows know what this one owns.
@@ -76,6 +83,20 @@ signals:
     void active_document_changed();
     /// A compile status, error text or build report changed.
     void status_changed();
+
+private:
+    /// A project's folder as given and as resolved through links, each in its tidy spelling.
+    struct ResolvedRoot {
+        std::string given;
+        std::string resolved;
+    };
+    /// Resolved on the first lookup after the projects or their folders changed, and kept: resolving a hundred
+    /// projects' folders for each changed path was a tenth of an edit's work on the window's thread.
+    const std::vector<ResolvedRoot>& resolved_roots() const;
+
+    mutable std::vector<ResolvedRoot> resolved_roots_;
+    /// The folders, as the projects spell them, that `resolved_roots_` was made for.
+    mutable std::optional<std::vector<std::string>> resolved_for_;
 };
 
 } // namespace tarvelin

@@ -512,6 +512,28 @@ TEST_F(Pipeline, AChangeInANestedProjectConcernsBothProjects) {
     EXPECT_EQ(state.window_title(), "plugin — Tarvelin");
 }
 
+TEST_F(Pipeline, AChangeReachesTheProjectALinkedFolderLeadsToOnceTheLinkIsRetargeted) {
+    write_project("one");
+    write_project("two");
+    write_project("three");
+    std::filesystem::create_directory_symlink(dir / "one", dir / "app");
+    const ProjectKey linked = must(state.workspace.open_project(dir / "app"));
+    EXPECT_EQ(state.projects_containing(dir / "one/locales/de/main.ftl"), std::vector{linked});
+    // Retargeted as a tool does it: a new link renamed over the old one, which its parent's watch reports.
+    const auto retarget = [&](const char* target) {
+        std::filesystem::create_directory_symlink(dir / target, dir / "app.new");
+        std::filesystem::rename(dir / "app.new", dir / "app");
+    };
+    retarget("two");
+    state.paths_changed(std::vector{dir / "app"});
+    EXPECT_EQ(state.projects_containing(dir / "two/locales/de/main.ftl"), std::vector{linked});
+    EXPECT_EQ(state.projects_containing(dir / "one/locales/de/main.ftl"), std::vector<ProjectKey>{});
+    // A batch the kernel overflowed may have lost the link's change.
+    retarget("three");
+    state.paths_changed({}, true);
+    EXPECT_EQ(state.projects_containing(dir / "three/locales/de/main.ftl"), std::vector{linked});
+}
+
 class SyncQueue : public Pipeline {
 protected:
     StoreSync recording_sync() {

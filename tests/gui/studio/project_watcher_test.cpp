@@ -110,6 +110,22 @@ TEST_F(Watcher, OnlyAFolderWhereWatchesAreWantedHasTheFoldersListedAgain) {
     EXPECT_EQ(watcher.listings(), listed + 1);
 }
 
+// A link on the way to the sources retargeted where there are none names no folder, yet takes the sources away.
+TEST_F(Watcher, ALinkOnTheWayToTheSourcesRetargetedHasThemLookedAtAgain) {
+    dir.write("app/real/locales/de/main.ftl", "a = 1\n");
+    dir.write("app/empty/notes.txt", "x");
+    std::filesystem::create_directory_symlink(dir / "app/real", dir / "app/l10n");
+    const WatchedProject linked{dir / "app", dir / "app/l10n/locales", dir / "app/tarvelin.toml"};
+    QTest::qWait(200);
+    watcher.rebuild_watchers({linked});
+    ASSERT_THAT(watcher.watched(), Contains(dir / "app/l10n/locales/de"));
+    std::filesystem::create_directory_symlink(dir / "app/empty", dir / "app/l10n.new");
+    std::filesystem::rename(dir / "app/l10n.new", dir / "app/l10n");
+    ASSERT_TRUE(reports(dir / "app/l10n"));
+    watcher.rebuild_watchers({linked});
+    EXPECT_THAT(watcher.watched(), Not(Contains(dir / "app/l10n/locales/de")));
+}
+
 TEST_F(Watcher, WatchesNothingOnceNoProjectIsOpen) {
     EXPECT_THAT(watcher.watched(), Contains(dir / "app/locales/de"));
     watcher.rebuild_watchers({});
