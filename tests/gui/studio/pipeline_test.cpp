@@ -163,10 +163,13 @@ TEST_F(Pipeline, AReplacedBatchStillSettlesTheProjectsTheNewOneLeavesOut) {
     counting.release();
 
     ASSERT_TRUE(wait_for([&] { return reported.size() == 1; }));
-    QTest::qWait(100);
-    EXPECT_EQ(reported[0].projects, 1U);
     EXPECT_EQ(state.project(first)->status().kind, CompileStatus::UpToDate);
-    EXPECT_EQ(state.project(second)->status().kind, CompileStatus::UpToDate) << "never left at Compiling...";
+    // The replaced batch's compile of the second project ends on its own time, which a loaded machine can hold back.
+    EXPECT_TRUE(wait_for([&] { return state.project(second)->status().kind == CompileStatus::UpToDate; }))
+        << "never left at Compiling...";
+    QTest::qWait(100);
+    EXPECT_EQ(reported.size(), 1U);
+    EXPECT_EQ(reported[0].projects, 1U);
 }
 
 // The window asks only about outside folders the user has not answered: an allowed one is written from then on, and a
