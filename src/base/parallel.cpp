@@ -3,16 +3,24 @@
 #include "base/heap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sched.h>
 
 namespace tarvelin {
 namespace {
+
+/// Whether this process is a child forked from one that may have had the pool's threads. A child has only the thread
+/// that forked, and the pool's lock and conditions stay as the fork caught them, held or waited on by threads that are
+/// not there: its loops run on its one thread, and what it lets go is let go at once.
+std::atomic<bool> forked = false;
+[[maybe_unused]] const int fork_noted = ::pthread_atfork(nullptr, nullptr, [] { forked = true; });
 
 struct Loop {
     const std::function<void(std::size_t)>& body;
@@ -136,9 +144,9 @@ std::size_t usable_cores() {
 }
 
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {
-    if (count <= 1) {
-        if (count == 1)
-            body(0);
+    if (count <= 1 || forked) {
+        for (std::size_t step = 0; step < count; ++step)
+            body(step);
         return;
     }
     Loop loop{body, count};
@@ -146,11 +154,12 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
 }
 
 void on_each_pool_thread(std::function<void()> each) {
-    pool().on_each_helper(std::move(each));
+    if (!forked)
+        pool().on_each_helper(std::move(each));
 }
 
 void let_go_later(std::shared_ptr<const void> held) {
-    if (!held)
+    if (!held || forked)
         return;
     // Never destroyed, like the pool: quitting does not wait for what is still to be let go.
     static Releaser& releaser = *new Releaser;

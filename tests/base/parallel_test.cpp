@@ -12,6 +12,8 @@
 #include <thread>
 
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarvelin {
 namespace {
@@ -155,6 +157,34 @@ TEST(Parallel, EachPoolThreadRunsWhatIsAskedOfEachOnce) {
     EXPECT_EQ(runs, helpers);
     EXPECT_EQ(threads.size(), helpers);
     EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+}
+
+// A child forked while the pool's threads were busy or waiting has none of them, and their lock and conditions are as
+// the fork caught them: its loops, and what it lets go, still end on its one thread.
+TEST(Parallel, AChildForkedAtAnyMomentRunsItsLoopsAlone) {
+    std::atomic<bool> stop = false;
+    std::thread busy([&] {
+        while (!stop)
+            parallel_for(64, [](std::size_t) {});
+    });
+    for (int round = 0; round < 300; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(10);
+            std::atomic<std::size_t> steps = 0;
+            parallel_for(100, [&](std::size_t) { ++steps; });
+            let_go_later(std::make_shared<int>(1));
+            _exit(steps == 100 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ADD_FAILURE() << "round " << round << (WIFSIGNALED(status) ? ": the child hung" : ": a step was lost");
+            break;
+        }
+    }
+    stop = true;
+    busy.join();
 }
 
 TEST(Parallel, UsableCoresFollowTheAffinityMask) {
