@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <numeric>
 #include <vector>
 
 namespace tarvelin {
@@ -267,16 +269,26 @@ void search_percentiles(benchmark::State& state) {
                                            "ño",
                                            "ent"};
     std::vector<double> times_ms;
+    std::vector<double> slowest_ms(queries.size(), 0.0);
     for (auto _ : state) {
-        for (const std::string& text : queries) {
+        for (std::size_t i = 0; i < queries.size(); ++i) {
             const auto began = std::chrono::steady_clock::now();
-            const SearchQuery query{text, {}, {}, 40};
+            const SearchQuery query{queries[i], {}, {}, 40};
             if (auto hits = search_project(*synced.store, synced.report->project_id, query); !hits)
                 state.SkipWithError(hits.error().text().c_str());
             times_ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+            slowest_ms[i] = std::max(slowest_ms[i], times_ms.back());
         }
     }
+    // The queries that cost the most, each by its slowest round: what a change to the search is to bring down.
+    std::vector<std::size_t> order(queries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::sort(order, std::greater<>(), [&](std::size_t i) { return slowest_ms[i]; });
+    std::string slowest;
+    for (std::size_t at = 0; at < std::min<std::size_t>(4, order.size()); ++at)
+        slowest += fmt::format("{}\"{}\" {:.1f} ms", at > 0 ? ", " : "", queries[order[at]], slowest_ms[order[at]]);
+    state.SetLabel(slowest);
     std::ranges::sort(times_ms);
     const auto at = [&](double share) {
         return times_ms[std::min(times_ms.size() - 1,

@@ -49,14 +49,13 @@ void name_glossary(SearchHit& hit) {
     }
 }
 
-/// The keys that hold the phrase ?1, each with its id, the indexed rows that hold it and the places it holds the
-/// phrase; for a long phrase, with the key itself, to count its places against the whole query. Only the keys of the
-/// rows ranked first are read otherwise: one found in every row of a large project is one of 100,000.
-constexpr std::string_view kKeyHits =
-    "SELECT k.id, k.rows, fts_figure(search_keys_fts, 0) FROM search_keys_fts "
-    "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
+/// Every key that holds the phrase ?1, with the places it holds the phrase, as `fts_places` packs them: walked inside
+/// SQLite, where a row of SQL for each of the 100,000 keys that hold a word of every key took some 40 ms. A long phrase
+/// reads each key, to count its places against the whole query, and its rows.
+constexpr std::string_view kKeyPlaces =
+    "SELECT fts_places(search_keys_fts) FROM search_keys_fts WHERE search_keys_fts MATCH ?1 LIMIT 1";
 constexpr std::string_view kWholeKeyHits =
-    "SELECT k.id, k.rows, fts_figure(search_keys_fts, 0), k.entry_key FROM search_keys_fts "
+    "SELECT k.id, k.rows, k.entry_key FROM search_keys_fts "
     "CROSS JOIN search_keys k ON k.id = search_keys_fts.rowid WHERE search_keys_fts MATCH ?1";
 
 /// The rows and tokens of the index of texts, as its ranking reads them with a hit of the phrase ?1.
@@ -200,8 +199,30 @@ Result<IndexFigures> stored_index_figures(sql::Database& database) {
 }
 
 struct KeyHit {
+    std::int64_t id = 0;
     std::int64_t rows = 0;
     std::int64_t places = 0;
+};
+
+/// The keys that hold the phrase, in the order of their ids: a word in every key of a large project is in 100,000.
+class KeyHits {
+public:
+    explicit KeyHits(std::vector<KeyHit> hits) : hits_(std::move(hits)) {
+        if (!std::ranges::is_sorted(hits_, {}, &KeyHit::id))
+            std::ranges::sort(hits_, {}, &KeyHit::id);
+    }
+
+    bool empty() const { return hits_.empty(); }
+    const std::vector<KeyHit>& all() const { return hits_; }
+
+    /// The key's hit, none for a key that does not hold the phrase.
+    const KeyHit* find(std::int64_t id) const {
+        const auto found = std::ranges::lower_bound(hits_, id, {}, &KeyHit::id);
+        return found != hits_.end() && found->id == id ? &*found : nullptr;
+    }
+
+private:
+    std::vector<KeyHit> hits_;
 };
 
 /// A row that holds the phrase, with what its rank needs: its key's id, places and tokens. The rest of it is read only
@@ -275,36 +296,52 @@ Phrase phrase_of(std::string_view text) {
     return {quote_fts5_literal(piece), chars};
 }
 
-/// The tokens of every indexed row's key, which every ranked search counts, by the store's file, as of the stamp they
-/// were counted at: a read of every key, some 40 ms at 100,000 keys, only once the keys have changed.
-sql::KeptByStamp<std::string, std::int64_t>& kept_key_tokens() {
-    static auto& kept = *new sql::KeptByStamp<std::string, std::int64_t>(4);
+/// What every ranked search counts of the indexed keys: the tokens of every indexed row's key, and each key's rows by
+/// its id, in the order of the ids.
+struct IndexedKeys {
+    std::int64_t tokens = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows_by_id;
+
+    /// The indexed rows of the key, none for a key the index does not hold.
+    std::int64_t rows_of(std::int64_t id) const {
+        const auto found = std::ranges::lower_bound(rows_by_id, id, {}, &std::pair<std::int64_t, std::int64_t>::first);
+        return found != rows_by_id.end() && found->first == id ? found->second : 0;
+    }
+};
+
+/// The indexed keys, by the store's file, as of the stamp they were read at: a read of every key, some 40 ms at 100,000
+/// keys, only once the keys have changed.
+sql::KeptByStamp<std::string, std::shared_ptr<const IndexedKeys>>& kept_keys() {
+    static auto& kept = *new sql::KeptByStamp<std::string, std::shared_ptr<const IndexedKeys>>(4);
     return kept;
 }
 
 constexpr std::string_view kKeysTable = "search_keys";
 
-Result<std::int64_t> indexed_key_tokens(sql::Database& database) {
+Result<std::shared_ptr<const IndexedKeys>> indexed_keys(sql::Database& database) {
     if (!database.watches(kKeysTable))
         database.watch_writes(kKeysTable);
     TRY_ASSIGN(const sql::Database::Stamp before, database.stamp(kKeysTable));
-    if (const std::optional<std::int64_t> kept = kept_key_tokens().find(database.file_name(), before))
-        return *kept;
+    if (std::optional<std::shared_ptr<const IndexedKeys>> kept = kept_keys().find(database.file_name(), before))
+        return std::move(*kept);
     // Counted here rather than by SQL, which folded every key through a function call: folding keeps the length of
     // an ASCII key, as most are.
-    std::int64_t tokens = 0;
-    TRY(database.for_each_row("SELECT entry_key, rows FROM search_keys", {}, [&](sql::Row& row) {
+    auto keys = std::make_shared<IndexedKeys>();
+    TRY(database.for_each_row("SELECT id, entry_key, rows FROM search_keys ORDER BY id", {}, [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
         const std::string_view key = row.text_view();
         const bool ascii = std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        tokens += row.integer() * (ascii ? trigram_count(key) : indexed_tokens(key));
+        const std::int64_t rows = row.integer();
+        keys->tokens += rows * (ascii ? trigram_count(key) : indexed_tokens(key));
+        keys->rows_by_id.emplace_back(id, rows);
     }));
-    // Kept only when no transaction is open: one open may still write the keys after this count, or be undone, which
+    // Kept only when no transaction is open: one open may still write the keys after this read, or be undone, which
     // no stamp tells.
     const auto outside = std::make_shared<bool>(false);
     database.after_commit([outside] { *outside = true; });
     if (*outside)
-        kept_key_tokens().keep(database.file_name(), before, tokens);
-    return tokens;
+        kept_keys().keep(database.file_name(), before, keys);
+    return std::shared_ptr<const IndexedKeys>(std::move(keys));
 }
 
 /// The rows of keys that hold the phrase beyond which the rows of the rest are walked in the order of their sizes
@@ -489,8 +526,8 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
         return std::vector<SearchHit>();
     if (!std::ranges::is_sorted(hits, {}, &TextHit::id))
         std::ranges::sort(hits, {}, &TextHit::id);
-    TRY_ASSIGN(const std::int64_t key_tokens, indexed_key_tokens(database));
-    index.tokens += key_tokens;
+    TRY_ASSIGN(const std::shared_ptr<const IndexedKeys> indexed, indexed_keys(database));
+    index.tokens += indexed->tokens;
     index.hits = static_cast<std::int64_t>(hits.size());
     // The fewest places that the hits read by id hold: as many of the most places as fit, counted by places among
     // the few that most rows hold and apart above them.
@@ -578,17 +615,27 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
 /// sizes, as far as one of them may still rank among the best.
 Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phrase& phrase, std::int64_t project_id,
                                               const sql::Value& locale, const sql::Value& type, std::int64_t limit) {
-    std::unordered_map<std::int64_t, KeyHit> keys;
-    std::vector<std::int64_t> key_ids;
-    TRY(database.for_each_row(phrase.whole ? kWholeKeyHits : kKeyHits, {phrase.match}, [&](sql::Row& row) {
-        const std::int64_t id = row.integer();
-        const std::int64_t rows = row.integer();
-        std::int64_t places = row.integer();
-        if (phrase.whole && (places = phrase.places_in(row.text_view())) == 0)
-            return;
-        key_ids.push_back(id);
-        keys.emplace(id, KeyHit{rows, places});
-    }));
+    TRY_ASSIGN(const std::shared_ptr<const IndexedKeys> indexed, indexed_keys(database));
+    std::vector<KeyHit> key_hits;
+    if (phrase.whole) {
+        TRY(database.for_each_row(kWholeKeyHits, {phrase.match}, [&](sql::Row& row) {
+            const std::int64_t id = row.integer();
+            const std::int64_t rows = row.integer();
+            if (const std::int64_t places = phrase.places_in(row.text_view()); places > 0)
+                key_hits.push_back(KeyHit{id, rows, places});
+        }));
+    } else {
+        TRY(database.for_each_row(kKeyPlaces, {phrase.match}, [&](sql::Row& row) {
+            const std::span<const std::uint8_t> bytes = row.blob_view();
+            key_hits.resize(bytes.size() / sizeof(TextHit));
+            for (std::size_t i = 0; i < key_hits.size(); ++i) {
+                TextHit hit;
+                std::memcpy(&hit, bytes.data() + i * sizeof(TextHit), sizeof(TextHit));
+                key_hits[i] = KeyHit{hit.id, indexed->rows_of(hit.id), hit.places};
+            }
+        }));
+    }
+    const KeyHits keys(std::move(key_hits));
     const sql::Values filters{project_id, locale, type};
     if (keys.empty() && !phrase.whole)
         return text_hits_by_size(database, phrase, filters, limit);
@@ -608,7 +655,7 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
                 return;
         }
         ++text_hits;
-        if (keys.contains(key_id))
+        if (keys.find(key_id))
             found_with_key.insert(id);
         found.push_back(FoundRow{id, key_id, places, tokens});
     }));
@@ -623,31 +670,34 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
             index.tokens = row.integer();
         }));
     }
-    TRY_ASSIGN(const std::int64_t key_tokens, indexed_key_tokens(database));
-    index.tokens += key_tokens;
+    index.tokens += indexed->tokens;
     index.hits = text_hits - static_cast<std::int64_t>(found_with_key.size());
     std::int64_t key_rows = 0;
     std::int64_t most_key_places = 0;
-    for (const auto& [id, hit] : keys) {
+    for (const KeyHit& hit : keys.all()) {
         index.hits += hit.rows;
         key_rows += hit.rows;
         most_key_places = std::max(most_key_places, hit.places);
     }
     const auto rank = [&](FoundRow& row) {
-        const auto key = keys.find(row.key_id);
-        row.rank = bm25_rank(index, row.places + (key == keys.end() ? 0 : key->second.places), row.tokens);
+        const KeyHit* key = keys.find(row.key_id);
+        row.rank = bm25_rank(index, row.places + (key ? key->places : 0), row.tokens);
     };
     for (FoundRow& row : found)
         rank(row);
     // The rows of the keys found whose texts the index did not find.
     const auto key_row = [&](std::int64_t id, std::int64_t key_id, std::int64_t tokens, std::vector<FoundRow>& into) {
-        if (!keys.contains(key_id) || found_with_key.contains(id))
+        if (!keys.find(key_id) || found_with_key.contains(id))
             return;
         into.push_back(FoundRow{id, key_id, 0, tokens});
         rank(into.back());
     };
     const bool walk = key_rows > kKeyRowsRead;
     if (!keys.empty() && !walk) {
+        std::vector<std::int64_t> key_ids;
+        key_ids.reserve(keys.all().size());
+        for (const KeyHit& hit : keys.all())
+            key_ids.push_back(hit.id);
         TRY(database.for_each_row(key_rows_statement(), {sql::json_integers(key_ids), project_id}, [&](sql::Row& row) {
             const std::int64_t id = row.integer();
             const std::int64_t key_id = row.integer();
