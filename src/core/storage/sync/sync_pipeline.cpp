@@ -49,6 +49,92 @@ constexpr std::size_t kDocsAhead = 6;
 /// those pauses than in the steps.
 constexpr std::size_t kRowsFollowedAtOnce = 10'000;
 
+/// Copies the whole log into the database and cuts it to nothing, waiting at most `patience` for the readers that
+/// hold what the store was before its last pages. False where one still did, or the store was locked.
+bool cut_log(sql::Database& database, std::chrono::milliseconds patience) {
+    return database.execute_script(fmt::format("PRAGMA busy_timeout = {}", patience.count()).c_str()) &&
+           database.query_one("PRAGMA wal_checkpoint(TRUNCATE)", {}, [](sql::Row& row) { return row.integer() == 0; })
+               .value_or(false);
+}
+
+/// Tries again, on a thread of its own, to cut the logs that a reader kept from being cut when a sync ended: at
+/// first soon, then once a second, until one try cuts it or a bounded number have failed. Each try opens a connection
+/// of its own and closes it, so that none is left open on a store that is closed, and waits for readers only briefly:
+/// while it waits, it holds the write lock.
+class LaterLogCuts {
+public:
+    LaterLogCuts() {
+        std::thread([this] { cut_forever(); }).detach();
+    }
+
+    void add(std::string file) {
+        const std::lock_guard lock(mutex_);
+        // A later sync's log is the same file: its tries begin again.
+        std::erase_if(pending_, [&](const Pending& pending) { return pending.file == file; });
+        pending_.push_back({std::move(file), Clock::now() + kFirstWait, kFirstWait, 0});
+        added_.notify_one();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kFirstWait{100};
+    static constexpr std::chrono::milliseconds kLongestWait{1000};
+    static constexpr std::chrono::milliseconds kPatience{20};
+    /// Some 30 seconds of tries in all.
+    static constexpr int kTries = 34;
+
+    struct Pending {
+        std::string file;
+        Clock::time_point due;
+        std::chrono::milliseconds wait;
+        int tries;
+    };
+
+    [[noreturn]] void cut_forever() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (pending_.empty()) {
+                added_.wait(lock, [&] { return !pending_.empty(); });
+                continue;
+            }
+            const auto next = std::ranges::min_element(pending_, {}, &Pending::due);
+            if (Clock::now() < next->due) {
+                added_.wait_until(lock, next->due);
+                continue;
+            }
+            Pending due = *next;
+            pending_.erase(next);
+            lock.unlock();
+            const bool done = try_cut(due.file) || ++due.tries == kTries;
+            lock.lock();
+            // Unless a later sync of the same store began its own tries meanwhile.
+            if (!done && std::ranges::find(pending_, due.file, &Pending::file) == pending_.end()) {
+                due.wait = std::min(due.wait * 2, kLongestWait);
+                due.due = Clock::now() + due.wait;
+                pending_.push_back(std::move(due));
+            }
+        }
+    }
+
+    /// True once there is nothing more to try: the log is cut, or the store is gone.
+    static bool try_cut(const std::string& file) {
+        Result<sql::Database> database = sql::Database::open(Path(file), sql::IfMissing::Fail);
+        return !database || cut_log(*database, kPatience);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable added_;
+    std::vector<Pending> pending_;
+};
+
+void cut_log_later(std::string file) {
+    if (file.empty())
+        return;
+    // Never destroyed, like the thread: quitting does not wait for a log to be cut, which the next open copies.
+    static LaterLogCuts& cuts = *new LaterLogCuts;
+    cuts.add(std::move(file));
+}
+
 /// Copies the write-ahead log into the database on a connection and a thread of its own while a sync stores its
 /// locales. SQLite otherwise does it at the commit that fills the log, on the thread that stores, which is the
 /// slower side of a first sync. What is stored is the same.
@@ -80,16 +166,15 @@ public:
         wake_.notify_one();
         thread_.join();
         // The log of a large sync is as large as the database: it starts over, and is cut to nothing, once every page
-        // is copied. That waits for the readers, but not for long: a busy store leaves it to the log's size limit,
-        // which cuts it when the log next starts over.
-        const bool emptied =
-            own_->execute_script("PRAGMA busy_timeout = 250") &&
-            own_->query_one("PRAGMA wal_checkpoint(TRUNCATE)", {}, [](sql::Row& row) { return row.integer() == 0; })
-                .value_or(false);
+        // is copied. That waits for the readers, but not for long: a reader that still holds what the store was
+        // leaves it to a later try, on a thread of its own.
+        const bool emptied = cut_log(*own_, std::chrono::milliseconds(250));
         // A failure leaves the connection checkpointing less often, never storing anything else.
         (void)writer_.execute_script(fmt::format("PRAGMA wal_autocheckpoint = {}", pages_).c_str());
         if (emptied)
             (void)begin_log();
+        else
+            cut_log_later(writer_.file_name());
     }
 
     /// A transaction was committed, so the log has grown.
@@ -115,9 +200,13 @@ private:
     }
 
     void run() {
+        // A locale of many keys is written in parts, each a transaction of its own, whose log is copied while the next
+        // are written: the log starts over only once it is copied whole. Told only of whole locales, a locale of a
+        // million keys left a log of gigabytes.
+        constexpr std::chrono::milliseconds kLookAgain{100};
         std::unique_lock lock(mutex_);
         for (bool last = false; !last;) {
-            wake_.wait(lock, [&] { return log_grew_ || stopping_; });
+            wake_.wait_for(lock, kLookAgain, [&] { return log_grew_ || stopping_; });
             last = stopping_;
             log_grew_ = false;
             lock.unlock();

@@ -487,6 +487,28 @@ TEST_F(DiskSync, GivesBackThePagesOfRowsItRemoved) {
     EXPECT_LT(pragma("PRAGMA page_count"), full);
 }
 
+// A reader that holds what the store was before a sync keeps the sync's log from being copied and cut when the sync
+// ends; once it lets go, the log is cut all the same, within seconds and with no further write.
+TEST_F(DiskSync, CutsTheLogOnceAReaderThatHeldItAtTheEndLetsGo) {
+    std::string many;
+    for (int key = 0; key < 3000; ++key)
+        many += fmt::format("key-{} = {} words of message {} with a few more to index\n", key, key * 7919, key);
+    write("en.ftl", many);
+    write("fr.ftl", many);
+    const TarvelinConfig config = load();
+    const std::string log = store.db_path().native() + "-wal";
+    sql::Database reader = must(sql::Database::open(store.db_path(), sql::IfMissing::Fail));
+    must(reader.execute_script("BEGIN; SELECT count(*) FROM entries;"));
+    sync(config);
+    ASSERT_GT(std::filesystem::file_size(log), 1u << 20);
+    must(reader.execute_script("COMMIT"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::filesystem::file_size(log) > (64u << 10) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_LE(std::filesystem::file_size(log), 64u << 10);
+    EXPECT_EQ(rows("fr").size(), 3000u);
+}
+
 // A locale's rows written in parts, each committed before the next, leave what one transaction leaves: rows that
 // go, move, change and come new, a key that passes to a later file, and the search documents of the new rows, which
 // follow each part.
