@@ -177,6 +177,22 @@ public:
             cut_log_later(writer_.file_name());
     }
 
+    /// Before the sync's next transaction: once the log holds more than a bound, waits a moment for all of it to be
+    /// copied, so that the transaction begins on a log copied whole and starts it over. The log starts over only at
+    /// such a beginning, which the parts of a large locale, each begun as the last ends, never found; the size limit
+    /// then cuts its file back.
+    void catch_up() {
+        // 64 MB of 16 KB pages, the log's size limit.
+        constexpr std::int64_t kFramesKept = 4096;
+        constexpr std::chrono::seconds kPatience{1};
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable() || frames_ < kFramesKept)
+            return;
+        const std::uint64_t asked = ++asked_;
+        wake_.notify_one();
+        caught_up_.wait_for(lock, kPatience, [&] { return answered_ >= asked; });
+    }
+
     /// A transaction was committed, so the log has grown.
     void committed() {
         {
@@ -201,18 +217,25 @@ private:
 
     void run() {
         // A locale of many keys is written in parts, each a transaction of its own, whose log is copied while the next
-        // are written: the log starts over only once it is copied whole. Told only of whole locales, a locale of a
-        // million keys left a log of gigabytes.
+        // are written. Told only of whole locales, a locale of a million keys left a log of gigabytes.
         constexpr std::chrono::milliseconds kLookAgain{100};
         std::unique_lock lock(mutex_);
         for (bool last = false; !last;) {
-            wake_.wait_for(lock, kLookAgain, [&] { return log_grew_ || stopping_; });
+            wake_.wait_for(lock, kLookAgain, [&] { return log_grew_ || stopping_ || asked_ > answered_; });
             last = stopping_;
             log_grew_ = false;
+            const std::uint64_t asked = asked_;
             lock.unlock();
             // Passive: it copies what it can and never waits for the writer, nor makes it wait.
-            (void)own_->execute_script("PRAGMA wal_checkpoint(PASSIVE)");
+            std::int64_t frames = 0;
+            (void)own_->for_each_row("PRAGMA wal_checkpoint(PASSIVE)", {}, [&](sql::Row& row) {
+                (void)row.integer();
+                frames = row.integer();
+            });
             lock.lock();
+            frames_ = frames;
+            answered_ = asked;
+            caught_up_.notify_all();
         }
     }
 
@@ -221,7 +244,13 @@ private:
     std::int64_t pages_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable caught_up_;
     bool log_grew_ = false;
+    /// The frames in the log when the last copy looked, fewer once it started over.
+    std::int64_t frames_ = 0;
+    /// The copies asked for by `catch_up`, and the last of them that one began after.
+    std::uint64_t asked_ = 0;
+    std::uint64_t answered_ = 0;
     bool stopping_ = false;
     std::thread thread_;
 };
@@ -654,8 +683,13 @@ private:
         }
         refreshed_with_source_ = targets_to_refresh_with_source();
         // A sync of one edited locale writes too little for a second connection to pay.
-        if (to_store_.size() > 1)
+        if (to_store_.size() > 1) {
             checkpointer_.emplace(database_);
+            lock_share_.between([this] {
+                if (checkpointer_)
+                    checkpointer_->catch_up();
+            });
+        }
         // The edits not begun by `parse` are admitted in the order they are stored in.
         std::vector<std::size_t> position(to_store_.size());
         for (std::size_t k = 0, next = 0; k < to_store_.size(); ++k)
