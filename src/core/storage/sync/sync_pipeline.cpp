@@ -43,6 +43,12 @@ namespace fs = std::filesystem;
 /// locale, so fewer leave storing waiting for edits (docs/performance.md has the figures).
 constexpr std::size_t kDocsAhead = 6;
 
+/// The bytes of source text whose locales a sync parses, edits and holds unstored at once, but always one locale
+/// however large. An edit holds its operations until its locale is stored, some kilobytes a message: bounded by
+/// documents alone, two locales of a million keys each peaked at twice and a half the memory of the same entries
+/// in 20 locales, all of their messages under way at once. Six locales of 100,000 keys fit.
+constexpr std::size_t kBytesAhead = 48u << 20;
+
 /// The rows of the locales stored since the steps that follow them were last taken, above which they are taken after
 /// the next locale: steps of fewer take part of a transaction, and each transaction costs the pause that leaves the
 /// lock free before it. Taken after every locale, a project of 200 locales of 2,000 keys spent more of its sync in
@@ -256,26 +262,55 @@ private:
 };
 
 /// Lets the edits of a sync run a few at a time, those after the first documents' in the order they are stored in.
-/// An edit's operations grow its memory until it is done, so edits begun together also peak together. An edit let in
-/// out of its order would keep storing waiting for the one before it.
+/// An edit's operations grow its memory until it is done, so edits begun together also peak together; they are
+/// held until the locale is stored, so the bytes of the locales let in count until then. An edit let in out of its
+/// order would keep storing waiting for the one before it.
 class EditAdmission {
 public:
-    /// At most `at_once` edits at once, and at most `later` of those after the first documents'.
-    EditAdmission(std::size_t at_once, std::size_t later) : at_once_(at_once), later_(later) {}
+    /// At most `at_once` edits at once, at most `later` of those after the first documents', and at most `bytes` of
+    /// source text unstored, but one locale at least.
+    EditAdmission(std::size_t at_once, std::size_t later, std::size_t bytes)
+        : at_once_(at_once), later_(later), bytes_(bytes) {}
+
+    /// Whether the first documents, which hold `held` bytes, have room for one more of `bytes`.
+    bool first_fits(std::size_t held, std::size_t bytes) const { return held == 0 || held + bytes <= bytes_; }
 
     /// One of the first documents' edits, which all run at once: storing waits for them first.
-    void admit_first() {
+    void admit_first(std::size_t bytes) {
         const std::lock_guard lock(mutex_);
         ++running_;
+        held_ += bytes;
     }
 
-    /// Waits until the edits at every position before `position` have begun and there is room.
-    void admit(std::size_t position) {
+    /// Waits until the edits at every position before `position` have begun and there is room for `bytes`.
+    void admit(std::size_t position, std::size_t bytes) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return position == next_ && running_ < at_once_ && running_later_ < later_; });
+        changed_.wait(lock, [&] {
+            return open_ || (position == next_ && running_ < at_once_ && running_later_ < later_ &&
+                             (held_ == 0 || held_ + bytes <= bytes_));
+        });
         ++next_;
         ++running_;
         ++running_later_;
+        held_ += bytes;
+        changed_.notify_all();
+    }
+
+    /// A locale let in with `bytes` is stored, or never will be.
+    void stored(std::size_t bytes) {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ -= std::min(held_, bytes);
+        }
+        changed_.notify_all();
+    }
+
+    /// Storing ended early: nothing that waits is stored, so it waits no more.
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
         changed_.notify_all();
     }
 
@@ -294,6 +329,9 @@ private:
     std::size_t next_ = 0;
     std::size_t running_ = 0;
     std::size_t running_later_ = 0;
+    std::size_t bytes_;
+    std::size_t held_ = 0;
+    bool open_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
 };
@@ -594,6 +632,10 @@ private:
                 failure_ = outcomes[i].error();
                 break;
             }
+            std::size_t bytes = 0;
+            for (const PendingFile& file : scanned[i].plan.pending)
+                bytes += file.text.size();
+            text_bytes_.push_back(bytes);
             plans_.push_back(std::move(scanned[i].plan));
             scanned_.push_back(std::move(scanned[i]));
         }
@@ -609,7 +651,12 @@ private:
     /// near their turn hold their parsed files: those of every locale at once were a large part of a first sync's
     /// peak.
     Result<> parse() {
-        const std::size_t first = std::min(plans_.size(), kDocsAhead);
+        std::size_t first = 0;
+        for (std::size_t held = 0; first < std::min(plans_.size(), kDocsAhead); ++first) {
+            if (!edit_admission_.first_fits(held, text_bytes_[first]))
+                break;
+            held += text_bytes_[first];
+        }
         parallel_for(first, [this](std::size_t i) { parse_locale_at(i); });
         for (std::size_t i = 0; i < first; ++i) {
             if (parse_failures_[i]) {
@@ -627,7 +674,7 @@ private:
             if (!loaded)
                 break;
             edited_[i] = std::move(*loaded);
-            edit_admission_.admit_first();
+            edit_admission_.admit_first(text_bytes_[i]);
             early_edits_[i] = std::async(std::launch::async, [this, i] {
                 edit(i);
                 edit_admission_.release(true);
@@ -703,7 +750,7 @@ private:
                 // A build that began after this sync is let end too; storing goes on meanwhile.
                 if (waits_for_builds_)
                     wait_for_peak_work(stop_);
-                edit_admission_.admit(position[k]);
+                edit_admission_.admit(position[k], text_bytes_[i]);
                 parse_locale_at(i);
                 if (!parse_failures_[i]) {
                     // Loaded before the files that must be read again joined the plan.
@@ -713,7 +760,16 @@ private:
                 }
                 edit_admission_.release(false);
             },
-            [this](std::size_t k) { return store_locale(to_store_[k]); }, kDocsAhead + 2);
+            [this](std::size_t k) {
+                const std::size_t bytes = text_bytes_[to_store_[k]];
+                const bool stored = store_locale(to_store_[k]);
+                if (stored)
+                    edit_admission_.stored(bytes);
+                else
+                    edit_admission_.open();
+                return stored;
+            },
+            kDocsAhead + 2);
     }
 
     /// The source's transaction refreshes every target that is not stored after it with changes of its own, also
@@ -894,13 +950,15 @@ private:
     // One of each per locale, in the order of `locales_`.
     std::vector<ScannedLocale> scanned_;
     std::vector<LocalePlan> plans_;
+    /// The bytes of the files that each plan reads, which its parse lets go.
+    std::vector<std::size_t> text_bytes_;
     std::vector<std::optional<TarvelinError>> parse_failures_;
     std::vector<std::optional<EditedDoc>> edited_;
     std::vector<std::optional<TarvelinError>> edit_failures_;
     /// The edits that `parse` began, each on a thread of its own; `store_locale` waits for its locale's.
     std::vector<std::future<void>> early_edits_;
     /// The later edits, half as many at once as the first, still keep ahead of storing.
-    EditAdmission edit_admission_{kDocsAhead, kDocsAhead / 2};
+    EditAdmission edit_admission_{kDocsAhead, kDocsAhead / 2, kBytesAhead};
     /// The locales before it are stored, those after it not: one failed to load.
     std::size_t stored_end_ = 0;
     /// The indexes of the locales to store, in their order.
