@@ -51,6 +51,14 @@ protected:
     }
 
     void write(const std::string& relative, std::string_view text) { dir.write("app/l10n/" + relative, text); }
+
+    /// A file of `keys` messages of a few words each, a few pages of the store every hundred.
+    static std::string many_messages(int keys) {
+        std::string many;
+        for (int key = 0; key < keys; ++key)
+            many += fmt::format("key-{} = {} words of message {} with a few more to index\n", key, key * 7919, key);
+        return many;
+    }
     void remove(const std::string& relative) { std::filesystem::remove(root / "l10n" / relative); }
 
     /// Key to (file, body) of a locale's rows.
@@ -471,11 +479,8 @@ TEST_F(DiskSync, ARefreshInPartsLeavesWhatAWholeRefreshLeaves) {
 
 // A sync that removed most rows leaves few free pages in the file: they go back to the system a step at a time.
 TEST_F(DiskSync, GivesBackThePagesOfRowsItRemoved) {
-    std::string many;
-    for (int key = 0; key < 1000; ++key)
-        many += fmt::format("key-{} = {} words of message {} with a few more to index\n", key, key * 7919, key);
-    write("en.ftl", many);
-    write("fr.ftl", many);
+    write("en.ftl", many_messages(1000));
+    write("fr.ftl", many_messages(1000));
     const TarvelinConfig config = load();
     sync(config);
     const auto pragma = [&](const char* statement) { return count(statement); };
@@ -490,11 +495,8 @@ TEST_F(DiskSync, GivesBackThePagesOfRowsItRemoved) {
 // A reader that holds what the store was before a sync keeps the sync's log from being copied and cut when the sync
 // ends; once it lets go, the log is cut all the same, within seconds and with no further write.
 TEST_F(DiskSync, CutsTheLogOnceAReaderThatHeldItAtTheEndLetsGo) {
-    std::string many;
-    for (int key = 0; key < 3000; ++key)
-        many += fmt::format("key-{} = {} words of message {} with a few more to index\n", key, key * 7919, key);
-    write("en.ftl", many);
-    write("fr.ftl", many);
+    write("en.ftl", many_messages(3000));
+    write("fr.ftl", many_messages(3000));
     const TarvelinConfig config = load();
     const std::string log = store.db_path().native() + "-wal";
     sql::Database reader = must(sql::Database::open(store.db_path(), sql::IfMissing::Fail));
