@@ -265,6 +265,8 @@ std::chrono::milliseconds WriteLockShare::pause_after(Clock::duration waited) {
 }
 
 void WriteLockShare::before() {
+    if (between_)
+        between_();
     const Clock::time_point now = Clock::now();
     if (!last_end_ || now - *last_end_ >= pause_after(*last_end_ - stretch_began_)) {
         // Free long enough already, as while the sync read its next files.

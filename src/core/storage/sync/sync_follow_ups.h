@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -54,6 +55,9 @@ public:
     /// The transaction that `before` let begin has ended.
     void after();
 
+    /// Calls `then` in each `before`, with the lock free, before its wait.
+    void between(std::function<void()> then) { between_ = std::move(then); }
+
     /// `body` in a transaction of `database`, paced.
     template <class Body>
     auto transaction(sql::Database& database, Body&& body) {
@@ -71,6 +75,7 @@ private:
     static std::chrono::milliseconds pause_after(Clock::duration waited);
 
     Pace pace_{};
+    std::function<void()> between_;
     std::optional<Clock::time_point> last_end_;
     /// When the first transaction since the lock was last free long enough began: a connection that waits now
     /// began to wait after that.

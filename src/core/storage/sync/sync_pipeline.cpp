@@ -43,11 +43,103 @@ namespace fs = std::filesystem;
 /// locale, so fewer leave storing waiting for edits (docs/performance.md has the figures).
 constexpr std::size_t kDocsAhead = 6;
 
+/// The bytes of source text whose locales a sync parses, edits and holds unstored at once, but always one locale
+/// however large. An edit holds its operations until its locale is stored, some kilobytes a message: bounded by
+/// documents alone, two locales of a million keys each peaked at twice and a half the memory of the same entries
+/// in 20 locales, all of their messages under way at once. Six locales of 100,000 keys fit.
+constexpr std::size_t kBytesAhead = 48u << 20;
+
 /// The rows of the locales stored since the steps that follow them were last taken, above which they are taken after
 /// the next locale: steps of fewer take part of a transaction, and each transaction costs the pause that leaves the
 /// lock free before it. Taken after every locale, a project of 200 locales of 2,000 keys spent more of its sync in
 /// those pauses than in the steps.
 constexpr std::size_t kRowsFollowedAtOnce = 10'000;
+
+/// Copies the whole log into the database and cuts it to nothing, waiting at most `patience` for the readers that
+/// hold what the store was before its last pages. False where one still did, or the store was locked.
+bool cut_log(sql::Database& database, std::chrono::milliseconds patience) {
+    return database.execute_script(fmt::format("PRAGMA busy_timeout = {}", patience.count()).c_str()) &&
+           database.query_one("PRAGMA wal_checkpoint(TRUNCATE)", {}, [](sql::Row& row) { return row.integer() == 0; })
+               .value_or(false);
+}
+
+/// Tries again, on a thread of its own, to cut the logs that a reader kept from being cut when a sync ended: at
+/// first soon, then once a second, until one try cuts it or a bounded number have failed. Each try opens a connection
+/// of its own and closes it, so that none is left open on a store that is closed, and waits for readers only briefly:
+/// while it waits, it holds the write lock.
+class LaterLogCuts {
+public:
+    LaterLogCuts() {
+        std::thread([this] { cut_forever(); }).detach();
+    }
+
+    void add(std::string file) {
+        const std::lock_guard lock(mutex_);
+        // A later sync's log is the same file: its tries begin again.
+        std::erase_if(pending_, [&](const Pending& pending) { return pending.file == file; });
+        pending_.push_back({std::move(file), Clock::now() + kFirstWait, kFirstWait, 0});
+        added_.notify_one();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kFirstWait{100};
+    static constexpr std::chrono::milliseconds kLongestWait{1000};
+    static constexpr std::chrono::milliseconds kPatience{20};
+    /// Some 30 seconds of tries in all.
+    static constexpr int kTries = 34;
+
+    struct Pending {
+        std::string file;
+        Clock::time_point due;
+        std::chrono::milliseconds wait;
+        int tries;
+    };
+
+    [[noreturn]] void cut_forever() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (pending_.empty()) {
+                added_.wait(lock, [&] { return !pending_.empty(); });
+                continue;
+            }
+            const auto next = std::ranges::min_element(pending_, {}, &Pending::due);
+            if (Clock::now() < next->due) {
+                added_.wait_until(lock, next->due);
+                continue;
+            }
+            Pending due = *next;
+            pending_.erase(next);
+            lock.unlock();
+            const bool done = try_cut(due.file) || ++due.tries == kTries;
+            lock.lock();
+            // Unless a later sync of the same store began its own tries meanwhile.
+            if (!done && std::ranges::find(pending_, due.file, &Pending::file) == pending_.end()) {
+                due.wait = std::min(due.wait * 2, kLongestWait);
+                due.due = Clock::now() + due.wait;
+                pending_.push_back(std::move(due));
+            }
+        }
+    }
+
+    /// True once there is nothing more to try: the log is cut, or the store is gone.
+    static bool try_cut(const std::string& file) {
+        Result<sql::Database> database = sql::Database::open(Path(file), sql::IfMissing::Fail);
+        return !database || cut_log(*database, kPatience);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable added_;
+    std::vector<Pending> pending_;
+};
+
+void cut_log_later(std::string file) {
+    if (file.empty())
+        return;
+    // Never destroyed, like the thread: quitting does not wait for a log to be cut, which the next open copies.
+    static LaterLogCuts& cuts = *new LaterLogCuts;
+    cuts.add(std::move(file));
+}
 
 /// Copies the write-ahead log into the database on a connection and a thread of its own while a sync stores its
 /// locales. SQLite otherwise does it at the commit that fills the log, on the thread that stores, which is the
@@ -80,16 +172,31 @@ public:
         wake_.notify_one();
         thread_.join();
         // The log of a large sync is as large as the database: it starts over, and is cut to nothing, once every page
-        // is copied. That waits for the readers, but not for long: a busy store leaves it to the log's size limit,
-        // which cuts it when the log next starts over.
-        const bool emptied =
-            own_->execute_script("PRAGMA busy_timeout = 250") &&
-            own_->query_one("PRAGMA wal_checkpoint(TRUNCATE)", {}, [](sql::Row& row) { return row.integer() == 0; })
-                .value_or(false);
+        // is copied. That waits for the readers, but not for long: a reader that still holds what the store was
+        // leaves it to a later try, on a thread of its own.
+        const bool emptied = cut_log(*own_, std::chrono::milliseconds(250));
         // A failure leaves the connection checkpointing less often, never storing anything else.
         (void)writer_.execute_script(fmt::format("PRAGMA wal_autocheckpoint = {}", pages_).c_str());
         if (emptied)
             (void)begin_log();
+        else
+            cut_log_later(writer_.file_name());
+    }
+
+    /// Before the sync's next transaction: once the log holds more than a bound, waits a moment for all of it to be
+    /// copied, so that the transaction begins on a log copied whole and starts it over. The log starts over only at
+    /// such a beginning, which the parts of a large locale, each begun as the last ends, never found; the size limit
+    /// then cuts its file back.
+    void catch_up() {
+        // 64 MB of 16 KB pages, the log's size limit.
+        constexpr std::int64_t kFramesKept = 4096;
+        constexpr std::chrono::seconds kPatience{1};
+        std::unique_lock lock(mutex_);
+        if (!thread_.joinable() || frames_ < kFramesKept)
+            return;
+        const std::uint64_t asked = ++asked_;
+        wake_.notify_one();
+        caught_up_.wait_for(lock, kPatience, [&] { return answered_ >= asked; });
     }
 
     /// A transaction was committed, so the log has grown.
@@ -115,15 +222,26 @@ private:
     }
 
     void run() {
+        // A locale of many keys is written in parts, each a transaction of its own, whose log is copied while the next
+        // are written. Told only of whole locales, a locale of a million keys left a log of gigabytes.
+        constexpr std::chrono::milliseconds kLookAgain{100};
         std::unique_lock lock(mutex_);
         for (bool last = false; !last;) {
-            wake_.wait(lock, [&] { return log_grew_ || stopping_; });
+            wake_.wait_for(lock, kLookAgain, [&] { return log_grew_ || stopping_ || asked_ > answered_; });
             last = stopping_;
             log_grew_ = false;
+            const std::uint64_t asked = asked_;
             lock.unlock();
             // Passive: it copies what it can and never waits for the writer, nor makes it wait.
-            (void)own_->execute_script("PRAGMA wal_checkpoint(PASSIVE)");
+            std::int64_t frames = 0;
+            (void)own_->for_each_row("PRAGMA wal_checkpoint(PASSIVE)", {}, [&](sql::Row& row) {
+                (void)row.integer();
+                frames = row.integer();
+            });
             lock.lock();
+            frames_ = frames;
+            answered_ = asked;
+            caught_up_.notify_all();
         }
     }
 
@@ -132,32 +250,67 @@ private:
     std::int64_t pages_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable caught_up_;
     bool log_grew_ = false;
+    /// The frames in the log when the last copy looked, fewer once it started over.
+    std::int64_t frames_ = 0;
+    /// The copies asked for by `catch_up`, and the last of them that one began after.
+    std::uint64_t asked_ = 0;
+    std::uint64_t answered_ = 0;
     bool stopping_ = false;
     std::thread thread_;
 };
 
 /// Lets the edits of a sync run a few at a time, those after the first documents' in the order they are stored in.
-/// An edit's operations grow its memory until it is done, so edits begun together also peak together. An edit let in
-/// out of its order would keep storing waiting for the one before it.
+/// An edit's operations grow its memory until it is done, so edits begun together also peak together; they are
+/// held until the locale is stored, so the bytes of the locales let in count until then. An edit let in out of its
+/// order would keep storing waiting for the one before it.
 class EditAdmission {
 public:
-    /// At most `at_once` edits at once, and at most `later` of those after the first documents'.
-    EditAdmission(std::size_t at_once, std::size_t later) : at_once_(at_once), later_(later) {}
+    /// At most `at_once` edits at once, at most `later` of those after the first documents', and at most `bytes` of
+    /// source text unstored, but one locale at least.
+    EditAdmission(std::size_t at_once, std::size_t later, std::size_t bytes)
+        : at_once_(at_once), later_(later), bytes_(bytes) {}
+
+    /// Whether the first documents, which hold `held` bytes, have room for one more of `bytes`.
+    bool first_fits(std::size_t held, std::size_t bytes) const { return held == 0 || held + bytes <= bytes_; }
 
     /// One of the first documents' edits, which all run at once: storing waits for them first.
-    void admit_first() {
+    void admit_first(std::size_t bytes) {
         const std::lock_guard lock(mutex_);
         ++running_;
+        held_ += bytes;
     }
 
-    /// Waits until the edits at every position before `position` have begun and there is room.
-    void admit(std::size_t position) {
+    /// Waits until the edits at every position before `position` have begun and there is room for `bytes`.
+    void admit(std::size_t position, std::size_t bytes) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return position == next_ && running_ < at_once_ && running_later_ < later_; });
+        changed_.wait(lock, [&] {
+            return open_ || (position == next_ && running_ < at_once_ && running_later_ < later_ &&
+                             (held_ == 0 || held_ + bytes <= bytes_));
+        });
         ++next_;
         ++running_;
         ++running_later_;
+        held_ += bytes;
+        changed_.notify_all();
+    }
+
+    /// A locale let in with `bytes` is stored, or never will be.
+    void stored(std::size_t bytes) {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ -= std::min(held_, bytes);
+        }
+        changed_.notify_all();
+    }
+
+    /// Storing ended early: nothing that waits is stored, so it waits no more.
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
         changed_.notify_all();
     }
 
@@ -176,6 +329,9 @@ private:
     std::size_t next_ = 0;
     std::size_t running_ = 0;
     std::size_t running_later_ = 0;
+    std::size_t bytes_;
+    std::size_t held_ = 0;
+    bool open_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
 };
@@ -476,6 +632,10 @@ private:
                 failure_ = outcomes[i].error();
                 break;
             }
+            std::size_t bytes = 0;
+            for (const PendingFile& file : scanned[i].plan.pending)
+                bytes += file.text.size();
+            text_bytes_.push_back(bytes);
             plans_.push_back(std::move(scanned[i].plan));
             scanned_.push_back(std::move(scanned[i]));
         }
@@ -491,7 +651,12 @@ private:
     /// near their turn hold their parsed files: those of every locale at once were a large part of a first sync's
     /// peak.
     Result<> parse() {
-        const std::size_t first = std::min(plans_.size(), kDocsAhead);
+        std::size_t first = 0;
+        for (std::size_t held = 0; first < std::min(plans_.size(), kDocsAhead); ++first) {
+            if (!edit_admission_.first_fits(held, text_bytes_[first]))
+                break;
+            held += text_bytes_[first];
+        }
         parallel_for(first, [this](std::size_t i) { parse_locale_at(i); });
         for (std::size_t i = 0; i < first; ++i) {
             if (parse_failures_[i]) {
@@ -509,7 +674,7 @@ private:
             if (!loaded)
                 break;
             edited_[i] = std::move(*loaded);
-            edit_admission_.admit_first();
+            edit_admission_.admit_first(text_bytes_[i]);
             early_edits_[i] = std::async(std::launch::async, [this, i] {
                 edit(i);
                 edit_admission_.release(true);
@@ -565,8 +730,13 @@ private:
         }
         refreshed_with_source_ = targets_to_refresh_with_source();
         // A sync of one edited locale writes too little for a second connection to pay.
-        if (to_store_.size() > 1)
+        if (to_store_.size() > 1) {
             checkpointer_.emplace(database_);
+            lock_share_.between([this] {
+                if (checkpointer_)
+                    checkpointer_->catch_up();
+            });
+        }
         // The edits not begun by `parse` are admitted in the order they are stored in.
         std::vector<std::size_t> position(to_store_.size());
         for (std::size_t k = 0, next = 0; k < to_store_.size(); ++k)
@@ -580,7 +750,7 @@ private:
                 // A build that began after this sync is let end too; storing goes on meanwhile.
                 if (waits_for_builds_)
                     wait_for_peak_work(stop_);
-                edit_admission_.admit(position[k]);
+                edit_admission_.admit(position[k], text_bytes_[i]);
                 parse_locale_at(i);
                 if (!parse_failures_[i]) {
                     // Loaded before the files that must be read again joined the plan.
@@ -590,7 +760,16 @@ private:
                 }
                 edit_admission_.release(false);
             },
-            [this](std::size_t k) { return store_locale(to_store_[k]); }, kDocsAhead + 2);
+            [this](std::size_t k) {
+                const std::size_t bytes = text_bytes_[to_store_[k]];
+                const bool stored = store_locale(to_store_[k]);
+                if (stored)
+                    edit_admission_.stored(bytes);
+                else
+                    edit_admission_.open();
+                return stored;
+            },
+            kDocsAhead + 2);
     }
 
     /// The source's transaction refreshes every target that is not stored after it with changes of its own, also
@@ -771,13 +950,15 @@ private:
     // One of each per locale, in the order of `locales_`.
     std::vector<ScannedLocale> scanned_;
     std::vector<LocalePlan> plans_;
+    /// The bytes of the files that each plan reads, which its parse lets go.
+    std::vector<std::size_t> text_bytes_;
     std::vector<std::optional<TarvelinError>> parse_failures_;
     std::vector<std::optional<EditedDoc>> edited_;
     std::vector<std::optional<TarvelinError>> edit_failures_;
     /// The edits that `parse` began, each on a thread of its own; `store_locale` waits for its locale's.
     std::vector<std::future<void>> early_edits_;
     /// The later edits, half as many at once as the first, still keep ahead of storing.
-    EditAdmission edit_admission_{kDocsAhead, kDocsAhead / 2};
+    EditAdmission edit_admission_{kDocsAhead, kDocsAhead / 2, kBytesAhead};
     /// The locales before it are stored, those after it not: one failed to load.
     std::size_t stored_end_ = 0;
     /// The indexes of the locales to store, in their order.

@@ -51,6 +51,14 @@ protected:
     }
 
     void write(const std::string& relative, std::string_view text) { dir.write("app/l10n/" + relative, text); }
+
+    /// A file of `keys` messages of a few words each, a few pages of the store every hundred.
+    static std::string many_messages(int keys) {
+        std::string many;
+        for (int key = 0; key < keys; ++key)
+            many += fmt::format("key-{} = {} words of message {} with a few more to index\n", key, key * 7919, key);
+        return many;
+    }
     void remove(const std::string& relative) { std::filesystem::remove(root / "l10n" / relative); }
 
     /// Key to (file, body) of a locale's rows.
@@ -471,11 +479,8 @@ TEST_F(DiskSync, ARefreshInPartsLeavesWhatAWholeRefreshLeaves) {
 
 // A sync that removed most rows leaves few free pages in the file: they go back to the system a step at a time.
 TEST_F(DiskSync, GivesBackThePagesOfRowsItRemoved) {
-    std::string many;
-    for (int key = 0; key < 1000; ++key)
-        many += fmt::format("key-{} = {} words of message {} with a few more to index\n", key, key * 7919, key);
-    write("en.ftl", many);
-    write("fr.ftl", many);
+    write("en.ftl", many_messages(1000));
+    write("fr.ftl", many_messages(1000));
     const TarvelinConfig config = load();
     sync(config);
     const auto pragma = [&](const char* statement) { return count(statement); };
@@ -485,6 +490,25 @@ TEST_F(DiskSync, GivesBackThePagesOfRowsItRemoved) {
     sync(config);
     EXPECT_LT(pragma("PRAGMA freelist_count") * 8, pragma("PRAGMA page_count"));
     EXPECT_LT(pragma("PRAGMA page_count"), full);
+}
+
+// A reader that holds what the store was before a sync keeps the sync's log from being copied and cut when the sync
+// ends; once it lets go, the log is cut all the same, within seconds and with no further write.
+TEST_F(DiskSync, CutsTheLogOnceAReaderThatHeldItAtTheEndLetsGo) {
+    write("en.ftl", many_messages(3000));
+    write("fr.ftl", many_messages(3000));
+    const TarvelinConfig config = load();
+    const std::string log = store.db_path().native() + "-wal";
+    sql::Database reader = must(sql::Database::open(store.db_path(), sql::IfMissing::Fail));
+    must(reader.execute_script("BEGIN; SELECT count(*) FROM entries;"));
+    sync(config);
+    ASSERT_GT(std::filesystem::file_size(log), 1u << 20);
+    must(reader.execute_script("COMMIT"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::filesystem::file_size(log) > (64u << 10) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_LE(std::filesystem::file_size(log), 64u << 10);
+    EXPECT_EQ(rows("fr").size(), 3000u);
 }
 
 // A locale's rows written in parts, each committed before the next, leave what one transaction leaves: rows that
