@@ -69,6 +69,19 @@ std::vector<ProjectKey> StudioState::projects_containing(const Path& path) const
     return keys;
 }
 
+bool StudioState::named_by(const LoadedProject& project, std::span<const Path> changed) const {
+    const std::vector<ResolvedRoot>& roots = resolved_roots();
+    const auto position = static_cast<std::size_t>(&project - workspace.projects().data());
+    if (position >= roots.size())
+        return false;
+    const ResolvedRoot& root = roots[position];
+    const std::string config = tidy_path(project.config_path).native();
+    return std::ranges::any_of(changed, [&](const Path& path) {
+        const std::string spelt = tidy_path(path).native();
+        return is_within(root.given, spelt) || is_within(root.resolved, spelt) || config == spelt;
+    });
+}
+
 void StudioState::paths_changed(std::span<const Path> changed, bool lost) {
     if (!resolved_for_)
         return;
@@ -116,6 +129,17 @@ std::vector<Path> StudioState::owned_paths() const {
     for (const LoadedProject& project : workspace.projects())
         paths.push_back(project.key.path());
     return paths;
+}
+
+bool StudioState::owns_just(std::span<const Path> paths) const {
+    const std::vector<LoadedWorkspace>& workspaces = workspace.workspaces();
+    const std::vector<LoadedProject>& projects = workspace.projects();
+    if (paths.size() != workspaces.size() + projects.size())
+        return false;
+    // Keys are canonical, one spelling each.
+    const auto spelt_as = [](const Path& kept, const auto& open) { return kept.native() == open.key.path().native(); };
+    return std::ranges::equal(paths.first(workspaces.size()), workspaces, spelt_as) &&
+           std::ranges::equal(paths.subspan(workspaces.size()), projects, spelt_as);
 }
 
 } // namespace tarvelin

@@ -822,8 +822,12 @@ void TarvelinStudio::sync_window_title_and_menus() {
         return;
     const std::string title = state_.window_title();
     setWindowTitle(kit::to_qt(title));
-    WindowRegistry::instance().set_window_owned_paths(window_id_, state_.owned_paths());
-    WindowRegistry::instance().set_window_title(window_id_, title);
+    WindowRegistry& registry = WindowRegistry::instance();
+    // Asked after every change the window shows: the paths are copied only once something opened or closed.
+    const auto entry = std::ranges::find(registry.windows(), window_id_, &OpenWindowEntry::id);
+    if (entry == registry.windows().end() || !state_.owns_just(entry->owned_paths))
+        registry.set_window_owned_paths(window_id_, state_.owned_paths());
+    registry.set_window_title(window_id_, title);
     menus_->set_app_menus(state_.show_diagnostics_panel, state_.show_ai_panel, state_.settings.recent_projects);
 }
 

@@ -59,6 +59,7 @@ public:
     const ProjectTreeModel& tree_model() const { return tree_model_; }
     const CompileScheduler& compiles() const { return compiles_; }
     EditFollower& edits() { return edits_; }
+    const ProjectLifecycle& lifecycle() const { return lifecycle_; }
     /// Whether the editor's text is being written.
     bool saving_source() const { return document_.saving() || document_.waiting_for_file(); }
     /// Whether an edit of a configuration or a workspace's manifest, made in their forms, is being written.

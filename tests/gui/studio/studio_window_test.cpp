@@ -20,6 +20,7 @@
 #include "support/other_writer.h"
 #include "support/process.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QThreadPool>
@@ -822,6 +823,83 @@ TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
         gui->wait_until([&] { return !active().missing && active().status().kind == CompileStatus::UpToDate; }));
     // The tree is listed again apart from the compile, which may be done first.
     EXPECT_TRUE(gui->wait_until(shows_german));
+}
+
+// A batch of changes has the projects it names looked at for being gone, and those gone already for being back: an
+// edit of one member of many looks at none of them.
+TEST_F(StudioWindow, ABatchLooksForMissingProjectsOnlyAmongThoseItNamesOrThatAreMissing) {
+    for (const char* name : {"suite/a", "suite/b", "suite/c"})
+        write_project(name, target_toml("web", "icu_v1", "out"));
+    open_window({write_workspace("suite", "'a', 'b', 'c'")});
+    const auto settled = [&] {
+        return !window->edits().reading_changes() && !window->syncs().running() &&
+               std::ranges::all_of(window->state().workspace.projects(), [](const LoadedProject& project) {
+                   return project.missing || project.status().kind == CompileStatus::UpToDate;
+               });
+    };
+    ASSERT_TRUE(gui->wait_until(settled));
+    const auto b = [&] { return *window->state().workspace.find(ProjectKey::of(dir / "suite/b/tarvelin.toml")); };
+    const auto looked_at = [&](std::vector<Path> paths, bool lost) {
+        const std::size_t before = window->lifecycle().missing_checks();
+        window->edits().on_files_changed({std::move(paths), lost});
+        EXPECT_TRUE(gui->wait_until(settled));
+        return window->lifecycle().missing_checks() - before;
+    };
+    const struct {
+        std::string_view batch;
+        std::vector<Path> paths;
+        bool lost = false;
+        std::size_t looked_at;
+    } batches[] = {
+        {"a file of b", {dir / "suite/b/locales/de/main.ftl"}, false, 0},
+        {"b's configuration", {dir / "suite/b/tarvelin.toml"}, false, 1},
+        {"b's folder, spelt with a slash", {dir.path().native() + "/suite/b/"}, false, 1},
+        {"the workspace's folder", {dir / "suite"}, false, 3},
+        {"a batch that lost changes", {}, true, 3},
+    };
+    for (const auto& [batch, paths, lost, expected] : batches)
+        EXPECT_EQ(looked_at(paths, lost), expected) << batch;
+
+    std::filesystem::rename(dir / "suite/b", dir / "b-away");
+    ASSERT_TRUE(gui->wait_until([&] { return b().missing && settled(); }));
+    QTest::qWait(300);
+    // A missing project may come back where no watch sees it: every batch looks at it.
+    EXPECT_EQ(looked_at({dir / "suite/a/locales/de/main.ftl"}, false), 1U);
+    std::filesystem::rename(dir / "b-away", dir / "suite/b");
+    EXPECT_TRUE(gui->wait_until([&] { return !b().missing && settled(); }));
+}
+
+// The menus and what other windows know this one to own are made again when what they show changes, not after each
+// edit.
+TEST_F(StudioWindow, AnEditOfAMemberLeavesTheMenusAndWhatTheWindowOwnsAsTheyWere) {
+    for (const char* name : {"suite/a", "suite/b"})
+        write_project(name, target_toml("web", "icu_v1", "out"));
+    open_window({write_workspace("suite", "'a', 'b'")});
+    ASSERT_TRUE(
+        gui->wait_until([&] { return window->compiles().compiles_started() >= 2 && !window->syncs().running(); }));
+    gui->settle();
+    const WindowRegistry& registry = WindowRegistry::instance();
+    const auto owned = [&]() -> const std::vector<Path>& {
+        return std::ranges::find(registry.windows(), window.get(), &OpenWindowEntry::handle)->owned_paths;
+    };
+    QMenu* recent = nullptr;
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        recent = menu->title() == "Open Recent" ? menu : recent;
+    ASSERT_TRUE(recent && !recent->actions().empty());
+    const QPointer<QAction> first_recent = recent->actions().front();
+    const Path* owned_before = owned().data();
+    ASSERT_EQ(owned(), window->state().owned_paths());
+
+    const std::size_t started = window->compiles().compiles_started();
+    dir.write("suite/b/locales/de/main.ftl", "hello = Hallo!\n");
+    ASSERT_TRUE(gui->wait_until([&] { return window->compiles().compiles_started() > started; }));
+    gui->settle();
+    EXPECT_EQ(first_recent.data(), recent->actions().front()) << "Open Recent listed again";
+    EXPECT_EQ(owned().data(), owned_before) << "the owned paths copied again";
+
+    gui->click("toolbar.project-tab.0.close");
+    ASSERT_EQ(window->state().workspace.projects().size(), 1U);
+    EXPECT_EQ(owned(), window->state().owned_paths());
 }
 
 TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBringsItBack) {
