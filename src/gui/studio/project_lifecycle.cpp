@@ -147,8 +147,11 @@ bool ProjectLifecycle::reconcile_missing_projects(std::span<const Path> changed,
     // Every batch comes here: looking at each of a hundred projects' folders was a tenth of an edit's work on the
     // window's thread. A folder that goes is watched, or the folder it is in is, and the event names it; one that
     // comes back may come where nothing watches yet, so a missing project is looked at after every batch.
-    return reconcile_missing_projects(
-        [&](const LoadedProject& project) { return lost || project.missing || state_.named_by(project, changed); });
+    const std::vector<bool> named = lost ? std::vector<bool>() : state_.projects_named_by(changed);
+    const LoadedProject* first = state_.workspace.projects().data();
+    return reconcile_missing_projects([&](const LoadedProject& project) {
+        return lost || project.missing || named[static_cast<std::size_t>(&project - first)];
+    });
 }
 
 bool ProjectLifecycle::reconcile_missing_projects(const std::function<bool(const LoadedProject&)>& wanted) {

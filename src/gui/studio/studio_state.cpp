@@ -69,17 +69,20 @@ std::vector<ProjectKey> StudioState::projects_containing(const Path& path) const
     return keys;
 }
 
-bool StudioState::named_by(const LoadedProject& project, std::span<const Path> changed) const {
+std::vector<bool> StudioState::projects_named_by(std::span<const Path> changed) const {
+    std::vector<std::string> spelt;
+    spelt.reserve(changed.size());
+    for (const Path& path : changed)
+        spelt.push_back(tidy_path(path).native());
     const std::vector<ResolvedRoot>& roots = resolved_roots();
-    const auto position = static_cast<std::size_t>(&project - workspace.projects().data());
-    if (position >= roots.size())
-        return false;
-    const ResolvedRoot& root = roots[position];
-    const std::string config = tidy_path(project.config_path).native();
-    return std::ranges::any_of(changed, [&](const Path& path) {
-        const std::string spelt = tidy_path(path).native();
-        return is_within(root.given, spelt) || is_within(root.resolved, spelt) || config == spelt;
-    });
+    std::vector<bool> named(roots.size());
+    for (std::size_t position = 0; position < roots.size(); ++position) {
+        const ResolvedRoot& root = roots[position];
+        named[position] = std::ranges::any_of(spelt, [&](const std::string& path) {
+            return is_within(root.given, path) || is_within(root.resolved, path) || root.config == path;
+        });
+    }
+    return named;
 }
 
 void StudioState::paths_changed(std::span<const Path> changed, bool lost) {
@@ -106,8 +109,9 @@ const std::vector<StudioState::ResolvedRoot>& StudioState::resolved_roots() cons
     resolved_roots_.clear();
     resolved_for_.emplace();
     for (const LoadedProject& project : projects) {
-        resolved_roots_.push_back(
-            {tidy_path(project.root).native(), tidy_path(canonical_or_given(project.root)).native()});
+        resolved_roots_.push_back({tidy_path(project.root).native(),
+                                   tidy_path(canonical_or_given(project.root)).native(),
+                                   tidy_path(project.config_path).native()});
         resolved_for_->push_back(project.root.native());
     }
     return resolved_roots_;
