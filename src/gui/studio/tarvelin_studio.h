@@ -27,6 +27,8 @@
 
 namespace tarvelin {
 
+struct GlossaryOwners;
+
 class ProjectActions;
 class AppMenuBar;
 class CenterPane;
@@ -130,6 +132,11 @@ private:
     SessionController session_;
     Navigator navigator_;
     ProjectWatcher watcher_;
+    /// What the watcher was last asked to watch, and the `revision` of each project it was made of.
+    std::vector<WatchedProject> watched_;
+    std::vector<std::uint64_t> watched_revisions_;
+    /// Whose glossaries the tree's listings look for, shared with the listing under way.
+    std::shared_ptr<const GlossaryOwners> glossary_owners_;
     ProjectLifecycle lifecycle_;
     ProjectTreeModel tree_model_;
     DatabaseMonitor database_;
