@@ -723,6 +723,7 @@ void TarvelinStudio::rebuild_watchers() {
             continue;
         watched_[position] = {project.root, project.root / project.config.project.source_dir, project.config_path,
                               project.missing};
+        ++watch_entries_made_;
     }
     watcher_.rebuild_watchers(watched_);
 }

@@ -8,6 +8,7 @@
 #include "gui/model/home_paths.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/background.h"
+#include "gui/studio/glossary_commands.h"
 #include "gui/studio/local_store.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/settings_writes.h"
@@ -869,15 +870,27 @@ TEST_F(StudioWindow, ABatchLooksForMissingProjectsOnlyAmongThoseItNamesOrThatAre
     EXPECT_TRUE(gui->wait_until([&] { return !b().missing && settled(); }));
 }
 
-// The menus and what other windows know this one to own are made again when what they show changes, not after each
-// edit.
+// The menus, what other windows know this one to own, the watcher's list and whose glossaries the tree lists are
+// made again when what they are made of changes, not after each edit.
 TEST_F(StudioWindow, AnEditOfAMemberLeavesTheMenusAndWhatTheWindowOwnsAsTheyWere) {
-    for (const char* name : {"suite/a", "suite/b"})
+    for (const char* name : {"suite/a", "suite/b", "suite/c", "suite/d", "suite/e"})
         write_project(name, target_toml("web", "icu_v1", "out"));
-    open_window({write_workspace("suite", "'a', 'b'")});
-    ASSERT_TRUE(
-        gui->wait_until([&] { return window->compiles().compiles_started() >= 2 && !window->syncs().running(); }));
-    gui->settle();
+    open_window({write_workspace("suite", "'a', 'b', 'c', 'd', 'e'")});
+    const auto settled = [&] {
+        return !window->edits().reading_changes() && !window->syncs().running() &&
+               std::ranges::all_of(window->state().workspace.projects(), [](const LoadedProject& project) {
+                   return project.status().kind == CompileStatus::UpToDate;
+               });
+    };
+    const auto edit = [&](std::string_view text) {
+        const std::size_t started = window->compiles().compiles_started();
+        dir.write("suite/b/locales/de/main.ftl", text);
+        EXPECT_TRUE(gui->wait_until([&] { return window->compiles().compiles_started() > started && settled(); }));
+        gui->settle();
+    };
+    ASSERT_TRUE(gui->wait_until(settled));
+    // The first asks the watcher after the members' first compiles, which made their folders known.
+    edit("hello = Hallo!\n");
     const WindowRegistry& registry = WindowRegistry::instance();
     const auto owned = [&]() -> const std::vector<Path>& {
         return std::ranges::find(registry.windows(), window.get(), &OpenWindowEntry::handle)->owned_paths;
@@ -889,17 +902,24 @@ TEST_F(StudioWindow, AnEditOfAMemberLeavesTheMenusAndWhatTheWindowOwnsAsTheyWere
     const QPointer<QAction> first_recent = recent->actions().front();
     const Path* owned_before = owned().data();
     ASSERT_EQ(owned(), window->state().owned_paths());
+    const GlossaryOwners* owners_before = window->listed_glossary_owners();
+    ASSERT_NE(owners_before, nullptr);
+    const std::size_t entries_before = window->watch_entries_made();
 
-    const std::size_t started = window->compiles().compiles_started();
-    dir.write("suite/b/locales/de/main.ftl", "hello = Hallo!\n");
-    ASSERT_TRUE(gui->wait_until([&] { return window->compiles().compiles_started() > started; }));
-    gui->settle();
+    edit("hello = Hallo!!\n");
     EXPECT_EQ(first_recent.data(), recent->actions().front()) << "Open Recent listed again";
     EXPECT_EQ(owned().data(), owned_before) << "the owned paths copied again";
+    EXPECT_EQ(window->listed_glossary_owners(), owners_before) << "the glossaries' owners copied again";
+    // The edited member's, once for each time it was read or compiled: made for every member, each time the watcher
+    // is asked there would be five or more.
+    EXPECT_LT(window->watch_entries_made() - entries_before, 5U);
 
     gui->click("toolbar.project-tab.0.close");
-    ASSERT_EQ(window->state().workspace.projects().size(), 1U);
+    ASSERT_EQ(window->state().workspace.projects().size(), 4U);
     EXPECT_EQ(owned(), window->state().owned_paths());
+    gui->settle();
+    ASSERT_NE(window->listed_glossary_owners(), nullptr);
+    EXPECT_EQ(window->listed_glossary_owners()->projects.size(), 4U);
 }
 
 TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBringsItBack) {
