@@ -302,9 +302,10 @@ void workspace_edit(benchmark::State& state) {
     auto window = shown_window(folder, root);
     const auto busy = [&] {
         return window->syncs().running() ||
+               // By the phase alone, which is what the status says of it: a status counts the problems too, which
+               // for a hundred projects each time the loop wakes was the bench's own cost on the window's thread.
                std::ranges::any_of(window->state().workspace.projects(), [](const LoadedProject& each) {
-                   const CompileStatus::Kind kind = each.status().kind;
-                   return kind == CompileStatus::Building || kind == CompileStatus::Compiling;
+                   return each.phase == LoadedProject::Phase::Building || each.phase == LoadedProject::Phase::Compiling;
                });
     };
     // Wakes the loop that waits for events, which given a time to wait spins instead, and so costs the UI thread.

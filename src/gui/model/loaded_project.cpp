@@ -7,6 +7,7 @@
 #include "core/compile/outputs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 namespace tarvelin {
@@ -196,6 +197,12 @@ void LoadedProject::set_active_output(OutputDocument output) {
     active_document = output;
 }
 
+std::uint64_t LoadedProject::next_revision() {
+    // Projects are read on background threads too.
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 Result<> LoadedProject::reload() {
     // Even a reading that fails means the file changed under whatever compile runs.
     ++config_reads;
@@ -217,6 +224,7 @@ Result<> LoadedProject::take_reread(Reread read) {
         return {};
     }
     LoadedProject& fresh = **read;
+    revision = next_revision();
     config = std::move(fresh.config);
     draft = std::move(fresh.draft);
     sources = std::move(fresh.sources);
@@ -235,6 +243,7 @@ Result<> LoadedProject::take_reread(Reread read) {
 bool LoadedProject::mark_missing() {
     if (std::exchange(missing, true))
         return false;
+    revision = next_revision();
     sources.clear();
     build_report.reset();
     status_summary.reset();
@@ -256,6 +265,7 @@ Result<DiscoveredSources> LoadedProject::list_sources(const Path& config_path, s
 
 void LoadedProject::apply_compile_result(TarvelinConfig compiled_config, std::shared_ptr<const BuildReport> report,
                                          std::optional<DiscoveredSources> listed) {
+    revision = next_revision();
     config = std::move(compiled_config);
     draft = TarvelinConfigDraft::from(config);
     config_loaded = true;

@@ -165,6 +165,11 @@ struct LoadedProject {
     /// Counts the readings of `tarvelin.toml` after the first, whoever asked for them: a compile that read the file
     /// before the latest reading is stale.
     std::uint64_t config_reads = 0;
+    /// Taken afresh, and never given to another project, whenever its configuration, load error, sources, build
+    /// report or missing state may have changed: what is made of those alone, such as the sidebar's rows, is as it
+    /// was while this is. A copy keeps it, with what it was taken for.
+    std::uint64_t revision = next_revision();
+    static std::uint64_t next_revision();
 
     /// The errors and warnings of a report, counted once for it by `problem_counts`: every place that shows the
     /// status asks, and a large project's report has some 200,000 diagnostics.

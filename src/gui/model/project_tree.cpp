@@ -80,31 +80,16 @@ public:
                 .active = active_,
                 .in_workspace = in_workspace,
                 .glossaries = {glossaries.begin(), glossaries.end()},
-                .missing = project_.missing,
-                .load_error = project_.load_error,
-                .config_loaded = project_.config_loaded,
-                .source_locale = project_.config.project.source_locale,
-                .sources = project_.sources,
-                .report = project_.build_report,
+                .revision = project_.revision,
                 .shown_target = shown_target()};
     }
 
-    /// Whether rows made of `kept` are those `build` would make now. Compared in place, without copying the project's
-    /// lists of files: a tree of 30 projects is compared each time the window refreshes it.
+    /// Whether rows made of `kept` are those `build` would make now.
     bool made_of(const ProjectTreeRows::Inputs& kept, std::span<const TreeGlossary> glossaries,
                  bool in_workspace) const {
-        const auto same_sources = [](const LocaleSources& a, const LocaleSources& b) {
-            return a.locale == b.locale && std::ranges::equal(a.files, b.files, [](const Path& x, const Path& y) {
-                       return x.native() == y.native();
-                   });
-        };
-        return kept.label == label_ && kept.position == position_ && kept.active == active_ &&
-               kept.in_workspace == in_workspace && std::ranges::equal(kept.glossaries, glossaries) &&
-               kept.missing == project_.missing && kept.load_error == project_.load_error &&
-               kept.config_loaded == project_.config_loaded &&
-               kept.source_locale == project_.config.project.source_locale &&
-               std::ranges::equal(kept.sources, project_.sources, same_sources) &&
-               same_owner(kept.report, project_.build_report) && kept.shown_target == shown_target();
+        return kept.revision == project_.revision && kept.label == label_ && kept.position == position_ &&
+               kept.active == active_ && kept.in_workspace == in_workspace &&
+               std::ranges::equal(kept.glossaries, glossaries) && kept.shown_target == shown_target();
     }
 
     TreeDescriptor build(std::span<const TreeGlossary> glossaries, bool in_workspace) const {
@@ -217,11 +202,6 @@ private:
         return shown ? std::optional(shown->target_index) : std::nullopt;
     }
 
-    /// The same report, or both none; a report that is gone is none that is alive.
-    static bool same_owner(const std::weak_ptr<const BuildReport>& kept, const std::weak_ptr<const BuildReport>& now) {
-        return !kept.owner_before(now) && !now.owner_before(kept);
-    }
-
     const LoadedProject& project_;
     /// Its name, told apart from another open project's of the same name by its folder.
     std::string label_;
@@ -233,7 +213,7 @@ private:
 /// inputs are as they were, and the inputs of the rows made afresh are kept there.
 class TreeBuilder {
 public:
-    using Kept = std::map<ProjectKey, ProjectTreeRows::Kept, BySpelling>;
+    using Kept = std::unordered_map<ProjectKey, ProjectTreeRows::Kept, BySpelling, BySpelling>;
 
     TreeBuilder(const WorkspaceModel& model, const TreeGlossaries& glossaries, Kept* kept = nullptr)
         : model_(model),
@@ -356,14 +336,15 @@ private:
     std::vector<ProjectKey> changed_;
 };
 
+/// A row as an outline keeps it: a project's by its key alone, since its own rows are told apart elsewhere.
+TreeDescriptor stand_in(const TreeDescriptor& row) {
+    return row.node.kind == Project ? TreeDescriptor{.key = row.key, .node = row.node}
+                                    : TreeDescriptor{row.key, row.stable_key, row.label, row.node, row.expanded, {}};
+}
+
 /// The rows without those of each project, which stand there by their key alone: equal for two builds when nothing
 /// but the rows of single projects changed between them.
 Descriptors outline_of(const Descriptors& tree) {
-    const auto stand_in = [](const TreeDescriptor& row) {
-        return row.node.kind == Project
-                   ? TreeDescriptor{.key = row.key, .node = row.node}
-                   : TreeDescriptor{row.key, row.stable_key, row.label, row.node, row.expanded, {}};
-    };
     Descriptors outline;
     outline.reserve(tree.size());
     for (const TreeDescriptor& row : tree) {
@@ -374,6 +355,26 @@ Descriptors outline_of(const Descriptors& tree) {
             shown.children.push_back(child.node.kind == Project ? stand_in(child) : child);
     }
     return outline;
+}
+
+/// Whether `outline_of(tree)` would be `outline`, told without making it: made for each refresh, its copies of a
+/// hundred projects' keys were a fifth of the tree's work after an edit of one.
+bool has_outline(const Descriptors& tree, const Descriptors& outline) {
+    const auto stands_as = [](const TreeDescriptor& row, const TreeDescriptor& kept) {
+        // The same node is a project's in both, and its stand-in holds nothing else.
+        if (row.node.kind == Project)
+            return kept.node == row.node && kept.key == row.key;
+        return kept.key == row.key && kept.stable_key == row.stable_key && kept.label == row.label &&
+               kept.node == row.node && kept.expanded == row.expanded;
+    };
+    return std::ranges::equal(tree, outline, [&](const TreeDescriptor& row, const TreeDescriptor& kept) {
+        if (!stands_as(row, kept))
+            return false;
+        return row.node.kind == Project ||
+               std::ranges::equal(row.children, kept.children, [&](const TreeDescriptor& child, const auto& shown) {
+                   return child.node.kind == Project ? stands_as(child, shown) : child == shown;
+               });
+    });
 }
 
 } // namespace
@@ -398,9 +399,9 @@ const std::vector<TreeDescriptor>& ProjectTreeRows::build(const WorkspaceModel& 
     tree_ = std::move(builder).build();
     rebuilt_ = builder.rebuilt();
     changed_ = std::move(builder).changed();
-    Descriptors outline = outline_of(tree_);
-    reshaped_ = outline != outline_;
-    outline_ = std::move(outline);
+    reshaped_ = !outline_ || !has_outline(tree_, *outline_);
+    if (reshaped_)
+        outline_ = outline_of(tree_);
     return tree_;
 }
 

@@ -2,7 +2,10 @@
 
 #include "gui/model/workspace_model.h"
 
+#include <functional>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 namespace tarvelin {
 
@@ -76,10 +79,11 @@ struct TreeGlossaries {
 /// The sidebar's top-level rows: workspaces with their members, then the remaining projects.
 std::vector<TreeDescriptor> build_tree_descriptors(const WorkspaceModel& model, const TreeGlossaries& glossaries = {});
 
-/// Orders projects by how their keys are spelt, which is one spelling for each open project: comparing the paths part
-/// by part, as keys compare, was most of a build of a hundred projects' rows.
+/// Finds projects by how their keys are spelt, which is one spelling for each open project: comparing the paths part
+/// by part, as keys compare, was most of a build of a hundred projects' rows, and ordering them a tenth of it.
 struct BySpelling {
-    bool operator()(const ProjectKey& a, const ProjectKey& b) const { return a.path().native() < b.path().native(); }
+    std::size_t operator()(const ProjectKey& key) const { return std::hash<std::string>()(key.path().native()); }
+    bool operator()(const ProjectKey& a, const ProjectKey& b) const { return a.path().native() == b.path().native(); }
 };
 
 /// Builds the rows as `build_tree_descriptors` does, keeping each project's for the next build, which makes again
@@ -104,13 +108,9 @@ public:
         bool active = false;
         bool in_workspace = false;
         std::vector<TreeGlossary> glossaries;
-        bool missing = false;
-        std::optional<std::string> load_error;
-        bool config_loaded = false;
-        std::string source_locale;
-        std::vector<LocaleSources> sources;
-        /// Compared by identity: a compile makes a new report, and a report kept here would outlive its project's.
-        std::weak_ptr<const BuildReport> report;
+        /// The project's `revision`, which stands for its configuration, sources and report: compared field by field,
+        /// a hundred projects' lists of files were most of a refresh after an edit of one.
+        std::uint64_t revision = 0;
         std::optional<std::size_t> shown_target;
     };
     struct Kept {
@@ -120,7 +120,7 @@ public:
     };
 
 private:
-    std::map<ProjectKey, Kept, BySpelling> kept_;
+    std::unordered_map<ProjectKey, Kept, BySpelling, BySpelling> kept_;
     std::vector<TreeDescriptor> tree_;
     std::size_t rebuilt_ = 0;
     std::vector<ProjectKey> changed_;

@@ -77,7 +77,12 @@ AppMenuBar::AppMenuBar(QMainWindow* window) : QMenuBar(window) {
 void AppMenuBar::set_app_menus(bool show_diagnostics, bool show_ai_chat, const std::vector<Path>& recent_projects) {
     action_for(ToggleDiagnosticsPanel)->setChecked(show_diagnostics);
     action_for(ToggleAiChatPanel)->setChecked(show_ai_chat);
+    // The window asks after every change it shows, an edit's status among them: made again each time, the list's
+    // items were a tenth of that work.
+    if (listed_recent_ == recent_projects)
+        return;
     list_recent_projects(recent_projects);
+    listed_recent_ = recent_projects;
 }
 
 void AppMenuBar::bind_keys() {

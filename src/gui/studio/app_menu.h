@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 class QMainWindow;
@@ -21,7 +22,8 @@ public:
     /// Installs itself in the window.
     explicit AppMenuBar(QMainWindow* window);
 
-    /// Shows the window's state in the View menu and under Open Recent.
+    /// Shows the window's state in the View menu and under Open Recent, which is listed again only when the recent
+    /// projects are others than it lists.
     void set_app_menus(bool show_diagnostics, bool show_ai_chat, const std::vector<Path>& recent_projects);
 
 signals:
@@ -45,6 +47,8 @@ private:
 
     std::map<AppAction, QAction*> actions_;
     QMenu* recent_menu_ = nullptr;
+    /// What Open Recent lists; none before the first listing.
+    std::optional<std::vector<Path>> listed_recent_;
     QMenu* window_menu_ = nullptr;
     QList<QAction*> window_items_;
 };

@@ -175,8 +175,9 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
         waiting.overflowed = waiting.overflowed || batch.overflowed;
         return;
     }
-    lifecycle_.reconcile_missing_projects();
+    // The folders are resolved again first where the batch lies on the way to them, so that it names them there.
     state_.paths_changed(batch.paths, batch.overflowed);
+    lifecycle_.reconcile_missing_projects(batch.paths, batch.overflowed);
     BatchRequest request;
     request.overflowed = batch.overflowed;
     std::vector<ProjectKey> concerned;

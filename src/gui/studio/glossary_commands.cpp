@@ -36,6 +36,15 @@ GlossaryOwners glossary_owners(const WorkspaceModel& model) {
     return owners;
 }
 
+bool same_glossary_owners(const GlossaryOwners& owners, const WorkspaceModel& model) {
+    // Keys are canonical, one spelling each, and a key's folder is the one it was opened with.
+    const auto same = [](const auto& owner, const auto& open) {
+        return owner.first.path().native() == open.key.path().native() && owner.second.native() == open.root.native();
+    };
+    return std::ranges::equal(owners.workspaces, model.workspaces(), same) &&
+           std::ranges::equal(owners.projects, model.projects(), same);
+}
+
 TreeGlossaries list_tree_glossaries(const StoreOpener& open_store, const GlossaryOwners& owners) {
     TreeGlossaries listed;
     Result<TranslationStore> store = open_store();

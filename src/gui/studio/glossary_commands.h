@@ -27,6 +27,8 @@ struct GlossaryOwners {
     std::vector<std::pair<ProjectKey, Path>> projects;
 };
 GlossaryOwners glossary_owners(const WorkspaceModel& model);
+/// Whether `glossary_owners(model)` would give `owners`, told without copying the model's keys and folders.
+bool same_glossary_owners(const GlossaryOwners& owners, const WorkspaceModel& model);
 
 /// The glossaries the sidebar lists: those each project sees, marking the ones scoped to the folder of an open
 /// workspace, which the workspace lists. A project the store does not know lists none. For any thread.

@@ -140,9 +140,27 @@ void ProjectLifecycle::after_close() {
 }
 
 bool ProjectLifecycle::reconcile_missing_projects() {
+    return reconcile_missing_projects([](const LoadedProject&) { return true; });
+}
+
+bool ProjectLifecycle::reconcile_missing_projects(std::span<const Path> changed, bool lost) {
+    // Every batch comes here: looking at each of a hundred projects' folders was a tenth of an edit's work on the
+    // window's thread. A folder that goes is watched, or the folder it is in is, and the event names it; one that
+    // comes back may come where nothing watches yet, so a missing project is looked at after every batch.
+    const std::vector<bool> named = lost ? std::vector<bool>() : state_.projects_named_by(changed);
+    const LoadedProject* first = state_.workspace.projects().data();
+    return reconcile_missing_projects([&](const LoadedProject& project) {
+        return lost || project.missing || named[static_cast<std::size_t>(&project - first)];
+    });
+}
+
+bool ProjectLifecycle::reconcile_missing_projects(const std::function<bool(const LoadedProject&)>& wanted) {
     std::vector<ProjectKey> vanished;
     std::vector<ProjectKey> reappeared;
     for (const LoadedProject& project : state_.workspace.projects()) {
+        if (!wanted(project))
+            continue;
+        ++missing_checks_;
         if (!path_exists(project.root)) {
             if (!project.missing)
                 vanished.push_back(project.key);

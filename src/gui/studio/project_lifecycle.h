@@ -7,7 +7,9 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace tarvelin {
@@ -30,6 +32,12 @@ public:
     /// Marks projects whose folder or configuration vanished as missing and brings back those that reappeared.
     /// Returns whether any changed.
     bool reconcile_missing_projects();
+    /// As `reconcile_missing_projects` after a watcher's batch, looking only at the projects missing already and those
+    /// whose folder or configuration `changed` names or lies on the way to; `lost` for a batch that lost changes,
+    /// which looks at every project.
+    bool reconcile_missing_projects(std::span<const Path> changed, bool lost);
+    /// How many times a project was looked at for being missing or back, for tests.
+    std::size_t missing_checks() const { return missing_checks_; }
     /// Opened projects: each compiles after `delay`, and its first sync follows once that compile's result is in. The
     /// outputs thus wait for nothing that is not theirs: on a single core, a large project's first sync beside its
     /// compile held its outputs back twenty seconds.
@@ -63,6 +71,8 @@ private:
     /// Whether closing these projects waits for the user, who was asked to let their unsaved text go.
     bool asks_first(const std::vector<ProjectKey>& keys, std::function<void()> close);
     std::vector<Path> ownership_candidates(const Path& path) const;
+    /// Looks at the projects `wanted` accepts.
+    bool reconcile_missing_projects(const std::function<bool(const LoadedProject&)>& wanted);
 
     StudioState& state_;
     Navigator& navigator_;
@@ -73,6 +83,7 @@ private:
     WindowId window_;
     /// The projects whose sync waits for their compile's result.
     std::set<ProjectKey> syncs_after_compile_;
+    std::size_t missing_checks_ = 0;
 };
 
 } // namespace tarvelin

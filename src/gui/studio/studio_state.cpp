@@ -69,6 +69,22 @@ std::vector<ProjectKey> StudioState::projects_containing(const Path& path) const
     return keys;
 }
 
+std::vector<bool> StudioState::projects_named_by(std::span<const Path> changed) const {
+    std::vector<std::string> spelt;
+    spelt.reserve(changed.size());
+    for (const Path& path : changed)
+        spelt.push_back(tidy_path(path).native());
+    const std::vector<ResolvedRoot>& roots = resolved_roots();
+    std::vector<bool> named(roots.size());
+    for (std::size_t position = 0; position < roots.size(); ++position) {
+        const ResolvedRoot& root = roots[position];
+        named[position] = std::ranges::any_of(spelt, [&](const std::string& path) {
+            return is_within(root.given, path) || is_within(root.resolved, path) || root.config == path;
+        });
+    }
+    return named;
+}
+
 void StudioState::paths_changed(std::span<const Path> changed, bool lost) {
     if (!resolved_for_)
         return;
@@ -93,8 +109,9 @@ const std::vector<StudioState::ResolvedRoot>& StudioState::resolved_roots() cons
     resolved_roots_.clear();
     resolved_for_.emplace();
     for (const LoadedProject& project : projects) {
-        resolved_roots_.push_back(
-            {tidy_path(project.root).native(), tidy_path(canonical_or_given(project.root)).native()});
+        resolved_roots_.push_back({tidy_path(project.root).native(),
+                                   tidy_path(canonical_or_given(project.root)).native(),
+                                   tidy_path(project.config_path).native()});
         resolved_for_->push_back(project.root.native());
     }
     return resolved_roots_;
@@ -116,6 +133,17 @@ std::vector<Path> StudioState::owned_paths() const {
     for (const LoadedProject& project : workspace.projects())
         paths.push_back(project.key.path());
     return paths;
+}
+
+bool StudioState::owns_just(std::span<const Path> paths) const {
+    const std::vector<LoadedWorkspace>& workspaces = workspace.workspaces();
+    const std::vector<LoadedProject>& projects = workspace.projects();
+    if (paths.size() != workspaces.size() + projects.size())
+        return false;
+    // Keys are canonical, one spelling each.
+    const auto spelt_as = [](const Path& kept, const auto& open) { return kept.native() == open.key.path().native(); };
+    return std::ranges::equal(paths.first(workspaces.size()), workspaces, spelt_as) &&
+           std::ranges::equal(paths.subspan(workspaces.size()), projects, spelt_as);
 }
 
 } // namespace tarvelin

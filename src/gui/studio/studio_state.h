@@ -44,6 +44,10 @@ public:
     const LoadedProject* first_project_in(const LoadedWorkspace& workspace) const;
     /// The projects whose folder holds `path`, in tab order: a nested project and the one around it both do.
     std::vector<ProjectKey> projects_containing(const Path& path) const;
+    /// For each project in tab order, whether one of `changed` is its folder or configuration, or lies on the way to
+    /// them, in the spelling given or resolved through links: what a change there may have made of them is to be
+    /// looked at.
+    std::vector<bool> projects_named_by(std::span<const Path> changed) const;
     /// Resolves the projects' folders through links again before the next lookup when one of `changed` is a folder
     /// of a project or lies on the way to one, as a link retargeted does: its parent's watch reports the link's own
     /// path. `lost` for a batch that may have lost such a change.
@@ -52,6 +56,8 @@ public:
     std::string window_title() const;
     /// The canonical manifests of everything open, by which other windows know what this one owns.
     std::vector<Path> owned_paths() const;
+    /// Whether `owned_paths` would give `paths`, told without copying them.
+    bool owns_just(std::span<const Path> paths) const;
 
     void notify_projects_changed() { emit projects_changed(); }
     void notify_active_document_changed() { emit active_document_changed(); }
@@ -89,6 +95,8 @@ private:
     struct ResolvedRoot {
         std::string given;
         std::string resolved;
+        /// The configuration's, as given.
+        std::string config;
     };
     /// Resolved on the first lookup after the projects or their folders changed, and kept: resolving a hundred
     /// projects' folders for each changed path was a tenth of an edit's work on the window's thread.

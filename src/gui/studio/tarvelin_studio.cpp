@@ -229,8 +229,12 @@ void TarvelinStudio::build_glossaries() {
     center_->set_glossary_view(glossaries_->view());
     // A tree refresh must not bring back a database deleted under the window, which would hide the loss.
     tree_model_.glossary_listing = [this] {
-        return [database = database_.database_path(), owners = glossary_owners(state_.workspace)] {
-            return list_tree_glossaries([&] { return open_existing_store(database); }, owners);
+        // Copied again only once the open projects changed: copied for each listing, the keys and folders of a
+        // hundred projects were a tenth of the tree's work after an edit of one.
+        if (!glossary_owners_ || !same_glossary_owners(*glossary_owners_, state_.workspace))
+            glossary_owners_ = std::make_shared<const GlossaryOwners>(glossary_owners(state_.workspace));
+        return [database = database_.database_path(), owners = glossary_owners_] {
+            return list_tree_glossaries([&] { return open_existing_store(database); }, *owners);
         };
     };
     // What the listing found is shown as it is: listing again at once would find the same.
@@ -708,11 +712,20 @@ void TarvelinStudio::refresh_statuses_for_glossary_change() {
 }
 
 void TarvelinStudio::rebuild_watchers() {
-    std::vector<WatchedProject> watched;
-    for (const LoadedProject& project : state_.workspace.projects())
-        watched.push_back(
-            {project.root, project.root / project.config.project.source_dir, project.config_path, project.missing});
-    watcher_.rebuild_watchers(watched);
+    // Asked after every edit: made afresh, the paths of a hundred projects were a tenth of its work on the window's
+    // thread. A project's folders, and whether it is missing, change only with its revision.
+    const std::vector<LoadedProject>& projects = state_.workspace.projects();
+    watched_.resize(projects.size());
+    watched_revisions_.resize(projects.size());
+    for (std::size_t position = 0; position < projects.size(); ++position) {
+        const LoadedProject& project = projects[position];
+        if (std::exchange(watched_revisions_[position], project.revision) == project.revision)
+            continue;
+        watched_[position] = {project.root, project.root / project.config.project.source_dir, project.config_path,
+                              project.missing};
+        ++watch_entries_made_;
+    }
+    watcher_.rebuild_watchers(watched_);
 }
 
 void TarvelinStudio::close_everything() {
@@ -822,8 +835,12 @@ void TarvelinStudio::sync_window_title_and_menus() {
         return;
     const std::string title = state_.window_title();
     setWindowTitle(kit::to_qt(title));
-    WindowRegistry::instance().set_window_owned_paths(window_id_, state_.owned_paths());
-    WindowRegistry::instance().set_window_title(window_id_, title);
+    WindowRegistry& registry = WindowRegistry::instance();
+    // Asked after every change the window shows: the paths are copied only once something opened or closed.
+    const auto entry = std::ranges::find(registry.windows(), window_id_, &OpenWindowEntry::id);
+    if (entry == registry.windows().end() || !state_.owns_just(entry->owned_paths))
+        registry.set_window_owned_paths(window_id_, state_.owned_paths());
+    registry.set_window_title(window_id_, title);
     menus_->set_app_menus(state_.show_diagnostics_panel, state_.show_ai_panel, state_.settings.recent_projects);
 }
 

@@ -27,6 +27,8 @@
 
 namespace tarvelin {
 
+struct GlossaryOwners;
+
 class ProjectActions;
 class AppMenuBar;
 class CenterPane;
@@ -59,6 +61,11 @@ public:
     const ProjectTreeModel& tree_model() const { return tree_model_; }
     const CompileScheduler& compiles() const { return compiles_; }
     EditFollower& edits() { return edits_; }
+    const ProjectLifecycle& lifecycle() const { return lifecycle_; }
+    /// How many projects' watch entries were made, for tests.
+    std::size_t watch_entries_made() const { return watch_entries_made_; }
+    /// Whose glossaries the tree's listings look for, as last copied; none before the first listing.
+    const GlossaryOwners* listed_glossary_owners() const { return glossary_owners_.get(); }
     /// Whether the editor's text is being written.
     bool saving_source() const { return document_.saving() || document_.waiting_for_file(); }
     /// Whether an edit of a configuration or a workspace's manifest, made in their forms, is being written.
@@ -129,6 +136,12 @@ private:
     SessionController session_;
     Navigator navigator_;
     ProjectWatcher watcher_;
+    /// What the watcher was last asked to watch, and the `revision` of each project it was made of.
+    std::vector<WatchedProject> watched_;
+    std::vector<std::uint64_t> watched_revisions_;
+    std::size_t watch_entries_made_ = 0;
+    /// Whose glossaries the tree's listings look for, shared with the listing under way.
+    std::shared_ptr<const GlossaryOwners> glossary_owners_;
     ProjectLifecycle lifecycle_;
     ProjectTreeModel tree_model_;
     DatabaseMonitor database_;

@@ -299,6 +299,16 @@ TEST_F(Workspace, TheTreeMakesAgainOnlyTheRowsOfTheProjectsThatChanged) {
          1,
          {"c"}},
         {"b compiled again, to the same files", [&] { compile(*model.find(key("suite/b"))); }, 1, {}},
+        {"c read again as it was", [&] { must(model.find(key("suite/c"))->reload()); }, 1, {}},
+        {"b's source language now German",
+         [&] {
+             const std::string config = dir.read("suite/b/tarvelin.toml");
+             dir.write("suite/b/tarvelin.toml", config.substr(0, config.find("source_locale")) +
+                                                    "source_locale = \"DE\"" + config.substr(config.find("\nlocales")));
+             must(model.find(key("suite/b"))->reload());
+         },
+         1,
+         {"b"}},
         {"c active in place of a", [&] { model.set_active_project(key("suite/c")); }, 2, {"a", "c"}},
         {"an output of c shown",
          [&] {

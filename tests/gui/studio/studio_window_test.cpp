@@ -8,6 +8,7 @@
 #include "gui/model/home_paths.h"
 #include "gui/model/project_fixture.h"
 #include "gui/studio/background.h"
+#include "gui/studio/glossary_commands.h"
 #include "gui/studio/local_store.h"
 #include "gui/studio/recorded_notes.h"
 #include "gui/studio/settings_writes.h"
@@ -20,6 +21,7 @@
 #include "support/other_writer.h"
 #include "support/process.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QThreadPool>
@@ -822,6 +824,102 @@ TEST_F(StudioWindow, TheTreeFollowsALocaleFolderAndAProjectMovedAwayAndBack) {
         gui->wait_until([&] { return !active().missing && active().status().kind == CompileStatus::UpToDate; }));
     // The tree is listed again apart from the compile, which may be done first.
     EXPECT_TRUE(gui->wait_until(shows_german));
+}
+
+// A batch of changes has the projects it names looked at for being gone, and those gone already for being back: an
+// edit of one member of many looks at none of them.
+TEST_F(StudioWindow, ABatchLooksForMissingProjectsOnlyAmongThoseItNamesOrThatAreMissing) {
+    for (const char* name : {"suite/a", "suite/b", "suite/c"})
+        write_project(name, target_toml("web", "icu_v1", "out"));
+    open_window({write_workspace("suite", "'a', 'b', 'c'")});
+    const auto settled = [&] {
+        return !window->edits().reading_changes() && !window->syncs().running() &&
+               std::ranges::all_of(window->state().workspace.projects(), [](const LoadedProject& project) {
+                   return project.missing || project.status().kind == CompileStatus::UpToDate;
+               });
+    };
+    ASSERT_TRUE(gui->wait_until(settled));
+    const auto b = [&] { return *window->state().workspace.find(ProjectKey::of(dir / "suite/b/tarvelin.toml")); };
+    const auto looked_at = [&](std::vector<Path> paths, bool lost) {
+        const std::size_t before = window->lifecycle().missing_checks();
+        window->edits().on_files_changed({std::move(paths), lost});
+        EXPECT_TRUE(gui->wait_until(settled));
+        return window->lifecycle().missing_checks() - before;
+    };
+    const struct {
+        std::string_view batch;
+        std::vector<Path> paths;
+        bool lost = false;
+        std::size_t looked_at;
+    } batches[] = {
+        {"a file of b", {dir / "suite/b/locales/de/main.ftl"}, false, 0},
+        {"b's configuration", {dir / "suite/b/tarvelin.toml"}, false, 1},
+        {"b's folder, spelt with a slash", {dir.path().native() + "/suite/b/"}, false, 1},
+        {"the workspace's folder", {dir / "suite"}, false, 3},
+        {"a batch that lost changes", {}, true, 3},
+    };
+    for (const auto& [batch, paths, lost, expected] : batches)
+        EXPECT_EQ(looked_at(paths, lost), expected) << batch;
+
+    std::filesystem::rename(dir / "suite/b", dir / "b-away");
+    ASSERT_TRUE(gui->wait_until([&] { return b().missing && settled(); }));
+    QTest::qWait(300);
+    // A missing project may come back where no watch sees it: every batch looks at it.
+    EXPECT_EQ(looked_at({dir / "suite/a/locales/de/main.ftl"}, false), 1U);
+    std::filesystem::rename(dir / "b-away", dir / "suite/b");
+    EXPECT_TRUE(gui->wait_until([&] { return !b().missing && settled(); }));
+}
+
+// The menus, what other windows know this one to own, the watcher's list and whose glossaries the tree lists are
+// made again when what they are made of changes, not after each edit.
+TEST_F(StudioWindow, AnEditOfAMemberLeavesTheMenusAndWhatTheWindowOwnsAsTheyWere) {
+    for (const char* name : {"suite/a", "suite/b", "suite/c", "suite/d", "suite/e"})
+        write_project(name, target_toml("web", "icu_v1", "out"));
+    open_window({write_workspace("suite", "'a', 'b', 'c', 'd', 'e'")});
+    const auto settled = [&] {
+        return !window->edits().reading_changes() && !window->syncs().running() &&
+               std::ranges::all_of(window->state().workspace.projects(), [](const LoadedProject& project) {
+                   return project.status().kind == CompileStatus::UpToDate;
+               });
+    };
+    const auto edit = [&](std::string_view text) {
+        const std::size_t started = window->compiles().compiles_started();
+        dir.write("suite/b/locales/de/main.ftl", text);
+        EXPECT_TRUE(gui->wait_until([&] { return window->compiles().compiles_started() > started && settled(); }));
+        gui->settle();
+    };
+    ASSERT_TRUE(gui->wait_until(settled));
+    // The first asks the watcher after the members' first compiles, which made their folders known.
+    edit("hello = Hallo!\n");
+    const WindowRegistry& registry = WindowRegistry::instance();
+    const auto owned = [&]() -> const std::vector<Path>& {
+        return std::ranges::find(registry.windows(), window.get(), &OpenWindowEntry::handle)->owned_paths;
+    };
+    QMenu* recent = nullptr;
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        recent = menu->title() == "Open Recent" ? menu : recent;
+    ASSERT_TRUE(recent && !recent->actions().empty());
+    const QPointer<QAction> first_recent = recent->actions().front();
+    const Path* owned_before = owned().data();
+    ASSERT_EQ(owned(), window->state().owned_paths());
+    const GlossaryOwners* owners_before = window->listed_glossary_owners();
+    ASSERT_NE(owners_before, nullptr);
+    const std::size_t entries_before = window->watch_entries_made();
+
+    edit("hello = Hallo!!\n");
+    EXPECT_EQ(first_recent.data(), recent->actions().front()) << "Open Recent listed again";
+    EXPECT_EQ(owned().data(), owned_before) << "the owned paths copied again";
+    EXPECT_EQ(window->listed_glossary_owners(), owners_before) << "the glossaries' owners copied again";
+    // The edited member's, once for each time it was read or compiled: made for every member, each time the watcher
+    // is asked there would be five or more.
+    EXPECT_LT(window->watch_entries_made() - entries_before, 5U);
+
+    gui->click("toolbar.project-tab.0.close");
+    ASSERT_EQ(window->state().workspace.projects().size(), 4U);
+    EXPECT_EQ(owned(), window->state().owned_paths());
+    gui->settle();
+    ASSERT_NE(window->listed_glossary_owners(), nullptr);
+    EXPECT_EQ(window->listed_glossary_owners()->projects.size(), 4U);
 }
 
 TEST_F(StudioWindow, TheSourceFolderMovedAwayOrRemovedIsFollowedAndTypingNeverBringsItBack) {
