@@ -141,8 +141,16 @@ TEST_F(UserRoad, ImportsEditsTranslatesFindsAndComesBack) {
     desktop.type(window, "French");
     desktop.click_on(*program, "fr — French (Français)", "list item");
     const Path french = project / "locales/fr/gm-addons.mf2";
-    EXPECT_TRUE(eventually([&] { return read_file(french).value_or("").starts_with("Edit = Modifier le script\n"); }))
-        << read_file(french).value_or("no French file");
+    ASSERT_TRUE(eventually([&] { return read_file(french).value_or("").starts_with("Edit = Modifier le script\n"); }))
+        << read_file(french).value_or("no French file") << "\nThe model was asked: " <<
+        [&] {
+            std::string asked;
+            for (const ReceivedRequest& request : model->requests())
+                asked += request.method + " " + request.target + " (" + request.body.substr(0, 300) + ")\n";
+            return asked;
+        }()
+        << "\nThe program's log:\n"
+        << program->out() << program->err();
     EXPECT_TRUE(eventually(
         [&] { return expanded_entity(project / "build/dtd/fr/messages.dtd", "Edit") == "Modifier le script\n"; }));
     EXPECT_THAT(read_file(project / "tarvelin.toml").value_or(""), testing::HasSubstr("\"fr\""));

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace tarvelin {
 
 /// The chat of a closed window whose worker still runs, kept by the application until it has returned: the locks of
@@ -40,6 +42,14 @@ AssistantController::AssistantController(StudioState& state, TurnHolds& holds, A
     reload_timer_.setSingleShot(true);
     reload_timer_.setInterval(0);
     connect(&reload_timer_, &QTimer::timeout, this, &AssistantController::flush_reloads);
+    deferred_timer_.setInterval(50);
+    connect(&deferred_timer_, &QTimer::timeout, this, [this] {
+        if (!deferred_start_ || compiling_any(deferred_start_->second.lock_paths))
+            return;
+        deferred_timer_.stop();
+        auto [prompt, scope] = *std::exchange(deferred_start_, std::nullopt);
+        start_with_scope(std::move(prompt), std::move(scope));
+    });
 }
 
 AssistantController::~AssistantController() {
@@ -76,6 +86,8 @@ void AssistantController::restore_draft() {
 }
 
 void AssistantController::stop_turn() {
+    deferred_timer_.stop();
+    deferred_start_.reset();
     if (!core_->chat.turn_running())
         return;
     core_->turns.stop();
@@ -84,6 +96,11 @@ void AssistantController::stop_turn() {
 }
 
 void AssistantController::stop_if_holding(const Path& config_path) {
+    if (deferred_start_ && std::ranges::find(deferred_start_->second.lock_paths, lock_path_of(config_path)) !=
+                               deferred_start_->second.lock_paths.end()) {
+        deferred_timer_.stop();
+        deferred_start_.reset();
+    }
     if (core_->turns.holds(config_path))
         stop_turn();
 }
@@ -104,6 +121,14 @@ bool AssistantController::start_with_scope(std::string prompt, TurnScope scope) 
             panel_->chat_changed();
             return false;
         }
+    }
+    // The window's own compile holds the project's build lock until it has written, which a turn would take for
+    // another window's: the turn starts once it is done. A new language's translation, asked for as its files are
+    // compiled, was refused so whenever the build took longer than the turn took to start.
+    if (compiling_any(lock_paths)) {
+        deferred_start_.emplace(std::move(prompt), std::move(scope));
+        deferred_timer_.start();
+        return true;
     }
     const TurnStart started = core_->turns.start(std::move(prompt), std::move(scope), models_.selected_model(),
                                                  [weak = std::weak_ptr<Core>(core_)](TurnMessage message) {
@@ -128,6 +153,13 @@ bool AssistantController::start_with_scope(std::string prompt, TurnScope scope) 
     holds_.turn_started(lock_paths);
     wiring_->holds_changed();
     return true;
+}
+
+bool AssistantController::compiling_any(const std::vector<Path>& lock_paths) const {
+    return std::ranges::any_of(lock_paths, [&](const Path& path) {
+        const LoadedProject* project = state_.project_by_key(path);
+        return project && wiring_->compiles.is_running(project->key);
+    });
 }
 
 void AssistantController::on_turn_message(TurnMessage message) {
@@ -156,6 +188,8 @@ void AssistantController::projects_changed() {
 
 void AssistantController::cancel_background_work() {
     reload_timer_.stop();
+    deferred_timer_.stop();
+    deferred_start_.reset();
     models_task_.cancel();
     // A glossary write the user agreed to goes on; its result has no window to reach.
     for (TaskHandle& write : glossary_writes_)

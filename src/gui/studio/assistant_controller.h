@@ -101,6 +101,8 @@ private:
 
     void on_panel_event(const ChatPanelEvent& event);
     bool start_with_scope(std::string prompt, TurnScope scope);
+    /// Whether a compile of this window runs for a project of the lock paths, holding the build lock a turn takes.
+    bool compiling_any(const std::vector<Path>& lock_paths) const;
     void on_turn_message(TurnMessage message);
     void apply_effect(const ToolUiEffect& effect);
     /// Asks the user about a write of the assistant's that every project would see, and makes it once they agree.
@@ -125,6 +127,10 @@ private:
     std::vector<Path> written_projects_;
     std::vector<Path> written_files_;
     QTimer reload_timer_;
+    /// A turn asked for while the window's own compile of its project ran: it starts once that compile has written,
+    /// looked at each `deferred_timer_` tick. A later one replaces it.
+    std::optional<std::pair<std::string, TurnScope>> deferred_start_;
+    QTimer deferred_timer_;
 };
 
 } // namespace tarvelin

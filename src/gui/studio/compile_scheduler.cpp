@@ -254,6 +254,11 @@ bool CompileScheduler::is_waiting(const ProjectKey& key) const {
     return found != slots_.end() && (found->second->timer.isActive() || found->second->running);
 }
 
+bool CompileScheduler::is_running(const ProjectKey& key) const {
+    const auto found = slots_.find(key);
+    return found != slots_.end() && found->second->running;
+}
+
 void CompileScheduler::cancel_background_work() {
     for (auto& [key, slot] : slots_) {
         slot->timer.stop();

@@ -51,6 +51,8 @@ public:
     void forget_all();
 
     bool is_waiting(const ProjectKey& key) const;
+    /// Whether a compile of the project runs now, holding its build lock until it has written.
+    bool is_running(const ProjectKey& key) const;
     /// Requests made, for tests and benchmarks.
     std::size_t compiles_started() const { return started_; }
 

@@ -468,6 +468,32 @@ TEST_F(AssistantWindow, ANewLanguageIsTranslatedByATurnOnlyWhileTheSettingIsOn) 
               1);
 }
 
+// The window's own compile holds the project's build lock until it has written: a new language's turn asked for
+// meanwhile starts once it is done, and is not refused as if another window's assistant held the project.
+TEST_F(AssistantWindow, ATurnAskedForWhileTheWindowsCompileRunsStartsOnceTheCompileHasWritten) {
+    server.reply_to("/models", model_listing({"m"}));
+    server.reply_to("/chat/completions", chat_reply("Done."));
+    open_window();
+    const ProjectKey key = project().key;
+    // Held here, the lock keeps the compile that an edit starts running for as long as the test needs.
+    std::optional<ProjectBuildLock> held = must(ProjectBuildLock::try_acquire(dir / "app"));
+    ASSERT_TRUE(held);
+    dir.write("app/locales/en/a.mf2", "greeting = Hello there\n");
+    ASSERT_TRUE(gui->wait_until([&] { return window->compiles().is_running(key); }));
+
+    window->assistant().trigger_auto_translate_for_project(key, "fr");
+    QTest::qWait(300);
+    EXPECT_FALSE(gui->shows(t("ai-chat-project-locked-other-window")));
+    EXPECT_EQ(window->assistant().chat().entries().size(), 1U) << "nothing asked while the compile runs";
+
+    held.reset();
+    ASSERT_TRUE(gui->wait_until([&] { return window->assistant().chat().entries().size() >= 2U && turn_over(); }));
+    const auto* asked = std::get_if<chat_entry::User>(&window->assistant().chat().entries()[1]);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_THAT(asked->text, HasSubstr("fr"));
+    EXPECT_TRUE(gui->shows("Done."));
+}
+
 TEST_F(AssistantWindow, AnUnsentDraftComesBackAfterARestart) {
     server.reply_to("/models", model_listing({"m"}));
     open_window();
