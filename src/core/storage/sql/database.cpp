@@ -382,19 +382,23 @@ void Database::drop_insert_statements() {
 
 Result<sqlite3_stmt*> Database::prepare_remainder(std::string_view statement, std::size_t rows,
                                                   const std::function<std::string(std::size_t)>& statement_for) {
-    const auto found = remainders_.find(statement);
-    if (found != remainders_.end() && found->second.rows == rows)
-        return found->second.statement.get();
+    auto found = remainders_.find(statement);
+    if (found == remainders_.end())
+        found = remainders_.emplace(std::string(statement), std::array<Remainder, 2>{}).first;
+    std::array<Remainder, 2>& kept = found->second;
+    if (kept[0].statement && kept[0].rows == rows)
+        return kept[0].statement.get();
+    if (kept[1].statement && kept[1].rows == rows) {
+        std::swap(kept[0], kept[1]);
+        return kept[0].statement.get();
+    }
     const std::string text = statement_for(rows);
     sqlite3_stmt* made = nullptr;
     if (sqlite3_prepare_v3(connection_.get(), text.data(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
                            &made, nullptr) != SQLITE_OK)
         return fail(last_error());
-    Remainder kept{rows, std::unique_ptr<sqlite3_stmt, Closer>(made)};
-    if (found != remainders_.end())
-        found->second = std::move(kept);
-    else
-        remainders_.emplace(std::string(statement), std::move(kept));
+    kept[1] = std::move(kept[0]);
+    kept[0] = Remainder{rows, std::unique_ptr<sqlite3_stmt, Closer>(made)};
     return made;
 }
 

@@ -5,6 +5,7 @@
 #include "base/result.h"
 #include "core/storage/sql/row.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,8 +162,11 @@ private:
         std::size_t rows = 0;
         std::unique_ptr<sqlite3_stmt, Closer> statement;
     };
-    /// Of each statement of `insert_rows`, the one for the last remainder's size.
-    StringMap<Remainder> remainders_;
+    /// Of each statement of `insert_rows`, those for the last two remainders' sizes, the latest first: the parts of a
+    /// sync alternate between a part's size and what a file or a locale leaves, and with one kept a statement of
+    /// thousands of rows was prepared anew again and again under the write lock, which a first sync of 10,000 keys
+    /// then held for 18.8 s in all against 10.8 s.
+    StringMap<std::array<Remainder, 2>> remainders_;
     std::vector<std::function<void()>> after_commit_;
     /// For each open savepoint, how many of `after_commit_` came before it.
     std::vector<std::size_t> savepoints_;

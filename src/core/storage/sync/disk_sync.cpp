@@ -44,9 +44,10 @@ constexpr std::size_t kIndexedInLocaleTransaction = 256;
 /// many-locale project of small ones more than it saves.
 constexpr std::size_t kStatesRefreshedInLocaleTransaction = 4096;
 
-/// The rows a transaction of a locale written in parts writes at most, as many as a part of a refresh of its states:
-/// at 100,000 keys one transaction for a locale's rows held the write lock for seconds.
-constexpr std::size_t kRowsWrittenInLocaleTransaction = 4096;
+/// The rows a transaction of a locale written in parts writes at most, and the states a part of a whole refresh
+/// refreshes: at 100,000 keys one transaction for a locale's rows held the write lock for seconds, and a part of
+/// 4,096 for up to a second on four cores at a load of 40.
+constexpr std::size_t kRowsWrittenInLocaleTransaction = 2048;
 
 FoundFile locate(const Path& source_dir, std::string_view locale, const Path& path, bool has_flat_file,
                  std::string_view extension) {
@@ -761,7 +762,7 @@ Result<RefreshedPart> refresh_target_part(sql::Database& database, const Project
                                           KeptSourceEntries* kept_source) {
     DeferredPairs pairs{.at_once = kIndexedInLocaleTransaction};
     TRY_ASSIGN(RefreshedPart part,
-               refresh_translation_states_part(database, project, locale, after, kStatesRefreshedInLocaleTransaction,
+               refresh_translation_states_part(database, project, locale, after, kRowsWrittenInLocaleTransaction,
                                                kept_source, &pairs));
     TRY(record_follow_ups(database, project.id, locale, {}, pairs.pairs));
     return part;

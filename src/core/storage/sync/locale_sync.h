@@ -215,8 +215,8 @@ private:
     bool written_beside_ = false;
 };
 
-/// Refreshes the states of one target locale for the source keys after `after`, as many as a locale's transaction
-/// refreshes at most, in the transaction that is open, and leaves their memory pairs to follow-ups: one part of a
+/// Refreshes the states of one target locale for the source keys after `after`, as many as a part of a locale's rows
+/// writes at most, in the transaction that is open, and leaves their memory pairs to follow-ups: one part of a
 /// whole refresh, which parts from none until one gives no last key make, each in a transaction of its own, so that
 /// none writes the states of a whole locale of a large project.
 Result<RefreshedPart> refresh_target_part(sql::Database& database, const ProjectRecord& project,

@@ -14,12 +14,13 @@
 namespace tarvelin {
 namespace {
 
-/// The most rows, or pairs, that one step writes: one statement of the most rows SQLite takes in one, as a locale's
-/// transaction writes them (most rows have one document). Each statement leaves a segment in a full-text index, and
-/// one of another size is prepared anew.
+/// The most rows, or pairs, that one step writes, in one statement (most rows have one document). Each statement leaves
+/// a segment in a full-text index, and one of another size is prepared anew. A step of the most rows SQLite takes in
+/// one statement wrote some 19,000 rows with its triggers at 100,000 keys, and held the write lock for up to a second
+/// on four cores at a load of 40, which another program waits through whole.
 std::size_t follow_up_step(std::string_view kind) {
     // The columns of a search document's row and of a memory pair's.
-    return sql::Database::rows_per_insert(kind == "search" ? 8 : 9);
+    return std::min(kRowsAStep, sql::Database::rows_per_insert(kind == "search" ? 8 : 9));
 }
 
 std::string pairs_to_json(const MemoryPairs& pairs, std::size_t from, std::size_t to) {

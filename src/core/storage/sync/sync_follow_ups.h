@@ -85,11 +85,14 @@ private:
     Clock::duration held_{};
 };
 
+/// The most rows, or pairs, that one step of the follow-ups writes.
+inline constexpr std::size_t kRowsAStep = 1024;
+
 /// How `complete_follow_ups` shares the write lock.
 struct FollowUpPace {
     /// A transaction takes no further step once its steps have written this many rows, or pairs; it takes one at
     /// least: as many as the largest step writes.
-    std::size_t rows = sql::Database::rows_per_insert(8);
+    std::size_t rows = kRowsAStep;
     /// The lock is left free this long before each transaction, for another writer that waits for it, unless
     /// `share` paces them.
     std::chrono::milliseconds free{20};

@@ -499,7 +499,7 @@ TEST(SyncFollowUps, TakeRowsWrittenOneAfterAnotherInStepsOfTheFullSize) {
     sql::Database& database = store.database();
     must(database.execute("INSERT INTO projects (id, canonical_root, name, source_format, source_locale, source_dir, "
                           "created_at, updated_at) VALUES (1, '/p', 'P', 'fluent', 'en', 'locales', 0, 0)"));
-    const auto step = static_cast<std::int64_t>(sql::Database::rows_per_insert(8));
+    const auto step = static_cast<std::int64_t>(kRowsAStep);
     // Three files one after another, a row written apart before the next file, and a file of more rows than a step.
     const std::vector<EntryIdRange> written{{1, 100}, {101, 200}, {201, 250}, {252, 260}, {261, 260 + 2 * step}};
     must(database.transaction([&] { return record_follow_ups(database, 1, "de", written, {}); }));
