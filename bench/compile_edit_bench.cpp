@@ -12,14 +12,9 @@
 namespace tarvelin {
 namespace {
 
-/// One text of `de` changed, back and forth, each change compiled and written after the build before it. With the
-/// second argument 1, each edit comes after a quiet spell, the build before kept as digests only, as in the window;
-/// the third is the messages a file, 0 for one file a locale; the fourth the locales, the source among them.
-void compile_after_edit(benchmark::State& state) {
-    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)),
-                               .locales = static_cast<std::size_t>(state.range(3)),
-                               .targets = kTenTargets,
-                               .messages_per_file = static_cast<std::size_t>(state.range(2))};
+/// One text of `de` changed, back and forth, each change compiled and written after the build before it. With
+/// `after_quiet`, each edit comes after a quiet spell, the build before kept as digests only, as in the window.
+void edit_and_compile(benchmark::State& state, const LargeProject& project, bool after_quiet) {
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "compile_edit_bench");
     const std::size_t de = 1;
     const std::size_t file = project.messages_per_file == 0 ? 0 : project.keys / 2 / project.messages_per_file;
@@ -44,7 +39,7 @@ void compile_after_edit(benchmark::State& state) {
         state.PauseTiming();
         if (outcome)
             outcome = replace_file(root / project.source_path(de, file), edited[edits++ % 2], Durability::Cached);
-        if (state.range(1) != 0)
+        if (after_quiet)
             keep_last_builds_compact();
         state.ResumeTiming();
         if (outcome)
@@ -54,6 +49,23 @@ void compile_after_edit(benchmark::State& state) {
         state.SkipWithError(outcome.error().text().c_str());
     forget_last_build(root);
     std::filesystem::remove_all(root);
+}
+
+/// The project with ten targets. With the second argument 1, each edit comes after a quiet spell; the third is the
+/// messages a file, 0 for one file a locale; the fourth the locales, the source among them.
+void compile_after_edit(benchmark::State& state) {
+    edit_and_compile(state,
+                     {.keys = static_cast<std::size_t>(state.range(0)),
+                      .locales = static_cast<std::size_t>(state.range(3)),
+                      .targets = kTenTargets,
+                      .messages_per_file = static_cast<std::size_t>(state.range(2))},
+                     state.range(1) != 0);
+}
+
+/// The same for one target alone, of a format that writes every locale into one file, after a quiet spell: what such
+/// a file costs an edit. The argument is the number of keys, in 20 locales.
+void compile_one_target_after_edit(benchmark::State& state, TargetFormat format) {
+    edit_and_compile(state, {.keys = static_cast<std::size_t>(state.range(0)), .targets = {format}}, true);
 }
 
 /// The first edit after opening: a whole build, which lets its locales go for the first sync beside it, then the edit's
@@ -96,6 +108,21 @@ BENCHMARK(first_compile_after_opening)
     ->ArgNames({"keys", "readied"})
     ->ArgsProduct({{10'000, 40'000}, {0, 1}})
     ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+BENCHMARK_CAPTURE(compile_one_target_after_edit, xcstrings, TargetFormat::AppleXcstrings)
+    ->ArgName("keys")
+    ->Arg(100'000)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(compile_one_target_after_edit, csv, TargetFormat::Csv)
+    ->ArgName("keys")
+    ->Arg(100'000)
+    ->Iterations(8)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
