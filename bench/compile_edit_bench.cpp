@@ -6,20 +6,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <array>
 #include <thread>
 
 namespace tarvelin {
 namespace {
 
-/// One text of `de` changed, back and forth, each change compiled and written after the build before it. With the
-/// second argument 1, each edit comes after a quiet spell, the build before kept as digests only, as in the window;
-/// the third is the messages a file, 0 for one file a locale; the fourth the locales, the source among them.
-void compile_after_edit(benchmark::State& state) {
-    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)),
-                               .locales = static_cast<std::size_t>(state.range(3)),
-                               .targets = kTenTargets,
-                               .messages_per_file = static_cast<std::size_t>(state.range(2))};
+/// One text of `de` changed, back and forth, each change compiled and written after the build before it. With
+/// `after_quiet`, each edit comes after a quiet spell, the build before kept as digests only, as in the window.
+void edit_and_compile(benchmark::State& state, const LargeProject& project, bool after_quiet) {
     const Path root = temp_output_path(std::filesystem::temp_directory_path() / "compile_edit_bench");
     const std::size_t de = 1;
     const std::size_t file = project.messages_per_file == 0 ? 0 : project.keys / 2 / project.messages_per_file;
@@ -44,7 +42,7 @@ void compile_after_edit(benchmark::State& state) {
         state.PauseTiming();
         if (outcome)
             outcome = replace_file(root / project.source_path(de, file), edited[edits++ % 2], Durability::Cached);
-        if (state.range(1) != 0)
+        if (after_quiet)
             keep_last_builds_compact();
         state.ResumeTiming();
         if (outcome)
@@ -52,6 +50,62 @@ void compile_after_edit(benchmark::State& state) {
     }
     if (!outcome)
         state.SkipWithError(outcome.error().text().c_str());
+    forget_last_build(root);
+    std::filesystem::remove_all(root);
+}
+
+/// The project with ten targets. With the second argument 1, each edit comes after a quiet spell; the third is the
+/// messages a file, 0 for one file a locale; the fourth the locales, the source among them.
+void compile_after_edit(benchmark::State& state) {
+    edit_and_compile(state,
+                     {.keys = static_cast<std::size_t>(state.range(0)),
+                      .locales = static_cast<std::size_t>(state.range(3)),
+                      .targets = kTenTargets,
+                      .messages_per_file = static_cast<std::size_t>(state.range(2))},
+                     state.range(1) != 0);
+}
+
+/// The same for one target alone, of a format that writes every locale into one file, after a quiet spell: what such
+/// a file costs an edit. The argument is the number of keys, in 20 locales.
+void compile_one_target_after_edit(benchmark::State& state, TargetFormat format) {
+    edit_and_compile(state, {.keys = static_cast<std::size_t>(state.range(0)), .targets = {format}}, true);
+}
+
+/// What is left of the String Catalog's share of an edit: a file of the size of its file of
+/// `compile_one_target_after_edit` written beside it and put in its place, as the build writes it (without waiting for
+/// the disk), from a buffer of a megabyte written again and again, as the build hands its pieces on.
+void write_catalog_alone(benchmark::State& state) {
+    const LargeProject project{.keys = static_cast<std::size_t>(state.range(0)),
+                               .targets = {TargetFormat::AppleXcstrings}};
+    const Path root = temp_output_path(std::filesystem::temp_directory_path() / "compile_edit_bench");
+    Result<> outcome = project.write(root);
+    if (outcome)
+        outcome = compile_and_write_without_lock(root, {}).map([](auto&&) {});
+    const Path catalog = root / "out/apple_xcstrings/Localizable.xcstrings";
+    const std::size_t size = std::filesystem::exists(catalog) ? std::filesystem::file_size(catalog) : 0;
+    const std::string piece(std::size_t{1} << 20, 'x');
+    const TextPrinter print = [&](const TextSink& sink) {
+        for (std::size_t left = size; left > 0; left -= std::min(left, piece.size()))
+            sink(std::string_view(piece).substr(0, std::min(left, piece.size())));
+    };
+    const FileDescriptor folder(::open(catalog.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (auto _ : state) {
+        // The file replaced is let go apart, as the build lets it go on a thread of its own.
+        FileDescriptor replaced;
+        if (outcome) {
+            outcome =
+                write_beside_at(folder.get(), catalog.filename(), print, Durability::Cached, catalog)
+                    .and_then([&](const Path& temporary) {
+                        return rename_into_place_at(folder.get(), temporary, catalog.filename(), catalog, &replaced);
+                    });
+        }
+        state.PauseTiming();
+        replaced = FileDescriptor();
+        state.ResumeTiming();
+    }
+    if (!outcome)
+        state.SkipWithError(outcome.error().text().c_str());
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
     forget_last_build(root);
     std::filesystem::remove_all(root);
 }
@@ -92,6 +146,12 @@ void first_compile_after_opening(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 
+/// A row of 100,000 keys in 20 locales, timed as the others.
+void at_100000_keys(benchmark::internal::Benchmark* runs) {
+    runs->ArgName("keys")->Arg(100'000)->Iterations(8)->Unit(benchmark::kMillisecond);
+    runs->MeasureProcessCPUTime()->UseRealTime();
+}
+
 BENCHMARK(first_compile_after_opening)
     ->ArgNames({"keys", "readied"})
     ->ArgsProduct({{10'000, 40'000}, {0, 1}})
@@ -99,6 +159,11 @@ BENCHMARK(first_compile_after_opening)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+BENCHMARK_CAPTURE(compile_one_target_after_edit, xcstrings, TargetFormat::AppleXcstrings)->Apply(at_100000_keys);
+BENCHMARK_CAPTURE(compile_one_target_after_edit, csv, TargetFormat::Csv)->Apply(at_100000_keys);
+
+BENCHMARK(write_catalog_alone)->Apply(at_100000_keys);
 
 BENCHMARK(compile_after_edit)
     ->ArgNames({"keys", "after_quiet", "messages_a_file", "locales"})

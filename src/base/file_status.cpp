@@ -58,4 +58,12 @@ std::optional<TakenStatus> look_at_file_at(int folder, const Path& name) {
     return look_in(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, true);
 }
 
+std::optional<TakenStatus> look_at_open_file(int descriptor) {
+    const std::int64_t before = now_ns();
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0)
+        return std::nullopt;
+    return look_of(status, before);
+}
+
 } // namespace tarvelin

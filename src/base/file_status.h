@@ -53,5 +53,7 @@ std::optional<TakenStatus> look_at_file(const Path& path);
 std::optional<TakenStatus> look_at_file_in(int folder, const char* name);
 /// The status of the regular file `name` in the open folder `folder`, not following a link; none for anything else.
 std::optional<TakenStatus> look_at_file_at(int folder, const Path& name);
+/// The status of a file already open; none when it cannot be told.
+std::optional<TakenStatus> look_at_open_file(int descriptor);
 
 } // namespace tarvelin

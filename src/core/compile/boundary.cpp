@@ -1,5 +1,6 @@
 #include "core/compile/boundary.h"
 
+#include "base/file_status.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/parallel.h"
@@ -12,16 +13,21 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <future>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -469,15 +475,151 @@ Result<StagedFile> ProjectBoundary::stage(const Path& path, const TextPrinter& p
     return StagedFile(held.base->opened, held.below, std::move(temporary), path, TextDigest{hash.finish()});
 }
 
+namespace {
+
+/// How reading a part of the file replaced ended.
+enum class PartRead { Read, NotCached, Failed };
+
+/// Reads `size` bytes of `file` from `offset` into `into` from the kernel's cache alone, where the file system can
+/// tell: a part the kernel would fetch from the disk, as once memory grew short, is printed again instead. 390 MB took
+/// 109 ms to read from the disk on one thread against 27 ms from the cache, with nothing else writing, and the disk is
+/// busy then with writing out the new file.
+PartRead read_cached_part(int file, std::uint64_t offset, char* into, std::size_t size) {
+    bool may_wait = false;
+    for (std::size_t done = 0; done < size;) {
+        iovec piece{into + done, size - done};
+        const auto at = static_cast<off_t>(offset + done);
+        const ssize_t count =
+            may_wait ? ::pread(file, into + done, size - done, at) : ::preadv2(file, &piece, 1, at, RWF_NOWAIT);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && !may_wait && (errno == EOPNOTSUPP || errno == EINVAL)) {
+            may_wait = true;
+            continue;
+        }
+        if (count < 0 && errno == EAGAIN)
+            return PartRead::NotCached;
+        if (count <= 0)
+            return PartRead::Failed;
+        done += static_cast<std::size_t>(count);
+    }
+    return PartRead::Read;
+}
+
+/// Writes beside `name`, in the open folder `folder`, the file of `parts` with the parts that `replaced` marks copied
+/// from the file at `name`, the others printed alone. None where that file is no longer the one the build before wrote,
+/// its device, inode, size or times not those of its look, or its parts of other sizes, or where it could not be read
+/// or the write failed: the whole is then printed. A write of someone else's within the clock's tick of that build's,
+/// which its look cannot tell, is found when the file written now is confirmed by its digest, made of the parts as
+/// printed, at the next quiet spell, and the build after that writes every output again; reading each part back to
+/// compare it first cost as much as printing it.
+///
+/// The parts are read side by side while the writing thread writes those read before, as the catalog's printer prints
+/// them: the kernel's own copy between the files took 40 ms for 100 MB on ext4, which cannot share blocks, against
+/// 33 ms for a write of the same bytes from memory, and a file system that can shares none between parts that begin
+/// at other offsets in the two files.
+std::optional<Path> write_taking_parts(int folder, const Path& name, std::span<const HashedPart> parts,
+                                       const ReplacedParts& replaced, Durability durability, const Path& shown) {
+    const FileDescriptor before(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const auto as_written = [&] {
+        const std::optional<TakenStatus> now = before ? look_at_open_file(before.get()) : std::nullopt;
+        return now && now->status == replaced.look.status;
+    };
+    if (!as_written() || replaced.sizes.size() != parts.size() || replaced.same.size() != parts.size())
+        return std::nullopt;
+    std::vector<std::uint64_t> offsets(parts.size());
+    std::uint64_t end = 0;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        offsets[part] = end;
+        end += replaced.sizes[part];
+    }
+    if (end != static_cast<std::uint64_t>(replaced.look.status.size))
+        return std::nullopt;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        if (replaced.same[part] && replaced.sizes[part] != parts[part].size)
+            return std::nullopt;
+    }
+    // A wave's buffers are taken again by the wave after the next, their pages kept.
+    constexpr std::size_t kMostPartsAWave = 4;
+    const std::size_t wave = std::min({parts.size(), usable_cores(), kMostPartsAWave});
+    const std::size_t waves = wave == 0 ? 0 : (parts.size() + wave - 1) / wave;
+    std::vector<std::string> buffers(2 * wave);
+    // How much of each buffer the part in it takes: a buffer is only grown, never cleared, so that a part read into it
+    // is not first filled with zeros.
+    std::vector<std::size_t> taken(2 * wave);
+    std::atomic<bool> read = true;
+    Result<Path> written = write_beside_at(
+        folder, name,
+        [&](const TextSink& sink) {
+            produce_while_consuming(
+                waves,
+                [&](std::size_t w) {
+                    parallel_for(std::min(wave, parts.size() - w * wave), [&](std::size_t j) {
+                        const std::size_t part = w * wave + j;
+                        std::string& buffer = buffers[w % 2 * wave + j];
+                        if (!replaced.same[part]) {
+                            buffer.clear();
+                            replaced.print_part(part, [&](std::string_view piece) { buffer.append(piece); });
+                            taken[w % 2 * wave + j] = buffer.size();
+                            return;
+                        }
+                        const std::size_t size = parts[part].size;
+                        if (buffer.size() < size)
+                            buffer.resize(size);
+                        taken[w % 2 * wave + j] = size;
+                        const PartRead outcome = read_cached_part(before.get(), offsets[part], buffer.data(), size);
+                        if (outcome == PartRead::NotCached) {
+                            buffer.clear();
+                            replaced.print_part(part, [&](std::string_view piece) { buffer.append(piece); });
+                            taken[w % 2 * wave + j] = buffer.size();
+                        }
+                        if (outcome == PartRead::Failed)
+                            read = false;
+                    });
+                },
+                [&](std::size_t w) {
+                    for (std::size_t j = 0; j < std::min(wave, parts.size() - w * wave); ++j) {
+                        const std::size_t at = w % 2 * wave + j;
+                        sink(std::string_view(buffers[at]).substr(0, taken[at]));
+                    }
+                },
+                2);
+        },
+        durability, shown);
+    if (written && !read) {
+        ::unlinkat(folder, written->c_str(), 0);
+        return std::nullopt;
+    }
+    if (!written)
+        return std::nullopt;
+    // Written into since it was looked at: what was copied may be theirs.
+    if (!as_written()) {
+        ::unlinkat(folder, written->c_str(), 0);
+        return std::nullopt;
+    }
+    return std::move(*written);
+}
+
+} // namespace
+
 Result<StagedFile> ProjectBoundary::stage_in_background(const Path& path, TextPrinter print, Durability durability,
-                                                        std::span<const HashedPart> parts) const {
+                                                        std::span<const HashedPart> parts,
+                                                        std::shared_ptr<const ReplacedParts> replaced) const {
     TRY_ASSIGN(WritableFolder held, writable_folder(path));
     auto folder = std::make_shared<const FileDescriptor>(std::move(held.opened));
     std::future<Result<Path>> writing;
     try {
-        writing = std::async(std::launch::async, [folder, name = held.below.filename(), print, durability, path] {
-            return write_beside_at(folder->get(), name, print, durability, path);
-        });
+        writing = std::async(std::launch::async,
+                             [folder, name = held.below.filename(), print, durability, path,
+                              kept_parts = std::vector<HashedPart>(parts.begin(), parts.end()),
+                              replaced = std::move(replaced)]() -> Result<Path> {
+                                 if (replaced) {
+                                     if (std::optional<Path> written = write_taking_parts(
+                                             folder->get(), name, kept_parts, *replaced, durability, path))
+                                         return std::move(*written);
+                                 }
+                                 return write_beside_at(folder->get(), name, print, durability, path);
+                             });
     } catch (const std::system_error&) {
         // With no thread to spare, it is written here, as any other file is.
         return stage(path, print, durability, parts);

@@ -91,6 +91,19 @@ struct Refusal {
     std::optional<OutsideFolder> folder_to_allow{};
 };
 
+/// What a file written as parts may take from the file it replaces, a file of every locale after an edit: the parts
+/// whose bytes are those of the same part there, as the build before wrote it, are copied from it rather than printed
+/// again, while it still lies as written.
+struct ReplacedParts {
+    /// The file replaced, as it was looked at once written, and the sizes of the parts it was written as.
+    TakenStatus look{};
+    std::vector<std::uint64_t> sizes{};
+    /// Per part of the new file, whether its bytes are those of the same part of that file.
+    std::vector<bool> same{};
+    /// Prints the new file's part of the given place alone; called for several parts side by side.
+    std::function<void(std::size_t part, const TextSink& sink)> print_part{};
+};
+
 /// A file's new contents written beside it, to be put in its place in one step by `commit`; removed when it goes
 /// uncommitted. Its folder is opened again for each step as the boundary opens it, so that many may wait at once.
 class StagedFile {
@@ -213,9 +226,11 @@ public:
     /// `stage` for a file printed from `parts`, as a file of every locale is after an edit, some hundreds of megabytes
     /// in a large project: its folder is opened now, and the file is written on a thread of its own, so that the
     /// build's other files need not wait for it to be put in place. Its `commit`, `read` and end wait for that write,
-    /// whose failure `commit` gives.
+    /// whose failure `commit` gives. With `replaced`, the parts it marks are copied from the file at `path` where
+    /// that is still as written, else the whole is printed.
     Result<StagedFile> stage_in_background(const Path& path, TextPrinter print, Durability durability,
-                                           std::span<const HashedPart> parts) const;
+                                           std::span<const HashedPart> parts,
+                                           std::shared_ptr<const ReplacedParts> replaced = nullptr) const;
     /// Creates a whole new file as judged, making the folders it needs; `std::errc::file_exists` when anything has
     /// its name.
     Result<> create_new(const Path& path, std::string_view contents) const;

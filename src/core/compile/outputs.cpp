@@ -288,7 +288,8 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         // locales' own files in place: at 100,000 keys its few hundred megabytes took three times as long as those.
         Result<StagedFile> beside = !file.print ? boundary.stage(path, file.contents, Durability::Cached)
                                     : !file.parts.empty()
-                                        ? boundary.stage_in_background(path, file.print, Durability::Cached, file.parts)
+                                        ? boundary.stage_in_background(path, file.print, Durability::Cached, file.parts,
+                                                                       parts_kept_on_disk(file, path))
                                         : boundary.stage(path, file.print, Durability::Cached);
         if (!beside)
             return;
@@ -301,9 +302,21 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         CompiledFile& file = result.files[staged.file];
         std::string().swap(file.contents);
         file.print = nullptr;
+        file.print_part = nullptr;
         file.on_disk = true;
     }
     staged_.insert(at, std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+}
+
+std::shared_ptr<const ReplacedParts> StagedOutputs::parts_kept_on_disk(const CompiledFile& file,
+                                                                       const Path& path) const {
+    if (file.parts_as_before.empty() || !file.print_part)
+        return nullptr;
+    const auto stamp = std::ranges::find(written_before_, path, &OutputStamp::path);
+    if (stamp == written_before_.end() || stamp->digest.part_sizes.empty())
+        return nullptr;
+    return std::make_shared<const ReplacedParts>(
+        ReplacedParts{stamp->look, stamp->digest.part_sizes, file.parts_as_before, file.print_part});
 }
 
 Result<> StagedOutputs::restore(BuildReport& report) {

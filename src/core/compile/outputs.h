@@ -3,7 +3,9 @@
 #include "core/compile/boundary.h"
 #include "core/compile/compiler.h"
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tarvelin {
 
@@ -32,11 +34,26 @@ struct WrittenOutputs {
     std::vector<std::pair<Path, TextDigest>> digests{};
 };
 
+/// What a written output looked like on disk, to tell whether someone changed it since: judged as sources are, by
+/// device, inode, size and both times, so that a copy or a sync that keeps the size and the modification time still
+/// shows. A look taken within the clock's tick of a write cannot tell a second write in that tick, and the build's own
+/// looks come just after its writes: such a look is confirmed by the digest of what was written.
+struct OutputStamp {
+    Path path;
+    TakenStatus look{};
+    /// The digest of the contents written.
+    TextDigest digest{};
+};
+
 /// A build's files written beside their places as each target is made, so that the texts of all its targets need not
 /// wait in memory together for the end of the build: `write_build_outputs` then puts them in place, or `restore` gives
 /// their texts back to a build that is not written. What is not put in place is removed when this goes.
 class StagedOutputs {
 public:
+    /// With the stamps of the outputs that the build before left, a file written as parts copies those that stayed
+    /// from that build's file where it still lies as stamped (`CompiledFile::parts_as_before`).
+    explicit StagedOutputs(std::vector<OutputStamp> written_before = {}) : written_before_(std::move(written_before)) {}
+
     /// Writes beside their places the files of `result`, the target at `index` of the build of `project_root`, and lets
     /// their texts go, each file then `on_disk`. A target is left as it is (its files
     /// left to print are printed whole by the build) when it or the report of the load, `loaded`,
@@ -55,6 +72,9 @@ public:
     StagedFile* find(std::size_t target, std::size_t file);
 
 private:
+    /// What `file`, to be written at `path`, may take from the file there, as the build before stamped it.
+    std::shared_ptr<const ReplacedParts> parts_kept_on_disk(const CompiledFile& file, const Path& path) const;
+
     struct Staged {
         std::size_t target = 0;
         std::size_t file = 0;
@@ -64,17 +84,7 @@ private:
     /// In the report's order.
     std::vector<Staged> staged_{};
     bool stopped_ = false;
-};
-
-/// What a written output looked like on disk, to tell whether someone changed it since: judged as sources are, by
-/// device, inode, size and both times, so that a copy or a sync that keeps the size and the modification time still
-/// shows. A look taken within the clock's tick of a write cannot tell a second write in that tick, and the build's own
-/// looks come just after its writes: such a look is confirmed by the digest of what was written.
-struct OutputStamp {
-    Path path;
-    TakenStatus look{};
-    /// The digest of the contents written.
-    TextDigest digest{};
+    std::vector<OutputStamp> written_before_;
 };
 
 /// Whether the output's status is still the one its stamp holds, which tells that it is as written only once the look

@@ -370,9 +370,12 @@ std::vector<bool> changed_records(const LocaleTexts& printed, const TargetCompil
 /// held for the file, and a piece whose records all stayed is shared with that build where it holds it; every other
 /// piece is printed again where the file is written, from the texts that the build keeps anyway. Held whole, the pieces
 /// were the catalog a second time, some 133 MB at 300,000 keys in two locales, from the first edit after opening on.
+///
+/// Per piece, `as_before` tells whether it was shared with that build, its bytes those of that build's file, from which
+/// the file's write may then copy them rather than print them again.
 std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, const GatheredLayout& layout,
                                                    std::size_t size, const TargetCompileResult* before,
-                                                   const LocaleMask& written) {
+                                                   const LocaleMask& written, std::vector<bool>& as_before) {
     const std::size_t records = layout.record_ends.size();
     const PrintedRecords* kept = before && before->printed && !before->printed->piece_ends.empty() &&
                                          before->printed->piece_ends.back() == records &&
@@ -393,6 +396,7 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
     pieces->pieces.resize(count);
     pieces->sizes.resize(count);
     pieces->hashes.resize(count);
+    std::vector<std::uint8_t> shared(count);
     parallel_for(count, [&](std::size_t piece) {
         const std::size_t first = piece == 0 ? 0 : pieces->piece_ends[piece - 1];
         const std::size_t last = pieces->piece_ends[piece];
@@ -401,6 +405,7 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
             pieces->pieces[piece] = kept->pieces[piece];
             pieces->sizes[piece] = kept->sizes[piece];
             pieces->hashes[piece] = kept->hashes[piece];
+            shared[piece] = 1;
             return;
         }
         // In room of its own taken at once, as the whole build's printer takes it, rather than grown step by step in
@@ -415,6 +420,7 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
             pieces->pieces[piece] = std::make_shared<const std::string>(std::move(text));
         }
     });
+    as_before.assign(shared.begin(), shared.end());
     return pieces;
 }
 
@@ -471,15 +477,41 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
         output->add_file("Localizable.xcstrings",
                          catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size), size);
     } else {
-        pieces = print_pieces(printed, *layout, size, laid_out_as_before ? before : nullptr, written);
-        std::vector<HashedPart> parts = pieces->file_parts(catalog_head(output->header(), catalog.source_locale.tag()),
-                                                           catalog_tail(layout->record_ends.size()));
+        std::vector<bool> as_before;
+        pieces = print_pieces(printed, *layout, size, laid_out_as_before ? before : nullptr, written, as_before);
+        std::string head = catalog_head(output->header(), catalog.source_locale.tag());
+        std::string tail = catalog_tail(layout->record_ends.size());
+        std::vector<HashedPart> parts = pieces->file_parts(head, tail);
         std::size_t exact = 0;
         for (const HashedPart& part : parts)
             exact += part.size;
-        output->add_file("Localizable.xcstrings",
-                         catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size, pieces),
-                         exact, std::move(parts));
+        CompiledFile file{
+            .path = "Localizable.xcstrings",
+            .print = catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size, pieces),
+            .print_size = exact,
+            .parts = std::move(parts)};
+        // The pieces shared with the build before may be copied from the file it wrote, so that after a one-key edit
+        // the few hundred megabytes of unchanged records are not printed again; the head and the tail are printed.
+        if (std::ranges::find(as_before, true) != as_before.end()) {
+            file.parts_as_before.push_back(false);
+            file.parts_as_before.insert(file.parts_as_before.end(), as_before.begin(), as_before.end());
+            file.parts_as_before.push_back(false);
+            file.print_part = [head = std::move(head), tail = std::move(tail), printed, layout,
+                               pieces](std::size_t part, const TextSink& sink) {
+                if (part == 0)
+                    return sink(head);
+                if (part > pieces->piece_ends.size())
+                    return sink(tail);
+                const std::size_t piece = part - 1;
+                if (pieces->pieces[piece])
+                    return sink(*pieces->pieces[piece]);
+                std::string room;
+                room.reserve(kPiece + kPiece / 2);
+                sink(print_records(printed, *layout, piece == 0 ? 0 : pieces->piece_ends[piece - 1],
+                                   pieces->piece_ends[piece], std::move(room)));
+            };
+        }
+        output->add_file(std::move(file));
     }
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);

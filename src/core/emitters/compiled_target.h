@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ struct CompiledFile {
     /// sizes and hashes, in the order `print` gives them, of which the file's digest is then made (`hash_of_parts`)
     /// rather than of all its bytes again. Empty for any other file.
     std::vector<HashedPart> parts{};
+    /// For such a file, per part, whether it holds the bytes of the same part of the file as the build before wrote
+    /// it, which its write may then copy from that file, while that is still as written, rather than have `print`
+    /// print every part again; and what prints one part alone, for the others. Empty where the writer cannot tell.
+    std::vector<bool> parts_as_before{};
+    std::function<void(std::size_t part, const TextSink& sink)> print_part{};
 
     /// Gives the file its `contents`, if it was left to `print`.
     void print_whole() {
@@ -49,6 +55,8 @@ struct CompiledFile {
         reserve_printed_text(contents, print_size);
         print([this](std::string_view piece) { contents.append(piece); });
         print = nullptr;
+        print_part = nullptr;
+        parts_as_before.clear();
     }
 };
 

@@ -755,6 +755,10 @@ void TargetOutput::add_file(std::filesystem::path path, TextPrinter print, std::
         {.path = std::move(path), .print = std::move(print), .print_size = size, .parts = std::move(parts)});
 }
 
+void TargetOutput::add_file(CompiledFile file) {
+    files_.push_back(std::move(file));
+}
+
 TargetCompileResult TargetOutput::finish() {
     TargetCompileResult result{target_.id, target_.format, std::move(files_)};
     // The source is resolved for this target whether written or not, and the locales that an edit's build wrote are

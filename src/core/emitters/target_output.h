@@ -376,6 +376,8 @@ public:
     /// The same, for a file of about `size` bytes printed where it goes (see `CompiledFile::print`), and where its
     /// writer keeps its parts, their hashes (`CompiledFile::parts`).
     void add_file(std::filesystem::path path, TextPrinter print, std::size_t size, std::vector<HashedPart> parts = {});
+    /// Adds a file as it is made, such as one whose parts its write may copy (`CompiledFile::parts_as_before`).
+    void add_file(CompiledFile file);
 
     /// Moves out the files and warnings, locale by locale, with where each locale's are when it writes every locale of
     /// the catalog.

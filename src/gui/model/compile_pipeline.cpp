@@ -180,8 +180,9 @@ Result<CompileOutcome> compile_and_write_without_lock(const Path& path, std::spa
         kept->last.report = nullptr;
     const bool after_kept_report = kept->last.report != nullptr;
     // Each target is written beside its place as soon as it is made, and its texts let go; all are put in place once
-    // every target is made, before the status is computed.
-    StagedOutputs staged;
+    // every target is made, before the status is computed. A file of every locale copies what stayed from the file
+    // the build before wrote, while that lies as its stamp says.
+    StagedOutputs staged(after_kept_report ? stamps : std::vector<OutputStamp>());
     std::optional<Result<WrittenOutputs>> writing;
     TRY_ASSIGN(CompiledProject compiled,
                compile_project_after(path, allowed, matcher, kept->last, staged.stager(location.root),

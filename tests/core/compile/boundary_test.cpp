@@ -1,5 +1,7 @@
 #include "core/compile/boundary.h"
 
+#include "base/file_descriptor.h"
+#include "base/file_status.h"
 #include "core/compile/compiler.h"
 #include "core/compile/outputs.h"
 #include "core/compile/seeding.h"
@@ -11,10 +13,17 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -163,6 +172,109 @@ TEST_F(Writers, AFileStagedInTheBackgroundIsReadAsWrittenAndLeavesNothingBesideI
         ASSERT_TRUE(boundary().stage_in_background(path, print, Durability::Cached, parts));
     }
     EXPECT_TRUE(fs::is_empty(project / "out-here"));
+}
+
+// A file of every locale written after an edit copies the parts that stayed from the file it replaces while that
+// file lies as the build before left it, and is printed whole once anyone else replaced or wrote it, or where its parts
+// are not those the build before wrote.
+TEST_F(Writers, AFileOfPartsCopiesThePartsThatStayedOnlyFromTheFileItReplacesAsWritten) {
+    const Path path = project / "out-here/all.xcstrings";
+    // Pieces that shrink one after another, read back into buffers that held larger ones, and one piece changed.
+    std::vector<std::string> before{"head 1\n"};
+    for (char piece = 'a'; piece < 'j'; ++piece)
+        before.push_back(std::string(300'000 - 30'000 * static_cast<std::size_t>(piece - 'a'), piece));
+    before.push_back("tail\n");
+    std::vector<std::string> after = before;
+    after[0] = "head 2\n";
+    after[5] = std::string(1000, 'z');
+    const auto joined = [](const std::vector<std::string>& texts) {
+        std::string text;
+        for (const std::string& part : texts)
+            text += part;
+        return text;
+    };
+    std::vector<std::uint64_t> sizes;
+    std::vector<bool> same;
+    for (std::size_t part = 0; part < before.size(); ++part) {
+        sizes.push_back(before[part].size());
+        same.push_back(part != 0 && part != 5);
+    }
+    const auto parts_of = [](const std::vector<std::string>& texts) {
+        std::vector<HashedPart> parts;
+        for (const std::string& text : texts)
+            parts.push_back({text.size(), wide_hash(text)});
+        return parts;
+    };
+    const auto printer = [](const std::vector<std::string>& texts, bool* printed) -> TextPrinter {
+        return [texts, printed](const TextSink& sink) {
+            if (printed)
+                *printed = true;
+            std::ranges::for_each(texts, sink);
+        };
+    };
+    struct Case {
+        std::string what;
+        /// Done to the file once the build before wrote it.
+        std::function<void()> meanwhile;
+        /// Done to the parts that build is known to have written.
+        std::function<void(ReplacedParts&)> known;
+        bool copies = true;
+    };
+    // Where it copies, the parts that changed are printed alone.
+    const std::vector<std::size_t> changed{0, 5};
+    // Its pages dropped from memory, as the kernel drops them once memory grows short, the file is not read from the
+    // disk: a part not in memory is printed alone, the first one read among them; which others are depends on how
+    // soon the kernel's read ahead brings them back.
+    const auto drop_from_memory = [&] {
+        const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::fdatasync(file.get()), 0);
+        ASSERT_EQ(::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED), 0);
+    };
+    const std::string other_text = joined(before);
+    const std::vector<Case> cases{
+        {"as written", [] {}, [](ReplacedParts&) {}},
+        {"no longer in memory", drop_from_memory, [](ReplacedParts&) {}},
+        {"the same text put in its place", [&] { fs::rename(project.write("out-here/other", other_text), path); },
+         [](ReplacedParts&) {}, false},
+        {"written at its end", [&] { project.write("out-here/all.xcstrings", other_text + "more"); },
+         [](ReplacedParts&) {}, false},
+        {"a part taken of another size", [] {},
+         [](ReplacedParts& known) {
+             known.sizes[1] += 1;
+             known.sizes[2] -= 1;
+         },
+         false},
+        {"other parts", [] {}, [](ReplacedParts& known) { known.sizes.pop_back(); }, false},
+    };
+    for (const Case& example : cases) {
+        must(must(boundary().stage_in_background(path, printer(before, nullptr), Durability::Cached, parts_of(before)))
+                 .commit());
+        // The look a build takes of its outputs once they are in place.
+        const std::optional<TakenStatus> look = look_at_file(path);
+        ASSERT_TRUE(look);
+        example.meanwhile();
+        // Printed side by side.
+        std::mutex printing;
+        std::vector<std::size_t> printed_parts;
+        ReplacedParts known{
+            .look = *look, .sizes = sizes, .same = same, .print_part = [&](std::size_t part, const TextSink& sink) {
+                const std::lock_guard lock(printing);
+                printed_parts.push_back(part);
+                sink(after.at(part));
+            }};
+        example.known(known);
+        bool printed_whole = false;
+        must(must(boundary().stage_in_background(path, printer(after, &printed_whole), Durability::Cached,
+                                                 parts_of(after), std::make_shared<const ReplacedParts>(known)))
+                 .commit());
+        EXPECT_EQ(project.read("out-here/all.xcstrings"), joined(after)) << example.what;
+        EXPECT_EQ(printed_whole, !example.copies) << example.what;
+        std::ranges::sort(printed_parts);
+        if (example.what == "no longer in memory")
+            EXPECT_TRUE(std::ranges::includes(printed_parts, std::vector<std::size_t>{0, 1, 5})) << example.what;
+        else
+            EXPECT_EQ(printed_parts, example.copies ? changed : std::vector<std::size_t>()) << example.what;
+    }
 }
 
 TEST_F(Writers, ALinkThatAppearsAfterTheBoundaryWasMadeIsNotFollowed) {

@@ -535,7 +535,8 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
 }
 
 // An edit's build keeps the catalog of every locale printed in pieces, for the next edit to take those it left alone,
-// and to copy the records that stayed in the others.
+// and to copy the records that stayed in the others; the pieces it does not hold are copied from the catalog that the
+// edit before wrote, unless someone else wrote that since.
 TEST_F(IncrementalBuild, TakesTheCatalogsPiecesAndRecordsThatAnEditLeftAlone) {
     for (const std::string project : {"kept", "whole"}) {
         dir.write(project + "/tarvelin.toml",
@@ -552,13 +553,23 @@ TEST_F(IncrementalBuild, TakesTheCatalogsPiecesAndRecordsThatAnEditLeftAlone) {
     }
     write_sources();
     build("kept");
-    for (const int edited : {1500, 2990, 0, 1500}) {
+    const std::string catalog = "kept/out/apple_xcstrings/Localizable.xcstrings";
+    // One key a step; before the fourth, someone else puts another catalog of the same size in its place, one of its
+    // records not ours.
+    for (const int edited : {1500, 2990, 0, 1500, 2990, 0}) {
+        if (edited == 1500 && files[1].second[1500].starts_with("m1500 = Edited")) {
+            std::string theirs = dir.read(catalog);
+            const std::size_t record = theirs.find("Text 100 de x");
+            ASSERT_NE(record, std::string::npos);
+            theirs[record + 12] = 'y';
+            std::filesystem::rename(dir.write("kept/out/theirs", theirs), dir / catalog);
+        }
         files[1].second[edited] = fmt::format("m{} = Edited {}", edited, files[1].second[edited].size());
         write_sources();
         const Built kept = build("kept");
         EXPECT_EQ(kept.outputs, build("whole").outputs) << edited;
     }
-    EXPECT_GT(dir.read("kept/out/apple_xcstrings/Localizable.xcstrings").size(), std::size_t{3} << 20);
+    EXPECT_GT(dir.read(catalog).size(), std::size_t{3} << 20);
 }
 
 // A large sync waits for a whole build (`PeakWork`), so that their peaks of memory do not add up, and the build lets
