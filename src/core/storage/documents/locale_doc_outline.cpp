@@ -24,6 +24,16 @@ std::optional<lattiq::ExId> object_at(const lattiq::AutoCommit& handle, const la
     return found && *found == type ? std::optional((*value)->id) : std::nullopt;
 }
 
+/// Adds a character to the runs of a body, as the run before it goes on or as a new one.
+template <class Run>
+void add_character(std::vector<Run>& runs, lattiq::OpId id) {
+    if (!runs.empty() && runs.back().first.actor == id.actor &&
+        runs.back().first.counter + runs.back().count == id.counter)
+        ++runs.back().count;
+    else
+        runs.push_back({id, 1});
+}
+
 bool one_character(std::string_view text) {
     return !text.empty() && take_chars(text, 1).size() == text.size();
 }
@@ -126,17 +136,17 @@ LocaleDocOutline LocaleDocOutline::of(const lattiq::AutoCommit& handle, const la
                         op->value.type == lattiq::ValueType::Str && one_character(op->value.bytes);
                 if (!plain)
                     break;
-                const lattiq::OpId id = renumbered(op->id);
                 read.text += op->value.bytes;
-                if (!read.runs.empty() && read.runs.back().first.actor == id.actor &&
-                    read.runs.back().first.counter + read.runs.back().count == id.counter)
-                    ++read.runs.back().count;
-                else
-                    read.runs.push_back({id, 1});
+                add_character(read.runs, renumbered(op->id));
             }
             if (plain)
                 packed.add(entry.key, read);
         }
+        // Built once and kept long: the room that growing left is given back.
+        packed.keys.shrink_to_fit();
+        packed.texts.shrink_to_fit();
+        packed.runs.shrink_to_fit();
+        packed.rows.shrink_to_fit();
     }
     return outline;
 }
@@ -192,13 +202,8 @@ Result<> OutlinedEdit::upsert_entry(EntryCollection collection, std::string_view
     if (!lattiq::diff_text(entry->text, value.body, lattiq::TextEncoding::UnicodeCodePoint, splice))
         return refuse();
     LocaleDocOutline::Entry edited{text, value.body, {}};
-    for (const lattiq::OpId id : characters) {
-        if (!edited.runs.empty() && edited.runs.back().first.actor == id.actor &&
-            edited.runs.back().first.counter + edited.runs.back().count == id.counter)
-            ++edited.runs.back().count;
-        else
-            edited.runs.push_back({id, 1});
-    }
+    for (const lattiq::OpId id : characters)
+        add_character(edited.runs, id);
     outline_.put(collection, key, std::move(edited));
     return {};
 }
