@@ -472,8 +472,14 @@ std::string stored_doc_place(const sql::Database& database, const DocTables& tab
 }
 
 void keep_recent_stored_docs() {
-    // Outlined once out of the cache, whose lock would otherwise be held while each is read.
-    for (auto& [place, kept] : kept_docs().take_but_newest(kDocsKeptWhenQuiet)) {
+    // Outlined once out of the cache, whose lock would otherwise be held while each is read, and each let go as soon
+    // as it is outlined: together they held megabytes each beside the outlines.
+    auto gone = kept_docs().take_but_newest(kDocsKeptWhenQuiet);
+    // The least recent first, as they were kept.
+    std::ranges::reverse(gone);
+    while (!gone.empty()) {
+        auto [place, kept] = std::move(gone.back());
+        gone.pop_back();
         if (kept.locale && kept.doc.handle.pending_ops() == 0)
             keep_doc_outline(std::move(place), LocaleDocOutline::of(kept.doc.handle, lattiq::ActorId::random()));
     }
