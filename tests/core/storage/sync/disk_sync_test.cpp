@@ -710,6 +710,26 @@ TEST_F(DiskSync, ABodyEditOfALocaleLetGoIsStoredWithoutLoadingItsDocument) {
     EXPECT_EQ(rows("de"), document("de"));
 }
 
+// A change that is due to go into a new snapshot needs the whole document, which is then loaded.
+TEST_F(DiskSync, ABodyEditOfALocaleLetGoThatIsDueASnapshotTakesItOfTheWholeDocument) {
+    for (const std::string locale : {"en", "de", "fr", "it"})
+        write(locale + ".ftl", fmt::format("hello = Hello {0}\nbye = Bye {0}\n", locale));
+    const TarvelinConfig config = load("'en', 'de', 'fr', 'it'");
+    sync(config);
+    keep_recent_stored_docs();
+    pack_kept_doc_digests();
+    const ProjectRecord project = *must(get_project_by_root(store, root));
+    must(store.database().execute("UPDATE lattiq_docs SET change_count = 63 WHERE project_id = ?1 AND locale = 'de'",
+                                  {project.id}));
+    write("de.ftl", "hello = Hallo de\nbye = Bye de\n");
+    EXPECT_EQ(sync(config).locales_changed, 1u);
+    EXPECT_EQ(
+        count(fmt::format("SELECT change_count FROM lattiq_docs WHERE project_id = {} AND locale = 'de'", project.id)),
+        0);
+    EXPECT_EQ(document("de").at("hello"), Place("de.ftl", "Hallo de"));
+    EXPECT_EQ(rows("de"), document("de"));
+}
+
 // At the window's start its first build and first sync begin together, and their peaks of memory added up: a sync of
 // many locales waits for a whole build, while that of one edited locale goes on beside it.
 TEST_F(DiskSync, ASyncOfManyLocalesWaitsForAWholeBuildAndThatOfAnEditDoesNot) {
