@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvelin {
@@ -53,6 +54,19 @@ public:
         const auto end = kept_.end() - static_cast<std::ptrdiff_t>(count);
         gone.assign(std::make_move_iterator(kept_.begin()), std::make_move_iterator(end));
         kept_.erase(kept_.begin(), end);
+    }
+
+    /// Takes out all but the `count` most recently kept values, each with its key, the least recent first.
+    std::vector<std::pair<std::string, Value>> take_but_newest(std::size_t count) {
+        std::vector<std::pair<std::string, Value>> taken;
+        const std::lock_guard lock(mutex_);
+        if (kept_.size() <= count)
+            return taken;
+        const auto end = kept_.end() - static_cast<std::ptrdiff_t>(count);
+        for (auto kept = kept_.begin(); kept != end; ++kept)
+            taken.emplace_back(std::move(kept->key), std::move(kept->value));
+        kept_.erase(kept_.begin(), end);
+        return taken;
     }
 
     /// Makes each value but the `count` most recently kept again with `remake`, in place and in its order.

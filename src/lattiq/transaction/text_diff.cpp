@@ -10,8 +10,8 @@ using Graphemes = std::vector<std::string_view>;
 /// Receives the runs of a diff and replays them on the text as splices.
 class TextHook {
 public:
-    TextHook(Lattiq& doc, TransactionInner& tx, const ExId& obj, const Graphemes& old_text, const Graphemes& new_text)
-        : doc_(doc), tx_(tx), obj_(obj), old_(old_text), new_(new_text) {}
+    TextHook(TextEncoding encoding, const TextSplice& splice, const Graphemes& old_text, const Graphemes& new_text)
+        : encoding_(encoding), splice_(splice), old_(old_text), new_(new_text) {}
 
     Result<> equal(size_t old_index, size_t, size_t length) {
         position_ += widths(old_, old_index, length);
@@ -19,17 +19,15 @@ public:
     }
 
     Result<> remove(size_t old_index, size_t old_length, size_t) {
-        TRY(check_text());
-        return tx_.splice_text(doc_, obj_, position_, static_cast<int64_t>(widths(old_, old_index, old_length)), {});
+        return splice_(position_, widths(old_, old_index, old_length), {});
     }
 
     Result<> insert(size_t, size_t new_index, size_t new_length) {
-        TRY(check_text());
         std::string text;
         for (size_t i = new_index; i < new_index + new_length; ++i)
             text += new_[i];
-        TRY(tx_.splice_text(doc_, obj_, position_, 0, text));
-        position_ += width(doc_.text_encoding(), text);
+        TRY(splice_(position_, 0, text));
+        position_ += width(encoding_, text);
         return {};
     }
 
@@ -40,20 +38,12 @@ private:
     size_t widths(const Graphemes& text, size_t start, size_t length) const {
         size_t total = 0;
         for (size_t i = start; i < start + length; ++i)
-            total += width(doc_.text_encoding(), text[i]);
+            total += width(encoding_, text[i]);
         return total;
     }
 
-    Result<> check_text() const {
-        TRY_ASSIGN(const ObjMeta meta, tx_.exid_to_obj(doc_, obj_));
-        if (meta.type != ObjType::Text)
-            return fail(ErrorKind::InvalidOp, to_string(meta.type));
-        return {};
-    }
-
-    Lattiq& doc_;
-    TransactionInner& tx_;
-    const ExId& obj_;
+    TextEncoding encoding_;
+    const TextSplice& splice_;
     const Graphemes& old_;
     const Graphemes& new_;
     size_t position_ = 0;
@@ -167,14 +157,24 @@ private:
 
 } // namespace
 
-Result<> update_text(Lattiq& doc, TransactionInner& tx, const ExId& obj, std::string_view text) {
-    TRY_ASSIGN(const std::string current, doc.text(obj, tx.scope()));
+Result<> diff_text(std::string_view current, std::string_view text, TextEncoding encoding, const TextSplice& splice) {
     const Graphemes old_text = split_elements(TextEncoding::GraphemeCluster, current);
     const Graphemes new_text = split_elements(TextEncoding::GraphemeCluster, text);
-    TextHook hook(doc, tx, obj, old_text, new_text);
+    TextHook hook(encoding, splice, old_text, new_text);
     const size_t total = old_text.size() + new_text.size();
     Myers myers(hook, total - total / 2 + 1);
     return myers.conquer(0, old_text.size(), 0, new_text.size());
+}
+
+Result<> update_text(Lattiq& doc, TransactionInner& tx, const ExId& obj, std::string_view text) {
+    TRY_ASSIGN(const std::string current, doc.text(obj, tx.scope()));
+    const TextSplice splice = [&](size_t index, size_t deleted, std::string_view inserted) -> Result<> {
+        TRY_ASSIGN(const ObjMeta meta, tx.exid_to_obj(doc, obj));
+        if (meta.type != ObjType::Text)
+            return fail(ErrorKind::InvalidOp, to_string(meta.type));
+        return tx.splice_text(doc, obj, index, static_cast<int64_t>(deleted), inserted);
+    };
+    return diff_text(current, text, doc.text_encoding(), splice);
 }
 
 } // namespace lattiq

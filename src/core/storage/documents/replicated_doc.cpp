@@ -1,6 +1,7 @@
 #include "core/storage/documents/replicated_doc.h"
 
 #include "base/lru_cache.h"
+#include "core/storage/documents/locale_doc_outline.h"
 #include "lattiq/document.h"
 #include "lattiq/hydrate.h"
 #include "lattiq/storage/chunk.h"
@@ -266,6 +267,8 @@ namespace {
 struct KeptDoc {
     LoadedDoc doc;
     std::int64_t snapshot_size;
+    /// A locale's, which leaves its outline when it is let go.
+    bool locale = false;
 };
 
 /// Documents by their place. One of a large project's locales takes megabytes, so the limit holds its locales
@@ -458,13 +461,28 @@ void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int6
     if (place.empty() || !snapshot_size || !*snapshot_size)
         return;
     const auto kept = std::make_shared<LoadedDoc>(std::move(doc));
-    database.after_commit([place = std::move(place), kept, size = **snapshot_size] {
-        kept_docs().keep(place, {std::move(*kept), size});
-    });
+    database.after_commit(
+        [place = std::move(place), kept, size = **snapshot_size, locale = tables.docs == kLocaleDocTables.docs] {
+            kept_docs().keep(place, {std::move(*kept), size, locale});
+        });
+}
+
+std::string stored_doc_place(const sql::Database& database, const DocTables& tables, std::int64_t key) {
+    return kept_place(database, tables, key);
 }
 
 void keep_recent_stored_docs() {
-    kept_docs().keep_newest(kDocsKeptWhenQuiet);
+    // Outlined once out of the cache, whose lock would otherwise be held while each is read, and each let go as soon
+    // as it is outlined: together they held megabytes each beside the outlines.
+    auto gone = kept_docs().take_but_newest(kDocsKeptWhenQuiet);
+    // The least recent first, as they were kept.
+    std::ranges::reverse(gone);
+    while (!gone.empty()) {
+        auto [place, kept] = std::move(gone.back());
+        gone.pop_back();
+        if (kept.locale && kept.doc.handle.pending_ops() == 0)
+            keep_doc_outline(std::move(place), LocaleDocOutline::of(kept.doc.handle, lattiq::ActorId::random()));
+    }
 }
 
 void keep_stored_doc_longest(const sql::Database& database, const DocTables& tables, std::int64_t key) {

@@ -154,8 +154,12 @@ void keep_stored_doc(sql::Database& database, const DocTables& tables, std::int6
 inline constexpr std::size_t kDocsKeptWhenQuiet = 2;
 /// Lets go of the kept documents but the `kDocsKeptWhenQuiet` most recently stored: a large project's locales keep
 /// megabytes each, and its next edit most likely goes to a locale edited last. Any other is loaded
-/// from the store again when next needed.
+/// from the store again when next needed, but a locale's keeps its outline (`LocaleDocOutline`), from which an edit
+/// of its bodies alone is made without it.
 void keep_recent_stored_docs();
+/// Where a document of this process is kept under: the database file, as it is now, and the document's row. Empty
+/// for a database without a file.
+std::string stored_doc_place(const sql::Database& database, const DocTables& tables, std::int64_t key);
 /// Makes the kept document of that row, if one is kept, the most recently stored.
 void keep_stored_doc_longest(const sql::Database& database, const DocTables& tables, std::int64_t key);
 /// Inserts the first snapshot of the document whose row has `key`.

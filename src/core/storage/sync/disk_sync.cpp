@@ -109,8 +109,10 @@ bool doc_holds_file(const LocaleDocDigest& digest, std::string_view rel_path, bo
            held[1] == digest.count_in(EntryCollection::Terms, rel_path);
 }
 
-/// `changed`, where given, names the only records that differ from those of the file that the document holds.
-Result<> apply_file_entries_to_doc(LocaleDoc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle,
+/// `changed`, where given, names the only records that differ from those of the file that the document holds. `Doc`
+/// is a `LocaleDoc` or an `OutlinedEdit`.
+template <class Doc>
+Result<> apply_file_entries_to_doc(Doc& doc, std::string_view rel_path, const ParsedDiskBundle& bundle,
                                    LocaleDocDigest& digest, const std::vector<std::size_t>* changed) {
     const auto write = [&](std::size_t index, LocaleDocDigest::Entry* known) -> Result<> {
         const ParsedEntryRecord& record = bundle.entries[index];
@@ -177,7 +179,8 @@ Result<std::vector<EntryRowRef>> file_entry_rows(sql::Database& database, std::i
                           });
 }
 
-Result<> remove_vanished_from_doc(LocaleDoc& doc, const StoredSourceFile& file, const std::vector<EntryRowRef>& rows,
+template <class Doc>
+Result<> remove_vanished_from_doc(Doc& doc, const StoredSourceFile& file, const std::vector<EntryRowRef>& rows,
                                   LocaleDocDigest& digest) {
     for (const EntryRowRef& row : rows) {
         const EntryCollection collection = row.kind == "term" ? EntryCollection::Terms : EntryCollection::Messages;
@@ -400,12 +403,20 @@ Result<LocaleDocDigest> digest_doc(LocaleDoc& doc) {
     return LocaleDocDigest::read(doc);
 }
 
-Result<> apply_plan_to_doc(LocaleDoc& doc, const LocalePlan& plan,
-                           const std::vector<std::vector<EntryRowRef>>& vanished_rows, LocaleDocDigest& digest,
-                           const std::stop_token& stop) {
+std::vector<lattiq::ChangeHash> heads_of(LocaleDoc& doc) {
+    return doc.handle().get_heads();
+}
+
+std::vector<lattiq::ChangeHash> heads_of(const OutlinedEdit& edit) {
+    return {edit.heads().begin(), edit.heads().end()};
+}
+
+template <class Doc>
+Result<> apply_plan_to_doc(Doc& doc, const LocalePlan& plan, const std::vector<std::vector<EntryRowRef>>& vanished_rows,
+                           LocaleDocDigest& digest, const std::stop_token& stop) {
     // A file spliced into the parse that the document took in alone, at the heads it has still, needs only the records
     // that changed.
-    const std::vector<std::size_t>* changed = plan.changed_since({.heads = doc.handle().get_heads()});
+    const std::vector<std::size_t>* changed = plan.changed_since({.heads = heads_of(doc)});
     for (const PendingFile& file : plan.pending) {
         TRY(check_stop(stop));
         // A splice keeps the keys and resource comments, so the layout that the document took in with that parse
@@ -482,6 +493,36 @@ Result<> drop_already_stored(sql::Database& database, const ProjectRecord& proje
     return {};
 }
 
+/// The document of a locale let go, as its outline kept at the stored heads gives it.
+Result<std::optional<EditedDoc>> outlined_doc(sql::Database& database, std::int64_t doc_id, const LocalePlan& plan,
+                                              std::vector<std::vector<EntryRowRef>>& vanished_rows) {
+    struct Stored {
+        sql::Blob heads;
+        std::int64_t change_count;
+    };
+    TRY_ASSIGN(const std::optional<Stored> stored,
+               database.query_optional("SELECT heads, change_count FROM lattiq_docs WHERE id = ?1", {doc_id},
+                                       [](sql::Row& row) {
+                                           return Stored{row.blob(), row.integer()};
+                                       }));
+    const std::string place = stored_doc_place(database, kLocaleDocTables, doc_id);
+    std::optional<LocaleDocOutline> outline =
+        stored && !place.empty() ? take_doc_outline(place, stored->heads) : std::nullopt;
+    if (!outline)
+        return std::optional<EditedDoc>();
+    return std::optional<EditedDoc>(EditedDoc{LocaleDoc(lattiq::AutoCommit()),
+                                              doc_id,
+                                              stored->change_count,
+                                              std::nullopt,
+                                              std::nullopt,
+                                              plan.pending.size(),
+                                              plan.vanished.size(),
+                                              std::move(vanished_rows),
+                                              0,
+                                              {},
+                                              std::move(outline)});
+}
+
 } // namespace
 
 Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord& project, const LocalePlan& plan) {
@@ -493,6 +534,9 @@ Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord
         TRY_ASSIGN(vanished_rows.emplace_back(), file_entry_rows(database, project.id, file));
     }
     if (doc_id) {
+        TRY_ASSIGN(std::optional<EditedDoc> outlined, outlined_doc(database, *doc_id, plan, vanished_rows));
+        if (outlined)
+            return std::move(*outlined);
         TRY_ASSIGN(std::optional<LoadedDoc> loaded, load_stored_doc(database, kLocaleDocTables, *doc_id));
         if (!loaded)
             return fail(sql::Database::no_rows_error());
@@ -518,7 +562,40 @@ Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord
                      std::move(vanished_rows)};
 }
 
+namespace {
+
+/// Makes the change from the document's outline, as editing the document would. Where the outline cannot, it is let
+/// go, and the document is loaded and edited whole as the locale is stored.
+Result<> edit_outline(EditedDoc& edited, const LocalePlan& plan, const std::stop_token& stop) {
+    std::optional<LocaleDocDigest> digest = take_doc_digest(edited.outline->head_hashes());
+    if (!digest) {
+        edited.outline.reset();
+        return {};
+    }
+    OutlinedEdit edit(std::move(*edited.outline), *digest);
+    edited.outline.reset();
+    TRY(apply_plan_to_doc(edit, plan, edited.vanished_rows, *digest, stop));
+    if (edit.refused())
+        return {};
+    std::optional<IncrementalCommit> commit = edit.commit(sync_message(plan));
+    // A snapshot is taken of the whole document.
+    if (commit && snapshot_due(edited.change_count, *commit))
+        return {};
+    edited.commit = std::move(commit);
+    edited.heads = heads_of(edit);
+    keep_doc_digest(edited.heads, std::move(*digest));
+    edited.outline = std::move(edit.outline());
+    return {};
+}
+
+} // namespace
+
 Result<> edit_doc(EditedDoc& edited, const LocalePlan& plan, const std::stop_token& stop) {
+    if (edited.outline) {
+        TRY(edit_outline(edited, plan, stop));
+        edited.needs_load = !edited.outline;
+        return {};
+    }
     TRY_ASSIGN(LocaleDocDigest digest, digest_doc(edited.doc));
     TRY(apply_plan_to_doc(edited.doc, plan, edited.vanished_rows, digest, stop));
     edited.commit = edited.doc.commit_incremental(sync_message(plan));
@@ -554,7 +631,8 @@ Result<std::size_t> LocaleStore::store(const std::optional<std::set<std::string>
     if (!plan_.changes())
         return std::size_t{0};
     // The document edited beforehand serves unless another writer changed what it was made from.
-    if (edited_ && (edited_->pending != plan_.pending.size() || edited_->vanished != plan_.vanished.size()))
+    if (edited_ &&
+        (edited_->pending != plan_.pending.size() || edited_->vanished != plan_.vanished.size() || edited_->needs_load))
         edited_.reset();
     TRY(store_new_doc());
     if (!edited_) {
@@ -580,8 +658,16 @@ Result<std::size_t> LocaleStore::store(const std::optional<std::set<std::string>
                               ChangeAuthor{store_.local_person().id, "disk-sync"}, sync_message(plan_),
                               edited_->commit));
     // The next sync of this locale in this process starts from it, if this one is committed.
-    keep_stored_doc(database_, kLocaleDocTables, *edited_->doc_id,
-                    LoadedDoc{std::move(edited_->doc.handle()), 0, edited_->last_change_row});
+    if (edited_->outline) {
+        const auto outline = std::make_shared<LocaleDocOutline>(std::move(*edited_->outline));
+        edited_->outline.reset();
+        database_.after_commit([place = stored_doc_place(database_, kLocaleDocTables, *edited_->doc_id), outline] {
+            keep_doc_outline(place, std::move(*outline));
+        });
+    } else {
+        keep_stored_doc(database_, kLocaleDocTables, *edited_->doc_id,
+                        LoadedDoc{std::move(edited_->doc.handle()), 0, edited_->last_change_row});
+    }
     std::optional<sql::Blob> change_hash;
     if (hash) {
         TRY_ASSIGN(change_hash, change_name(database_, hash->bytes));

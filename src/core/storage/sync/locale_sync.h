@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/compile/boundary.h"
+#include "core/storage/documents/locale_doc_outline.h"
 #include "core/storage/documents/locale_document.h"
 #include "core/storage/entries/entry_rows.h"
 #include "core/storage/entries/state_refresh.h"
@@ -143,6 +144,11 @@ struct EditedDoc {
     std::int64_t last_change_row = 0;
     /// Once edited.
     std::vector<lattiq::ChangeHash> heads{};
+    /// For a locale let go, what its edit is made from instead of `doc`, which is then empty; once edited, at the
+    /// change's heads.
+    std::optional<LocaleDocOutline> outline{};
+    /// The outline could not make the edit: the document is to be loaded and edited.
+    bool needs_load = false;
 };
 
 /// Loads the document; the edits are made by `edit_doc`, which touches no database and may run on any thread.

@@ -694,6 +694,66 @@ TEST_F(DiskSync, AnEditOfALocaleLetGoWhileQuietStoresWhatItsFilesHold) {
     EXPECT_EQ(rows("de"), document("de"));
 }
 
+// A body edited in a locale let go is made into its change from what is kept of its document, which is not loaded:
+// here it could not be. An edit that needs more loads it.
+TEST_F(DiskSync, ABodyEditOfALocaleLetGoIsStoredWithoutLoadingItsDocument) {
+    const std::vector<std::string> locales{"en", "de", "fr", "it"};
+    for (const std::string& locale : locales)
+        write(locale + ".ftl", fmt::format("hello = Hello {0}\nbye = Bye {0}\n-brand = Brand {0}\n", locale));
+    const TarvelinConfig config = load("'en', 'de', 'fr', 'it'");
+    EXPECT_EQ(sync(config).locales_changed, locales.size());
+    keep_recent_stored_docs();
+    pack_kept_doc_digests();
+    const ProjectRecord project = *must(get_project_by_root(store, root));
+    const std::string snapshot_of_de = "(SELECT s.doc_snapshot FROM lattiq_snapshots s JOIN lattiq_docs d "
+                                       "ON d.id = s.doc_id WHERE d.project_id = ?1 AND d.locale = 'de')";
+    const sql::Blob snapshot = must(store.database().query_one(fmt::format("SELECT {}", snapshot_of_de), {project.id},
+                                                               [](sql::Row& row) { return row.blob(); }));
+    const auto damage_snapshot = [&](const sql::Blob& bytes) {
+        must(store.database().execute("UPDATE lattiq_snapshots SET doc_snapshot = ?2 WHERE doc_id = (SELECT id FROM "
+                                      "lattiq_docs WHERE project_id = ?1 AND locale = 'de')",
+                                      {project.id, bytes}));
+    };
+    damage_snapshot(sql::Blob{0, 1, 2, 3});
+    const std::int64_t logged = log_rows();
+    for (const std::string_view text : {"hello = Hallo de\nbye = Bye de\n-brand = Brand de\n",
+                                        "hello = Hallo de\nbye = Tschüss 😀 de\n-brand = Marke de\n"}) {
+        write("de.ftl", text);
+        EXPECT_EQ(sync(config).locales_changed, 1u);
+    }
+    EXPECT_EQ(log_rows(), logged + 2);
+    damage_snapshot(snapshot);
+    EXPECT_THAT(document("de"),
+                ElementsAre(Pair("-brand", Place("de.ftl", "Marke de")), Pair("bye", Place("de.ftl", "Tschüss 😀 de")),
+                            Pair("hello", Place("de.ftl", "Hallo de"))));
+    EXPECT_EQ(rows("de"), document("de"));
+    // A key added changes the file's order, which only the document can take.
+    write("de.ftl", "hello = Hallo de\nbye = Tschüss 😀 de\n-brand = Marke de\nnew = Neu\n");
+    EXPECT_EQ(sync(config).locales_changed, 1u);
+    EXPECT_EQ(document("de").at("new"), Place("de.ftl", "Neu"));
+    EXPECT_EQ(rows("de"), document("de"));
+}
+
+// A change that is due to go into a new snapshot needs the whole document, which is then loaded.
+TEST_F(DiskSync, ABodyEditOfALocaleLetGoThatIsDueASnapshotTakesItOfTheWholeDocument) {
+    for (const std::string locale : {"en", "de", "fr", "it"})
+        write(locale + ".ftl", fmt::format("hello = Hello {0}\nbye = Bye {0}\n", locale));
+    const TarvelinConfig config = load("'en', 'de', 'fr', 'it'");
+    sync(config);
+    keep_recent_stored_docs();
+    pack_kept_doc_digests();
+    const ProjectRecord project = *must(get_project_by_root(store, root));
+    must(store.database().execute("UPDATE lattiq_docs SET change_count = 63 WHERE project_id = ?1 AND locale = 'de'",
+                                  {project.id}));
+    write("de.ftl", "hello = Hallo de\nbye = Bye de\n");
+    EXPECT_EQ(sync(config).locales_changed, 1u);
+    EXPECT_EQ(
+        count(fmt::format("SELECT change_count FROM lattiq_docs WHERE project_id = {} AND locale = 'de'", project.id)),
+        0);
+    EXPECT_EQ(document("de").at("hello"), Place("de.ftl", "Hallo de"));
+    EXPECT_EQ(rows("de"), document("de"));
+}
+
 // At the window's start its first build and first sync begin together, and their peaks of memory added up: a sync of
 // many locales waits for a whole build, while that of one edited locale goes on beside it.
 TEST_F(DiskSync, ASyncOfManyLocalesWaitsForAWholeBuildAndThatOfAnEditDoesNot) {
