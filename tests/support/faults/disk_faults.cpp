@@ -357,6 +357,10 @@ ssize_t write(int descriptor, const void* bytes, size_t size) {
     static const auto real = tarvelin::test::next<ssize_t (*)(int, const void*, size_t)>("write");
     if (!tarvelin::test::counting())
         return real(descriptor, bytes, size);
+    // A write to a pipe or an event counter, as a thread waking another makes, does not touch the disk.
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && !S_ISREG(status.st_mode))
+        return real(descriptor, bytes, size);
     Step step({.call = DiskCall::Write, .object = tarvelin::test::of_descriptor(descriptor)});
     if (step.fails())
         return -1;
