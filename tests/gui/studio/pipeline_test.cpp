@@ -35,6 +35,7 @@ class CountingJob {
 public:
     CompileJob job() {
         return [this](const Path& config_path, std::span<const OutsideFolder> allowed, std::stop_token stop) {
+            const Inside inside(running);
             ++runs;
             if (hold)
                 released.wait();
@@ -46,7 +47,16 @@ public:
         };
     }
     void release() { gate.set_value(); }
+    /// Whether no compile runs this job now: one still running when a test ends would count into a fixture gone.
+    bool idle() const { return running == 0; }
 
+    struct Inside {
+        explicit Inside(std::atomic<int>& count) : count(count) { ++count; }
+        ~Inside() { --count; }
+        std::atomic<int>& count;
+    };
+
+    std::atomic<int> running = 0;
     std::atomic<int> runs = 0;
     std::atomic<int> compiled = 0;
     std::atomic<bool> hold = false;
@@ -58,6 +68,9 @@ public:
 class Pipeline : public ProjectFixture {
 protected:
     Pipeline() : state(GuiSettings{}) {}
+    ~Pipeline() override {
+        wait_for([&] { return counting.idle(); });
+    }
 
     ProjectKey open_in_state(const std::string& name, std::string_view targets) {
         const ProjectKey key = must(state.workspace.open_project(write_project(name, targets)));
@@ -110,7 +123,8 @@ TEST_F(Pipeline, AResultOlderThanAConfigurationReloadIsDropped) {
         {"batch",
          [](CompileScheduler& compiles, const ProjectKey& key) { compiles.build_projects_with_notification({key}); }},
     };
-    // Kept to the end: a compile thread may still be returning from one when its scheduler is gone.
+    // Kept to the end, and waited for there: a compile thread may still be returning from one when its scheduler is
+    // gone.
     std::list<CountingJob> jobs;
     for (const auto& [name, start] : starts) {
         SCOPED_TRACE(name);
@@ -131,6 +145,8 @@ TEST_F(Pipeline, AResultOlderThanAConfigurationReloadIsDropped) {
         EXPECT_EQ(project.status(), CompileStatus::from_counts(1, 0))
             << "the broken file, not the old compile, decides";
     }
+    for (const CountingJob& job : jobs)
+        EXPECT_TRUE(wait_for([&] { return job.idle(); }));
 }
 
 TEST_F(Pipeline, AResultMadeElsewhereOutranksACompileThatBeganBeforeIt) {
