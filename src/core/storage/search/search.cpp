@@ -477,9 +477,9 @@ constexpr std::string_view kTextPlaces =
     "SELECT fts_places(search_index_fts), fts_figure(search_index_fts, 1), fts_figure(search_index_fts, 2) "
     "FROM search_index_fts WHERE search_index_fts MATCH ?1 LIMIT 1";
 
-/// The sizes of the indexed rows whose ids are ?1, each looked up in the order given: as a list to find them in, SQLite
-/// sorted the ids into a table of their own first.
-constexpr std::string_view kSizesOfIds = "SELECT z.id, z.key_id, z.tokens FROM json_each(?1) j "
+/// The sizes of the indexed rows whose ids are ?1, each looked up in the order given, with its place in ?1: as a list
+/// to find them in, SQLite sorted the ids into a table of their own first.
+constexpr std::string_view kSizesOfIds = "SELECT j.key, z.tokens FROM json_each(?1) j "
                                          "CROSS JOIN search_sizes z ON z.id = j.value";
 
 /// A row of the index of texts that holds the phrase, as `fts_places` packs it. Left unset when made: a million of
@@ -556,29 +556,32 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
     }
     const auto hit_of = [&](std::int64_t id) { return std::ranges::lower_bound(hits, id, {}, &TextHit::id); };
     BestHits best(database, filters, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
-    const auto read_by_id = [&](const std::vector<std::int64_t>& ids) -> Result<> {
+    // Each size is read with the place of its hit among those asked, which gives its places without a search.
+    const auto read_by_id = [&](const std::vector<TextHit>& asked) -> Result<> {
+        std::vector<std::int64_t> ids(asked.size());
+        std::ranges::transform(asked, ids.begin(), &TextHit::id);
         std::vector<FoundRow> rows;
+        rows.reserve(asked.size());
         TRY(database.for_each_row(kSizesOfIds, {sql::json_integers(ids)}, [&](sql::Row& row) {
-            FoundRow found{row.integer(), row.integer(), 0, row.integer()};
-            found.places = hit_of(found.id)->places;
-            found.rank = bm25_rank(index, found.places, found.tokens);
-            rows.push_back(found);
+            const TextHit& hit = asked[static_cast<std::size_t>(row.integer())];
+            const std::int64_t tokens = row.integer();
+            rows.push_back(FoundRow{hit.id, 0, hit.places, tokens, bm25_rank(index, hit.places, tokens)});
         }));
         return best.offer(std::move(rows));
     };
-    std::vector<std::int64_t> read_ids;
+    std::vector<TextHit> looked_up;
     std::int64_t most_walked = 0;
     std::int64_t walked_hits = 0;
     for (const TextHit& hit : hits) {
         if (hit.places >= read_from) {
-            read_ids.push_back(hit.id);
+            looked_up.push_back(hit);
         } else {
             most_walked = std::max(most_walked, hit.places);
             ++walked_hits;
         }
     }
-    if (!read_ids.empty())
-        TRY(read_by_id(read_ids));
+    if (!looked_up.empty())
+        TRY(read_by_id(looked_up));
     if (walked_hits == 0)
         return std::move(best).hits();
     // A walk that has not ended once it has cost a share of what the look-ups of its hits would have ends there, and
@@ -595,10 +598,10 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
                          into.push_back(FoundRow{id, 0, hit->places, tokens, bm25_rank(index, hit->places, tokens)});
                      }));
     if (!ended) {
-        std::vector<std::int64_t> unmet;
+        std::vector<TextHit> unmet;
         for (std::size_t i = 0; i < hits.size(); ++i) {
             if (!met[i] && hits[i].places < read_from)
-                unmet.push_back(hits[i].id);
+                unmet.push_back(hits[i]);
             if (unmet.size() == kIdsALookUp || (i + 1 == hits.size() && !unmet.empty())) {
                 TRY(read_by_id(unmet));
                 unmet.clear();
