@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -506,6 +507,34 @@ PartRead read_cached_part(int file, std::uint64_t offset, char* into, std::size_
     return PartRead::Read;
 }
 
+/// Which of the parts laid at `offsets`, of `sizes`, of the open file `file` of `length` bytes lie whole in the
+/// kernel's cache, told by one look at its pages. Where the file cannot be mapped for that look, each is taken for
+/// cached, and its read tells.
+std::vector<bool> parts_in_memory(int file, std::uint64_t length, std::span<const std::uint64_t> offsets,
+                                  std::span<const std::uint64_t> sizes) {
+    std::vector<bool> cached(offsets.size(), true);
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (length == 0 || page == 0)
+        return cached;
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file, 0);
+    if (mapped == MAP_FAILED)
+        return cached;
+    std::vector<unsigned char> pages((length + page - 1) / page);
+    const bool looked = ::mincore(mapped, length, pages.data()) == 0;
+    ::munmap(mapped, length);
+    if (!looked)
+        return cached;
+    for (std::size_t part = 0; part < offsets.size(); ++part) {
+        if (sizes[part] == 0)
+            continue;
+        const std::uint64_t first = offsets[part] / page;
+        const std::uint64_t last = (offsets[part] + sizes[part] - 1) / page;
+        for (std::uint64_t at = first; at <= last && cached[part]; ++at)
+            cached[part] = (pages[at] & 1) != 0;
+    }
+    return cached;
+}
+
 /// Writes beside `name`, in the open folder `folder`, the file of `parts` with the parts that `replaced` marks copied
 /// from the file at `name`, the others printed alone. None where that file is no longer the one the build before wrote,
 /// its device, inode, size or times not those of its look, or its parts of other sizes, or where it could not be read
@@ -514,10 +543,13 @@ PartRead read_cached_part(int file, std::uint64_t offset, char* into, std::size_
 /// printed, at the next quiet spell, and the build after that writes every output again; reading each part back to
 /// compare it first cost as much as printing it.
 ///
-/// The parts are read side by side while the writing thread writes those read before, as the catalog's printer prints
-/// them: the kernel's own copy between the files took 40 ms for 100 MB on ext4, which cannot share blocks, against
-/// 33 ms for a write of the same bytes from memory, and a file system that can shares none between parts that begin
-/// at other offsets in the two files.
+/// The writing thread reads each part it copies itself, into one buffer that its core's cache holds between the read
+/// and the write, while the parts to print, those changed and those no longer in memory, are printed side by side a
+/// wave ahead of it. Parts read on other threads and handed over in waves of four took the 388 MB of a catalog of
+/// 100,000 keys 260 to 330 ms to write at a load of 8, against some 150 ms read and written on one thread. The kernel's
+/// own copy between the files took 40 ms for 100 MB on ext4, which cannot share blocks, against 33 ms for a write of
+/// the same bytes from memory, and a file system that can shares none between parts that begin at other offsets in the
+/// two files.
 std::optional<Path> write_taking_parts(int folder, const Path& name, std::span<const HashedPart> parts,
                                        const ReplacedParts& replaced, Durability durability, const Path& shown) {
     const FileDescriptor before(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -539,49 +571,66 @@ std::optional<Path> write_taking_parts(int folder, const Path& name, std::span<c
         if (replaced.same[part] && replaced.sizes[part] != parts[part].size)
             return std::nullopt;
     }
+    const std::vector<bool> cached = parts_in_memory(before.get(), end, offsets, replaced.sizes);
+    std::vector<std::size_t> printed;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+        if (!replaced.same[part] || !cached[part])
+            printed.push_back(part);
+    }
     // A wave's buffers are taken again by the wave after the next, their pages kept.
     constexpr std::size_t kMostPartsAWave = 4;
-    const std::size_t wave = std::min({parts.size(), usable_cores(), kMostPartsAWave});
-    const std::size_t waves = wave == 0 ? 0 : (parts.size() + wave - 1) / wave;
+    const std::size_t wave = std::min({printed.size(), usable_cores(), kMostPartsAWave});
+    const std::size_t waves = wave == 0 ? 0 : (printed.size() + wave - 1) / wave;
     std::vector<std::string> buffers(2 * wave);
-    // How much of each buffer the part in it takes: a buffer is only grown, never cleared, so that a part read into it
-    // is not first filled with zeros.
-    std::vector<std::size_t> taken(2 * wave);
+    const auto wave_size = [&](std::size_t w) { return std::min(wave, printed.size() - w * wave); };
+    // Grown only, never cleared, so that a part read into it is not first filled with zeros.
+    std::string copied;
+    std::size_t next = 0;
     std::atomic<bool> read = true;
     Result<Path> written = write_beside_at(
         folder, name,
         [&](const TextSink& sink) {
+            // The parts copied from `next` up to `until`, on this thread. One that left the cache since it was looked
+            // at is printed here.
+            const auto copy_until = [&](std::size_t until) {
+                for (; next < until && read; ++next) {
+                    const std::size_t size = parts[next].size;
+                    if (copied.size() < size)
+                        copied.resize(size);
+                    const PartRead outcome = read_cached_part(before.get(), offsets[next], copied.data(), size);
+                    if (outcome == PartRead::Read)
+                        sink(std::string_view(copied).substr(0, size));
+                    else if (outcome == PartRead::NotCached)
+                        replaced.print_part(next, sink);
+                    else
+                        read = false;
+                }
+            };
+            // The first step prints nothing, so that the parts before the first printed one are copied while it is
+            // printed; each step after writes the wave printed for it, and copies up to the next wave's first part.
             produce_while_consuming(
-                waves,
-                [&](std::size_t w) {
-                    parallel_for(std::min(wave, parts.size() - w * wave), [&](std::size_t j) {
-                        const std::size_t part = w * wave + j;
+                waves + 1,
+                [&](std::size_t step) {
+                    if (step == 0)
+                        return;
+                    const std::size_t w = step - 1;
+                    parallel_for(wave_size(w), [&](std::size_t j) {
                         std::string& buffer = buffers[w % 2 * wave + j];
-                        if (!replaced.same[part]) {
-                            buffer.clear();
-                            replaced.print_part(part, [&](std::string_view piece) { buffer.append(piece); });
-                            taken[w % 2 * wave + j] = buffer.size();
-                            return;
-                        }
-                        const std::size_t size = parts[part].size;
-                        if (buffer.size() < size)
-                            buffer.resize(size);
-                        taken[w % 2 * wave + j] = size;
-                        const PartRead outcome = read_cached_part(before.get(), offsets[part], buffer.data(), size);
-                        if (outcome == PartRead::NotCached) {
-                            buffer.clear();
-                            replaced.print_part(part, [&](std::string_view piece) { buffer.append(piece); });
-                            taken[w % 2 * wave + j] = buffer.size();
-                        }
-                        if (outcome == PartRead::Failed)
-                            read = false;
+                        buffer.clear();
+                        replaced.print_part(printed[w * wave + j],
+                                            [&](std::string_view piece) { buffer.append(piece); });
                     });
                 },
-                [&](std::size_t w) {
-                    for (std::size_t j = 0; j < std::min(wave, parts.size() - w * wave); ++j) {
-                        const std::size_t at = w % 2 * wave + j;
-                        sink(std::string_view(buffers[at]).substr(0, taken[at]));
+                [&](std::size_t step) {
+                    if (step > 0) {
+                        const std::size_t w = step - 1;
+                        for (std::size_t j = 0; j < wave_size(w) && read; ++j) {
+                            copy_until(printed[w * wave + j]);
+                            sink(buffers[w % 2 * wave + j]);
+                            next = printed[w * wave + j] + 1;
+                        }
                     }
+                    copy_until(step < waves ? printed[step * wave] : parts.size());
                 },
                 2);
         },

@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -274,6 +275,63 @@ TEST_F(Writers, AFileOfPartsCopiesThePartsThatStayedOnlyFromTheFileItReplacesAsW
             EXPECT_TRUE(std::ranges::includes(printed_parts, std::vector<std::size_t>{0, 1, 5})) << example.what;
         else
             EXPECT_EQ(printed_parts, example.copies ? changed : std::vector<std::size_t>()) << example.what;
+    }
+}
+
+// The parts that an edit changed are printed alone, wherever they lie and however many there are, and the file is the
+// parts in their order: the parts copied between them, before the first and after the last.
+TEST_F(Writers, AFileOfPartsPrintsTheChangedPartsInTheirPlaceAmongThoseCopied) {
+    const Path path = project / "out-here/all.xcstrings";
+    constexpr std::size_t kParts = 14;
+    const auto text_of = [](std::size_t part, char letter) {
+        return std::string(20'000 + 1'000 * part, static_cast<char>(letter + part % 20));
+    };
+    const auto parts_of = [](const std::vector<std::string>& texts) {
+        std::vector<HashedPart> parts;
+        for (const std::string& text : texts)
+            parts.push_back({text.size(), wide_hash(text)});
+        return parts;
+    };
+    const auto joined = [](const std::vector<std::string>& texts) {
+        std::string text;
+        for (const std::string& part : texts)
+            text += part;
+        return text;
+    };
+    const std::vector<std::vector<std::size_t>> changes{
+        {}, {0}, {kParts - 1}, {6}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {2, 3, 9, 12, 13}, {1, 5, 6, 7, 8, 9, 10, 11, 12}};
+    for (const std::vector<std::size_t>& changed : changes) {
+        std::vector<std::string> before;
+        for (std::size_t part = 0; part < kParts; ++part)
+            before.push_back(text_of(part, 'a'));
+        std::vector<std::string> after = before;
+        for (const std::size_t part : changed)
+            after[part] = text_of(part, 'A') + "changed";
+        must(must(boundary().stage_in_background(
+                      path, [&](const TextSink& sink) { std::ranges::for_each(before, sink); }, Durability::Cached,
+                      parts_of(before)))
+                 .commit());
+        const std::optional<TakenStatus> look = look_at_file(path);
+        ASSERT_TRUE(look);
+        std::mutex printing;
+        std::vector<std::size_t> printed;
+        ReplacedParts known{.look = *look, .print_part = [&](std::size_t part, const TextSink& sink) {
+                                const std::lock_guard lock(printing);
+                                printed.push_back(part);
+                                sink(after.at(part));
+                            }};
+        for (std::size_t part = 0; part < kParts; ++part) {
+            known.sizes.push_back(before[part].size());
+            known.same.push_back(std::ranges::find(changed, part) == changed.end());
+        }
+        must(must(boundary().stage_in_background(
+                      path, [](const TextSink&) { ADD_FAILURE() << "printed whole"; }, Durability::Cached,
+                      parts_of(after), std::make_shared<const ReplacedParts>(known)))
+                 .commit());
+        const std::string label = fmt::format("changed {}", fmt::join(changed, ","));
+        EXPECT_EQ(project.read("out-here/all.xcstrings"), joined(after)) << label;
+        std::ranges::sort(printed);
+        EXPECT_EQ(printed, changed) << label;
     }
 }
 
