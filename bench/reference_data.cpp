@@ -15,9 +15,9 @@
 //   <folder>/targets-300000[-files]/  the same of 300,000 keys, in one file a locale or in files of 100 messages, in
 //                                 as many locales as the second argument says (20 by default): one file a locale must
 //                                 cost no more memory an entry than the same keys in files
-//   <folder>/keys-1000000[-files]/  1,000,000 keys in two locales, in one file a locale, which a sync refuses before
-//                                 it reads any, or in files of 100 messages, which it syncs in the time and memory of
-//                                 the same two million entries in 20 locales
+//   <folder>/keys-1000000[-files]/  1,000,000 keys in two locales, in one file a locale or in files of 100 messages,
+//                                 which a sync refuses before it reads any: a file, or a locale's files together,
+//                                 hold more than they may
 //   <folder>/file-222mb/          two locales of 3,100,000 keys in one file each, of some 222 MB: refused up front too
 #include "base/files.h"
 #include "base/json_string.h"

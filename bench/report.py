@@ -472,9 +472,9 @@ for _prefix in ("targets/sqlite_handler/", "targets/sqlite_handler/loaded/"):
         ("program", _sync, "failures of that program", counter_at_most("other_writer_failures", 0, "", "none")),
     ]
 
-# Projects beyond what the program serves: refused before their files are read, with nothing stored; and the same
-# million keys in files of 100 messages, synced in the time and memory of as many entries in 20 locales.
-for _project in ("keys-1000000", "file-222mb"):
+# Projects beyond what the program serves: refused before their files are read, with nothing stored: a file too
+# large, and a locale whose files hold together more than a locale's may.
+for _project in ("keys-1000000", "keys-1000000-files", "file-222mb"):
     EXTRA_ROWS += [
         ("program", f"{_project}/refused", "until the window tells why it refuses the project",
          below(5_000, ": from the start, the retry that makes it lasting included")),
@@ -482,14 +482,6 @@ for _project in ("keys-1000000", "file-222mb"):
          memory_at_most("peak_memory_bytes", 300, "no file read whole")),
         ("program", f"{_project}/refused", "entries stored", counter_at_most("stored_entries", 0, "", "none")),
     ]
-_sync = "keys-1000000-files/first_sync/keys:1000000"
-EXTRA_ROWS += [
-    ("program", _sync, "against 100,000 keys in 20 locales",
-     time_against_run("targets/sqlite_handler/first_sync/keys:100000", 1.5, "the same two million entries")),
-    ("program", _sync, "peak memory against 100,000 keys in 20 locales",
-     counter_against_run("peak_memory_bytes", "targets/sqlite_handler/first_sync/keys:100000", 1.5,
-                         "the same two million entries")),
-]
 
 # The same entries in 200 locales of 2,000 keys as in 20 of 20,000: what a sync pays for each locale, its transactions
 # and the pauses that leave the lock free between them, must not outweigh its entries.

@@ -376,6 +376,16 @@ Result<> ProjectBoundary::sources_fit(const Path& folder, std::uint64_t bytes) c
                             static_cast<double>(source_limits_.project_bytes) / kMegabyte)));
 }
 
+Result<> ProjectBoundary::locale_sources_fit(const Path& folder, std::string_view locale, std::uint64_t bytes) const {
+    if (bytes <= source_limits_.locale_bytes)
+        return {};
+    return fail(TarvelinError::io(
+        folder, fmt::format("the files of locale {} hold {:.1f} MB, more than the {:.0f} MB one locale's sources may "
+                            "hold together; move some of its messages into another project of a workspace",
+                            locale, static_cast<double>(bytes) / kMegabyte,
+                            static_cast<double>(source_limits_.locale_bytes) / kMegabyte)));
+}
+
 Result<std::vector<std::string>> ProjectBoundary::read_texts(std::span<const Path> paths) const {
     std::vector<std::string> texts;
     texts.reserve(paths.size());

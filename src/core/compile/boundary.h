@@ -155,6 +155,11 @@ public:
         /// Some 500,000 messages of six words. A locale of a million keys in one file did not finish its first sync in
         /// ten minutes; one of 300,000 keys, some 20 MB, syncs and builds as the large project does, in proportion.
         std::size_t file_bytes = std::size_t{32} << 20;
+        /// One locale's files together: a sync parses and edits a locale's document whole and holds its operations
+        /// until the locale is stored, and it holds no more than this much source text under way, one locale at
+        /// least. A million keys in files of 100 messages, 65 MB, peaked at 6.9 GB with its one locale under way,
+        /// where twenty locales of 100,000 keys peaked at 3.8 GB in all; 400,000 keys, 27 MB, sync.
+        std::size_t locale_bytes = std::size_t{48} << 20;
         /// Every locale's files together, which a build holds at once: twenty locales of 300,000 keys, 400 MB, took
         /// 13 GB.
         std::size_t project_bytes = std::size_t{512} << 20;
@@ -171,6 +176,8 @@ public:
     /// Refuses, with their size, the limit and what to do, sources that hold `bytes` together, as the files of the
     /// source folder `folder` do.
     Result<> sources_fit(const Path& folder, std::uint64_t bytes) const;
+    /// The same for the files of one locale, `locale`, of that folder, which hold `bytes` together.
+    Result<> locale_sources_fit(const Path& folder, std::string_view locale, std::uint64_t bytes) const;
     /// Refuses, with its size, the limit and what to do, a source file of `bytes`, beyond what the program can serve.
     Result<> source_file_fits(const Path& path, std::uint64_t bytes) const;
 

@@ -237,8 +237,10 @@ Result<> discovered_sources_fit(const ProjectBoundary& boundary, const ProjectCo
         if (refused)
             return fail(std::move(*refused));
     }
-    return boundary.sources_fit(boundary.given_root() / project.source_dir,
-                                std::accumulate(bytes.begin(), bytes.end(), std::uint64_t{0}));
+    const Path folder = boundary.given_root() / project.source_dir;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        TRY(boundary.locale_sources_fit(folder, sources.nth(i)->first.tag(), bytes[i]));
+    return boundary.sources_fit(folder, std::accumulate(bytes.begin(), bytes.end(), std::uint64_t{0}));
 }
 
 Result<std::vector<bool>> land_on_sources(const ProjectBoundary& boundary, const TarvelinConfig& config,

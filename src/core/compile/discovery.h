@@ -30,7 +30,8 @@ Result<DiscoveredSources> discover_source_files(const ProjectBoundary& boundary,
                                                 const std::set<std::string>* only = nullptr);
 
 /// Refuses, before any is read, the sources that `discover_source_files` found where one holds more than a source file
-/// may, or they hold together more than a project's sources may (`ProjectBoundary::SourceLimits`).
+/// may, a locale's files hold together more than one locale's may, or all hold together more than a project's sources
+/// may (`ProjectBoundary::SourceLimits`).
 Result<> discovered_sources_fit(const ProjectBoundary& boundary, const ProjectConfig& project,
                                 const DiscoveredSources& sources);
 

@@ -190,6 +190,32 @@ TEST_F(DiskSync, RefusesSourcesThatHoldMoreTogetherThanAProjectMayBeforeReadingA
     EXPECT_EQ(log_rows(), logged);
 }
 
+// A locale's files, each within the largest served and the project within its sum, which hold together more than one
+// locale may, are refused before any is read, naming the locale, its sum and the limit: its document is edited whole.
+TEST_F(DiskSync, RefusesALocaleWhoseFilesHoldMoreTogetherThanALocaleMayBeforeReadingAny) {
+    std::string part;
+    for (std::size_t i = 0; part.size() <= (std::size_t{600} << 10); ++i)
+        part += fmt::format("m-{} = Un message de six mots ici\n", i);
+    write("en/a.ftl", part);
+    write("fr/a.ftl", part);
+    write("fr/b.ftl", part);
+    const TarvelinConfig config = load();
+    ProjectBoundary limited = boundary();
+    limited.limit_sources({.file_bytes = std::size_t{1} << 20,
+                           .locale_bytes = std::size_t{1} << 20,
+                           .project_bytes = std::size_t{4} << 20});
+    const Result<SyncReport> refused = sync_project_from_disk(store, limited, config, ChangeCheck::Contents);
+    EXPECT_THAT(error_text(refused), testing::EndsWith("l10n: the files of locale fr hold 1.2 MB, more than the 1 MB "
+                                                       "one locale's sources may hold together; move some of its "
+                                                       "messages into another project of a workspace"));
+    EXPECT_EQ(count("SELECT count(*) FROM source_files"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM entries"), 0);
+
+    remove("fr/b.ftl");
+    must(sync_project_from_disk(store, limited, config, ChangeCheck::Contents));
+    EXPECT_EQ(rows("fr"), rows("en"));
+}
+
 // A store of the release before kept :integer as :number. Opened by this program, it has the next sync read again
 // the files whose messages call a function by another name than the model's, which keep it then; the others stay.
 TEST_F(DiskSync, AStoreOfTheReleaseBeforeLearnsTheNamesFunctionsWereWrittenWith) {
