@@ -412,6 +412,8 @@ Result<> Database::for_each_row(std::string_view statement, const Values& parame
     const ResetOnExit reset{prepared};
     for (std::size_t index = 0; index < parameters.size(); ++index)
         TRY(bind(prepared, static_cast<int>(index) + 1, parameters[index]));
+    // Read at the first row: the step that gives it may prepare the statement again, which ends the names before.
+    std::vector<std::string_view> names;
     while (true) {
         const int code = sqlite3_step(prepared);
         if (code == SQLITE_DONE)
@@ -419,7 +421,14 @@ Result<> Database::for_each_row(std::string_view statement, const Values& parame
         if (code != SQLITE_ROW)
             return fail(last_error());
         ++rows_read_;
-        Row row(prepared);
+        if (names.empty()) {
+            names.resize(static_cast<std::size_t>(sqlite3_column_count(prepared)));
+            for (std::size_t column = 0; column < names.size(); ++column) {
+                const char* name = sqlite3_column_name(prepared, static_cast<int>(column));
+                names[column] = name ? std::string_view(name) : std::string_view();
+            }
+        }
+        Row row(prepared, names);
         visit(row);
         if (row.fault())
             return fail(*row.fault());

@@ -20,6 +20,13 @@ std::string_view type_name(int type) {
 } // namespace
 
 Row& Row::at(std::string_view name) {
+    if (!names_.empty()) {
+        const auto found = std::ranges::find(names_, name);
+        next_ = static_cast<int>(found - names_.begin());
+        if (found == names_.end() && !fault_)
+            fault_ = TarvelinError::database(fmt::format("no column named \"{}\"", name));
+        return *this;
+    }
     const int columns = sqlite3_column_count(statement_);
     for (int column = 0; column < columns; ++column) {
         if (const char* found = sqlite3_column_name(statement_, column); found && name == found) {
@@ -43,9 +50,13 @@ int Row::take(int type) {
     }
     const int found = sqlite3_column_type(statement_, column);
     if (found != type) {
-        fault_ =
-            TarvelinError::database(fmt::format("invalid column type {} at index {}, name \"{}\"", type_name(found),
-                                                column, sqlite3_column_name(statement_, column)));
+        std::string_view name;
+        if (column < static_cast<int>(names_.size()))
+            name = names_[static_cast<std::size_t>(column)];
+        else if (const char* asked = sqlite3_column_name(statement_, column))
+            name = asked;
+        fault_ = TarvelinError::database(
+            fmt::format("invalid column type {} at index {}, name \"{}\"", type_name(found), column, name));
         return -1;
     }
     return column;

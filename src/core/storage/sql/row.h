@@ -80,6 +80,9 @@ bool same_as_held(const std::optional<Read>& read, const std::optional<Held>& he
 class Row {
 public:
     explicit Row(sqlite3_stmt* statement) : statement_(statement) {}
+    /// With the names of the statement's columns, read once for all its rows: asking SQLite for each name at each
+    /// `at` took a fifth of reading a locale's rows.
+    Row(sqlite3_stmt* statement, std::span<const std::string_view> names) : statement_(statement), names_(names) {}
 
     /// The row, to be read next from the column of that name.
     Row& at(std::string_view name);
@@ -112,6 +115,7 @@ private:
     bool skip_null();
 
     sqlite3_stmt* statement_;
+    std::span<const std::string_view> names_;
     int next_ = 0;
     std::optional<TarvelinError> fault_;
 };

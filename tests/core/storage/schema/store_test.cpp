@@ -807,6 +807,27 @@ TEST(StoreRows, ReadAColumnByNameAndFailTheQueryForANameItDoesNotSelect) {
               "database error: no column named \"two\"");
 }
 
+TEST(StoreRows, ReadColumnsByNameOverRowsAndAfterTheSchemaChangesUnderAPreparedQuery) {
+    const TempDir dir;
+    TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
+    sql::Database& database = store.database();
+    must(database.execute("CREATE TABLE pairs (a INTEGER, b TEXT)"));
+    must(database.execute("INSERT INTO pairs VALUES (1, 'x'), (2, 'y')"));
+    const auto read = [&](std::string_view column) {
+        std::string found;
+        must(database.for_each_row("SELECT * FROM pairs ORDER BY a", {}, [&](sql::Row& row) {
+            found += row.at(column).text();
+            found += std::to_string(row.at("a").integer());
+        }));
+        return found;
+    };
+    EXPECT_EQ(read("b"), "x1y2");
+    // The kept statement is prepared again at its next step, with a column more and another order of names.
+    must(database.execute("ALTER TABLE pairs ADD COLUMN c TEXT NOT NULL DEFAULT 'z'"));
+    EXPECT_EQ(read("c"), "z1z2");
+    EXPECT_EQ(read("b"), "x1y2");
+}
+
 TEST(StoreTransactions, UndoAFailureAndNest) {
     const TempDir dir;
     TranslationStore store = must(TranslationStore::open_at(dir / "tarvelin.db"));
