@@ -385,6 +385,13 @@ Result<> keep_locale_row_fingerprints(sql::Database& database, std::int64_t proj
     return {};
 }
 
+Result<> read_row_fingerprints_ahead(sql::Database& database, std::int64_t project_id, std::string_view locale) {
+    // A first sync's locale has no rows: fingerprints kept of none would have its transaction make every record's.
+    if (database.file_name().empty() || !has_rows(database, project_id, locale))
+        return {};
+    return keep_locale_row_fingerprints(database, project_id, locale);
+}
+
 bool kept_fingerprints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale,
                             std::int64_t file_id, const ParsedDiskBundle& bundle) {
     const std::string file = database.file_name();

@@ -85,6 +85,11 @@ std::optional<LocaleRowFingerprints> take_row_fingerprints(sql::Database& databa
 /// every row again.
 Result<> keep_locale_row_fingerprints(sql::Database& database, std::int64_t project_id, std::string_view locale);
 
+/// Where the locale has rows and no fingerprints of them are kept, reads them outside a transaction, so that the
+/// transaction that writes the locale next compares its records with them rather than read every row while it holds
+/// the write lock; they serve it if nothing writes the database in between.
+Result<> read_row_fingerprints_ahead(sql::Database& database, std::int64_t project_id, std::string_view locale);
+
 /// Whether the fingerprints kept of the locale's rows, current still, show that its rows are those that storing
 /// `bundle` alone as the file `file_id` writes: every record's row, of that file, and no other row.
 bool kept_fingerprints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale,

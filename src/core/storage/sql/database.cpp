@@ -419,6 +419,8 @@ Result<> Database::for_each_row(std::string_view statement, const Values& parame
         if (code != SQLITE_ROW)
             return fail(last_error());
         ++rows_read_;
+        if (!sqlite3_get_autocommit(connection_.get()))
+            ++rows_read_in_transactions_;
         Row row(prepared);
         visit(row);
         if (row.fault())

@@ -816,6 +816,12 @@ private:
         // connection of their own while it writes.
         std::set<std::string> deferred;
         bool written_beside = false;
+        // The rows the locale holds now, read before the lock is taken: the first edit of a locale after a first sync
+        // read every row of the locale in its transaction, four fifths of it at 10,000 keys, and seconds under the
+        // lock at 100,000 on a loaded machine. A failure leaves the transaction to read them itself, as it does when
+        // another connection writes in between.
+        if (plan.changes())
+            (void)read_row_fingerprints_ahead(database_, project_.id, plan.locale);
         const Result<std::size_t> stale = lock_share_.transaction(database_, [&]() -> Result<std::size_t> {
             // Only a refresh of the whole target reads the source whole.
             if (!is_source && plan.changes() && reads_target_whole(i))
