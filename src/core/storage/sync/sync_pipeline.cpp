@@ -820,8 +820,19 @@ private:
         // read every row of the locale in its transaction, four fifths of it at 10,000 keys, and seconds under the
         // lock at 100,000 on a loaded machine. A failure leaves the transaction to read them itself, as it does when
         // another connection writes in between.
-        if (plan.changes())
-            (void)read_row_fingerprints_ahead(database_, project_.id, plan.locale);
+        // So are the locale's records chained, where its transaction compares every record: a locale of 100,000 keys
+        // chained them under the lock for up to 0.9 s on a loaded machine. An edit that compares only the records it
+        // changed chains none.
+        std::shared_ptr<ChainedRecords> chained;
+        if (plan.changes()) {
+            const Result<RowsAhead> ahead = read_row_fingerprints_ahead(database_, project_.id, plan.locale);
+            if (ahead && *ahead != RowsAhead::Kept) {
+                std::vector<const ParsedDiskBundle*> bundles;
+                for (const PendingFile& file : plan.pending)
+                    bundles.push_back(&file.bundle);
+                chained = chain_locale_records(bundles, *ahead == RowsAhead::Read);
+            }
+        }
         const Result<std::size_t> stale = lock_share_.transaction(database_, [&]() -> Result<std::size_t> {
             // Only a refresh of the whole target reads the source whole.
             if (!is_source && plan.changes() && reads_target_whole(i))
@@ -829,6 +840,7 @@ private:
             LocaleStore locale_store(store_, project_, plan, edited_[i], stop_, report_);
             TRY_ASSIGN(const std::size_t found, locale_store.deferring_refresh()
                                                     .in_parts(lock_share_)
+                                                    .chained_before(std::move(chained))
                                                     .store(refresh, is_source ? nullptr : &kept_source_));
             deferred = locale_store.deferred_refresh();
             written_beside = locale_store.written_beside();
