@@ -282,11 +282,19 @@ void erase_fingerprint(LocaleRowFingerprints& fingerprints, EntryKind kind, std:
     of_kind.erase(found);
 }
 
-std::size_t records_of(std::span<const FileEntries> files) {
+std::size_t records_of(std::span<const ParsedDiskBundle* const> bundles) {
     std::size_t records = 0;
-    for (const FileEntries& file : files)
-        records += file.bundle->entries.size();
+    for (const ParsedDiskBundle* bundle : bundles)
+        records += bundle->entries.size();
     return records;
+}
+
+std::vector<const ParsedDiskBundle*> bundles_of(std::span<const FileEntries> files) {
+    std::vector<const ParsedDiskBundle*> bundles;
+    bundles.reserve(files.size());
+    for (const FileEntries& file : files)
+        bundles.push_back(file.bundle);
+    return bundles;
 }
 
 /// Whether the locale has rows already: a first sync's locale has none.
@@ -298,7 +306,7 @@ bool has_rows(sql::Database& database, std::int64_t project_id, std::string_view
 }
 
 /// The fingerprint of every record, by runs of records side by side.
-std::vector<std::vector<RowFingerprint>> fingerprints_of(std::span<const FileEntries> files) {
+std::vector<std::vector<RowFingerprint>> fingerprints_of(std::span<const ParsedDiskBundle* const> files) {
     struct Run {
         std::size_t file, begin, end;
     };
@@ -306,7 +314,7 @@ std::vector<std::vector<RowFingerprint>> fingerprints_of(std::span<const FileEnt
     std::vector<std::vector<RowFingerprint>> fingerprints(files.size());
     std::vector<Run> runs;
     for (std::size_t at = 0; at < files.size(); ++at) {
-        const std::size_t records = files[at].bundle->entries.size();
+        const std::size_t records = files[at]->entries.size();
         fingerprints[at].resize(records);
         for (std::size_t begin = 0; begin < records; begin += kRun)
             runs.push_back({at, begin, std::min(records, begin + kRun)});
@@ -314,7 +322,7 @@ std::vector<std::vector<RowFingerprint>> fingerprints_of(std::span<const FileEnt
     parallel_for(runs.size(), [&](std::size_t i) {
         const Run& run = runs[i];
         for (std::size_t index = run.begin; index < run.end; ++index)
-            fingerprints[run.file][index] = fingerprint_of(files[run.file].bundle->entries[index]);
+            fingerprints[run.file][index] = fingerprint_of(files[run.file]->entries[index]);
     });
     return fingerprints;
 }
@@ -383,6 +391,18 @@ Result<> keep_locale_row_fingerprints(sql::Database& database, std::int64_t proj
     // Outside a transaction it is kept at once, with the stamp of the rows as they are now.
     keep_row_fingerprints(database, project_id, locale, std::move(fingerprints));
     return {};
+}
+
+Result<RowsAhead> read_row_fingerprints_ahead(sql::Database& database, std::int64_t project_id,
+                                              std::string_view locale) {
+    // A first sync's locale has no rows: fingerprints kept of none would have its transaction make every record's.
+    if (database.file_name().empty() || !has_rows(database, project_id, locale))
+        return RowsAhead::None;
+    if (const Result<sql::Database::Stamp> stamp = database.stamp(kRowsTable);
+        stamp && kept_fingerprints().holds(FingerprintsOf{database.file_name(), project_id, locale}, *stamp))
+        return RowsAhead::Kept;
+    TRY(keep_locale_row_fingerprints(database, project_id, locale));
+    return RowsAhead::Read;
 }
 
 bool kept_fingerprints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale,
@@ -487,6 +507,8 @@ struct GoneRow {
 /// for all of them. Each vector of vectors is by file, then by record.
 struct LocaleRowsWork {
     std::span<const FileEntries> files;
+    /// Those of `files`, in their order, which the records were chained over.
+    std::vector<const ParsedDiskBundle*> bundles;
     /// A key's records are chained in the files' order, the first of each file only, as a key defined twice in a file
     /// is looked up once: the next of each, in a later file.
     std::vector<std::vector<RecordPlace>> next;
@@ -515,14 +537,14 @@ struct LocaleRowsWork {
 
 /// Chains each key's records over the files, and finds that a key's records after the first find the row that the
 /// first left, in another file.
-LocaleRowsWork chain_records(std::span<const FileEntries> files) {
-    LocaleRowsWork work{.files = files};
+LocaleRowsWork chain_records(std::span<const ParsedDiskBundle* const> files) {
+    LocaleRowsWork work{.bundles = std::vector<const ParsedDiskBundle*>(files.begin(), files.end())};
     work.next.resize(files.size());
     work.is_first.resize(files.size());
     for (std::size_t kind = 0; kind < work.first.size(); ++kind)
         work.first[kind].reserve(records_of(files));
     for (std::uint32_t at = 0; at < files.size(); ++at) {
-        const ParsedDiskBundle& bundle = *files[at].bundle;
+        const ParsedDiskBundle& bundle = *files[at];
         work.next[at].assign(bundle.entries.size(), RecordPlace{kNoPlace, kNoPlace});
         work.is_first[at].assign(bundle.entries.size(), false);
         for (std::uint32_t index = 0; index < bundle.entries.size(); ++index) {
@@ -541,11 +563,9 @@ LocaleRowsWork chain_records(std::span<const FileEntries> files) {
             tail = place;
         }
     }
-    for (std::uint32_t at = 0; at < files.size(); ++at)
-        work.place_of_file.emplace(files[at].file_id, at);
     work.rows.resize(files.size());
     for (std::uint32_t at = 0; at < files.size(); ++at)
-        work.rows[at].assign(files[at].bundle->entries.size(), RecordRow::None);
+        work.rows[at].assign(files[at]->entries.size(), RecordRow::None);
     work.gone.resize(files.size());
     work.moved.resize(files.size());
     for (std::size_t kind = 0; kind < work.last.size(); ++kind) {
@@ -558,6 +578,22 @@ LocaleRowsWork chain_records(std::span<const FileEntries> files) {
     }
     return work;
 }
+
+} // namespace
+
+struct ChainedRecords {
+    LocaleRowsWork work;
+};
+
+std::shared_ptr<ChainedRecords> chain_locale_records(std::span<const ParsedDiskBundle* const> bundles,
+                                                     bool with_fingerprints) {
+    auto chained = std::make_shared<ChainedRecords>(ChainedRecords{chain_records(bundles)});
+    if (with_fingerprints)
+        chained->work.record_fingerprints = fingerprints_of(bundles);
+    return chained;
+}
+
+namespace {
 
 /// Meets one of the locale's rows, as SQLite holds it or as its fingerprint tells it; `holds` compares it with the
 /// record that claims its key. A row that would stay as it is keeps the change that last wrote it: an edit of one key
@@ -784,20 +820,29 @@ Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_
                                             std::span<const FileEntries> files,
                                             const std::optional<sql::Blob>& change_hash,
                                             std::optional<LocaleRowFingerprints> fingerprints,
-                                            std::size_t indexed_at_once, const EntryParts& parts) {
+                                            std::size_t indexed_at_once, const EntryParts& parts,
+                                            std::shared_ptr<ChainedRecords> chained) {
     if (fingerprints && rows_in_file(files, *fingerprints))
         return upsert_changed_records(database, project_id, locale, files.front(), change_hash,
                                       std::move(*fingerprints));
-    LocaleRowsWork work = chain_records(files);
+    const std::vector<const ParsedDiskBundle*> bundles = bundles_of(files);
+    // Chained before the transaction, they serve while the files to store are those they were chained over.
+    LocaleRowsWork work =
+        chained && chained->work.bundles == bundles ? std::move(chained->work) : chain_records(bundles);
+    work.files = files;
+    for (std::uint32_t at = 0; at < files.size(); ++at)
+        work.place_of_file.emplace(files[at].file_id, at);
     // The fingerprints of what each record would write, made side by side, where they serve: for a connection that
     // stored files before, as one that syncs again and again does, and not for a first sync.
     const bool stored_before = database.watches(kRowsTable);
     database.watch_writes(kRowsTable);
     work.keeps_fingerprints =
         !database.file_name().empty() && stored_before &&
-        (fingerprints || records_of(files) <= kNewRowsWithFingerprints || has_rows(database, project_id, locale));
-    if (work.keeps_fingerprints)
-        work.record_fingerprints = fingerprints_of(files);
+        (fingerprints || records_of(bundles) <= kNewRowsWithFingerprints || has_rows(database, project_id, locale));
+    if (!work.keeps_fingerprints)
+        work.record_fingerprints.clear();
+    else if (work.record_fingerprints.empty())
+        work.record_fingerprints = fingerprints_of(bundles);
     if (fingerprints) {
         meet_fingerprinted_rows(work, *fingerprints);
     } else {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -85,6 +86,22 @@ std::optional<LocaleRowFingerprints> take_row_fingerprints(sql::Database& databa
 /// every row again.
 Result<> keep_locale_row_fingerprints(sql::Database& database, std::int64_t project_id, std::string_view locale);
 
+/// How the transaction that stores a locale next is to meet its rows, as `read_row_fingerprints_ahead` found them.
+enum class RowsAhead {
+    /// Fingerprints kept before tell them: an edit compares only the records that changed.
+    Kept,
+    /// Read just now: the transaction compares every record with their fingerprints.
+    Read,
+    /// The locale has none, as in a first sync, or this connection keeps none.
+    None,
+};
+
+/// Where the locale has rows and no fingerprints of them are kept, reads them outside a transaction, so that the
+/// transaction that writes the locale next compares its records with them rather than read every row while it holds
+/// the write lock; they serve it if nothing writes the database in between.
+Result<RowsAhead> read_row_fingerprints_ahead(sql::Database& database, std::int64_t project_id,
+                                              std::string_view locale);
+
 /// Whether the fingerprints kept of the locale's rows, current still, show that its rows are those that storing
 /// `bundle` alone as the file `file_id` writes: every record's row, of that file, and no other row.
 bool kept_fingerprints_hold(sql::Database& database, std::int64_t project_id, std::string_view locale,
@@ -93,18 +110,29 @@ bool kept_fingerprints_hold(sql::Database& database, std::int64_t project_id, st
 /// The stamp of the rows' table, for a connection that stored rows before: see `LocaleRowFingerprints`.
 std::optional<sql::Database::Stamp> entry_rows_stamp(sql::Database& database);
 
+/// What storing a locale's parsed files makes of their records before it meets a row: each key's records chained over
+/// the files and, where asked, the fingerprint of every record. Made by `chain_locale_records` before the transaction
+/// that stores them takes the write lock, as a locale of 100,000 keys took up to 0.9 s of it on a loaded machine.
+struct ChainedRecords;
+
+/// Chains the records of `bundles`, in their order, with the fingerprint of each where `with_fingerprints`; they serve
+/// the `upsert_locale_entries` of the same bundles.
+std::shared_ptr<ChainedRecords> chain_locale_records(std::span<const ParsedDiskBundle* const> bundles,
+                                                     bool with_fingerprints);
+
 /// Writes the rows of a locale's parsed files and drops those of their keys that they no longer hold. The files are
 /// stored as one after another, each taking its keys from where the files before left them, with the locale's rows
 /// read once, or not at all where `fingerprints` tell what they hold. On a connection that stored files before, keeps
 /// the fingerprints of the rows written, for the next sync of the locale, once the transaction is committed. Files that
 /// add more than `indexed_at_once` rows in all leave their index rows and search documents to steps that follow the
 /// transaction (`sync_follow_ups.h`), which they record. With `parts`, each part records the steps of the rows it
-/// added before it is committed, and no fingerprints are kept.
+/// added before it is committed, and no fingerprints are kept. `chained` serves where it chained these files' bundles.
 Result<StoredEntries> upsert_locale_entries(sql::Database& database, std::int64_t project_id, std::string_view locale,
                                             std::span<const FileEntries> files,
                                             const std::optional<sql::Blob>& change_hash,
                                             std::optional<LocaleRowFingerprints> fingerprints = std::nullopt,
-                                            std::size_t indexed_at_once = SIZE_MAX, const EntryParts& parts = {});
+                                            std::size_t indexed_at_once = SIZE_MAX, const EntryParts& parts = {},
+                                            std::shared_ptr<ChainedRecords> chained = nullptr);
 /// Writes the search documents of the locale's rows in `rows` that have none, as they are now: a row rewritten or
 /// dropped since has its documents already, or needs none.
 Result<> write_new_rows_search_docs(sql::Database& database, std::int64_t project_id, std::string_view locale,

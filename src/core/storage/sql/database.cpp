@@ -421,6 +421,8 @@ Result<> Database::for_each_row(std::string_view statement, const Values& parame
         if (code != SQLITE_ROW)
             return fail(last_error());
         ++rows_read_;
+        if (!sqlite3_get_autocommit(connection_.get()))
+            ++rows_read_in_transactions_;
         if (names.empty()) {
             names.resize(static_cast<std::size_t>(sqlite3_column_count(prepared)));
             for (std::size_t column = 0; column < names.size(); ++column) {

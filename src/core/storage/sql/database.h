@@ -121,6 +121,8 @@ public:
 
     /// How many rows the queries of this connection have given, to tell what a step reads.
     std::uint64_t rows_read() const { return rows_read_; }
+    /// Of those, how many a transaction read, holding the write lock as it did.
+    std::uint64_t rows_read_in_transactions() const { return rows_read_in_transactions_; }
 
     static TarvelinError no_rows_error();
 
@@ -150,6 +152,7 @@ private:
     /// Tells this connection from every other of the process, also from one opened later at the same address.
     std::uint64_t serial_ = 0;
     std::uint64_t rows_read_ = 0;
+    std::uint64_t rows_read_in_transactions_ = 0;
     /// Where SQLite's hook counts each watched table's row writes: it holds the address, which a move keeps.
     struct Watched {
         StringMap<std::uint64_t> writes;

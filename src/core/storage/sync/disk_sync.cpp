@@ -782,7 +782,7 @@ Result<> LocaleStore::store_entries(const std::optional<sql::Blob>& change_hash)
         parts = {.rows = kRowsWrittenInLocaleTransaction, .next = [this] { return next_part(); }};
     TRY_ASSIGN(const StoredEntries written,
                upsert_locale_entries(database_, project_.id, plan_.locale, files, change_hash, std::move(fingerprints_),
-                                     kIndexedInLocaleTransaction, parts));
+                                     kIndexedInLocaleTransaction, parts, std::move(chained_)));
     written_beside_ = written_beside_ || written.written_beside;
     report_.entries_upserted += written.records;
     rows_changed_ = written.changed > 0 || !plan_.vanished.empty();

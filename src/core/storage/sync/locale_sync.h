@@ -177,6 +177,13 @@ public:
         return *this;
     }
 
+    /// Stores the locale's files with their records chained before the transaction began, where they are still the
+    /// files to store.
+    LocaleStore& chained_before(std::shared_ptr<ChainedRecords> chained) {
+        chained_ = std::move(chained);
+        return *this;
+    }
+
     /// The target locales whose states this transaction marked behind, for a whole refresh each after it.
     const std::set<std::string>& deferred_refresh() const { return deferred_refresh_; }
 
@@ -217,6 +224,7 @@ private:
     bool defers_refresh_ = false;
     std::set<std::string> deferred_refresh_;
     WriteLockShare* share_ = nullptr;
+    std::shared_ptr<ChainedRecords> chained_;
     bool parted_ = false;
     bool written_beside_ = false;
 };

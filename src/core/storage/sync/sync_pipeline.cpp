@@ -55,10 +55,40 @@ constexpr std::size_t kBytesAhead = 48u << 20;
 /// those pauses than in the steps.
 constexpr std::size_t kRowsFollowedAtOnce = 10'000;
 
+/// Copies the log into the database without the write lock, a passive copy after another while they gain on it, and
+/// tells whether at most a few pages are left: a reader that holds what the store was before its last pages keeps
+/// them, and another writer adds its own.
+bool copy_log(sql::Database& database) {
+    // A megabyte of 16 KB pages.
+    constexpr std::int64_t kFramesLeft = 64;
+    constexpr int kCopies = 8;
+    constexpr std::chrono::milliseconds kBetween{10};
+    for (int copy = 0; copy < kCopies; ++copy) {
+        if (copy > 0)
+            std::this_thread::sleep_for(kBetween);
+        std::int64_t busy = 1;
+        std::int64_t frames = 0;
+        std::int64_t copied = -1;
+        if (!database.for_each_row("PRAGMA wal_checkpoint(PASSIVE)", {}, [&](sql::Row& row) {
+                busy = row.integer();
+                frames = row.integer();
+                copied = row.integer();
+            }))
+            return false;
+        if (busy == 0 && copied >= 0 && frames - copied <= kFramesLeft)
+            return true;
+    }
+    return false;
+}
+
 /// Copies the whole log into the database and cuts it to nothing, waiting at most `patience` for the readers that
-/// hold what the store was before its last pages. False where one still did, or the store was locked.
+/// hold what the store was before its last pages. False where one still did, or the store was locked. The cut holds
+/// the write lock while it copies what is left, as much as the whole log once a reader that held it lets go, then
+/// truncates the file. Copied passively first, it is left a few pages and the truncation, of a file that the log's
+/// size limit keeps within 64 MB: 44 ms at the end of a first sync of 100,000 keys.
 bool cut_log(sql::Database& database, std::chrono::milliseconds patience) {
-    return database.execute_script(fmt::format("PRAGMA busy_timeout = {}", patience.count()).c_str()) &&
+    return copy_log(database) &&
+           database.execute_script(fmt::format("PRAGMA busy_timeout = {}", patience.count()).c_str()) &&
            database.query_one("PRAGMA wal_checkpoint(TRUNCATE)", {}, [](sql::Row& row) { return row.integer() == 0; })
                .value_or(false);
 }
@@ -816,6 +846,23 @@ private:
         // connection of their own while it writes.
         std::set<std::string> deferred;
         bool written_beside = false;
+        // The rows the locale holds now, read before the lock is taken: the first edit of a locale after a first sync
+        // read every row of the locale in its transaction, four fifths of it at 10,000 keys, and seconds under the
+        // lock at 100,000 on a loaded machine. A failure leaves the transaction to read them itself, as it does when
+        // another connection writes in between.
+        // So are the locale's records chained, where its transaction compares every record: a locale of 100,000 keys
+        // chained them under the lock for up to 0.9 s on a loaded machine. An edit that compares only the records it
+        // changed chains none.
+        std::shared_ptr<ChainedRecords> chained;
+        if (plan.changes()) {
+            const Result<RowsAhead> ahead = read_row_fingerprints_ahead(database_, project_.id, plan.locale);
+            if (ahead && *ahead != RowsAhead::Kept) {
+                std::vector<const ParsedDiskBundle*> bundles;
+                for (const PendingFile& file : plan.pending)
+                    bundles.push_back(&file.bundle);
+                chained = chain_locale_records(bundles, *ahead == RowsAhead::Read);
+            }
+        }
         const Result<std::size_t> stale = lock_share_.transaction(database_, [&]() -> Result<std::size_t> {
             // Only a refresh of the whole target reads the source whole.
             if (!is_source && plan.changes() && reads_target_whole(i))
@@ -823,6 +870,7 @@ private:
             LocaleStore locale_store(store_, project_, plan, edited_[i], stop_, report_);
             TRY_ASSIGN(const std::size_t found, locale_store.deferring_refresh()
                                                     .in_parts(lock_share_)
+                                                    .chained_before(std::move(chained))
                                                     .store(refresh, is_source ? nullptr : &kept_source_));
             deferred = locale_store.deferred_refresh();
             written_beside = locale_store.written_beside();

@@ -544,9 +544,11 @@ TEST_F(EditSync, AnEditOfOneKeyReadsRowsOfThatKeyOnly) {
     const TarvelinConfig config = load();
     std::string target = synced_keys(config);
     std::map<std::string, std::string> expected_states;
-    // The first edit reads the rows it was not there to see written; those after it compare with what it kept.
+    // The first edit reads the rows it was not there to see written, before it takes the write lock; those after it
+    // compare with what it kept.
     for (int round = 0; round < 3; ++round) {
         const std::uint64_t before = store.database().rows_read();
+        const std::uint64_t before_locked = store.database().rows_read_in_transactions();
         target = replace_all(target, fmt::format("k{} = Texte", 10 + round), fmt::format("k{} = Autre", 10 + round));
         write("fr/main.ftl", target);
         sync(config);
@@ -555,6 +557,7 @@ TEST_F(EditSync, AnEditOfOneKeyReadsRowsOfThatKeyOnly) {
             EXPECT_GT(read, 400U);
         else
             EXPECT_LT(read, 40U) << "round " << round;
+        EXPECT_LT(store.database().rows_read_in_transactions() - before_locked, 40U) << "round " << round;
     }
     TranslationStore fresh = must(TranslationStore::open_at(dir / "fresh" / "tarvelin.db"));
     must(sync_project_from_disk(fresh, boundary(), config, ChangeCheck::Contents));
