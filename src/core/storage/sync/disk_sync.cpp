@@ -510,17 +510,13 @@ Result<std::optional<EditedDoc>> outlined_doc(sql::Database& database, std::int6
         stored && !place.empty() ? take_doc_outline(place, stored->heads) : std::nullopt;
     if (!outline)
         return std::optional<EditedDoc>();
-    return std::optional<EditedDoc>(EditedDoc{LocaleDoc(lattiq::AutoCommit()),
-                                              doc_id,
-                                              stored->change_count,
-                                              std::nullopt,
-                                              std::nullopt,
-                                              plan.pending.size(),
-                                              plan.vanished.size(),
-                                              std::move(vanished_rows),
-                                              0,
-                                              {},
-                                              std::move(outline)});
+    return std::optional<EditedDoc>(EditedDoc{.doc = LocaleDoc(lattiq::AutoCommit()),
+                                              .doc_id = doc_id,
+                                              .change_count = stored->change_count,
+                                              .pending = plan.pending.size(),
+                                              .vanished = plan.vanished.size(),
+                                              .vanished_rows = std::move(vanished_rows),
+                                              .outline = std::move(outline)});
 }
 
 } // namespace
@@ -540,26 +536,21 @@ Result<EditedDoc> load_doc_for_edit(sql::Database& database, const ProjectRecord
         TRY_ASSIGN(std::optional<LoadedDoc> loaded, load_stored_doc(database, kLocaleDocTables, *doc_id));
         if (!loaded)
             return fail(sql::Database::no_rows_error());
-        return EditedDoc{LocaleDoc(std::move(loaded->handle)),
-                         doc_id,
-                         loaded->change_count,
-                         std::nullopt,
-                         std::nullopt,
-                         plan.pending.size(),
-                         plan.vanished.size(),
-                         std::move(vanished_rows),
-                         loaded->last_change_row};
+        return EditedDoc{.doc = LocaleDoc(std::move(loaded->handle)),
+                         .doc_id = doc_id,
+                         .change_count = loaded->change_count,
+                         .pending = plan.pending.size(),
+                         .vanished = plan.vanished.size(),
+                         .vanished_rows = std::move(vanished_rows),
+                         .last_change_row = loaded->last_change_row};
     }
     TRY_ASSIGN(LocaleDoc doc, LocaleDoc::create(project.source_format));
     DocSnapshot snapshot = doc.save_snapshot();
-    return EditedDoc{std::move(doc),
-                     std::nullopt,
-                     0,
-                     std::move(snapshot),
-                     std::nullopt,
-                     plan.pending.size(),
-                     plan.vanished.size(),
-                     std::move(vanished_rows)};
+    return EditedDoc{.doc = std::move(doc),
+                     .first_snapshot = std::move(snapshot),
+                     .pending = plan.pending.size(),
+                     .vanished = plan.vanished.size(),
+                     .vanished_rows = std::move(vanished_rows)};
 }
 
 namespace {
