@@ -117,6 +117,14 @@ const std::string& rows_by_size_statement(bool with_keys) {
     return with_keys ? keys : sizes;
 }
 
+/// The next ?3 indexed rows before the row ?1, ?2 in the order of their sizes, then ids, from the largest down: the
+/// rest of those of its size, then the smaller ones.
+constexpr std::string_view kRowsDownBySize =
+    "SELECT * FROM (SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+    "WHERE tokens = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3) "
+    "UNION ALL SELECT * FROM (SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
+    "WHERE tokens < ?1 ORDER BY tokens DESC, id DESC LIMIT ?3) LIMIT ?3";
+
 /// The indexed rows whose ids are the JSON array `ids`, as `search_rows` shows them: the entries and the documents each
 /// looked up by id.
 std::string rows_of_ids_sql(std::string_view ids) {
@@ -471,6 +479,36 @@ Result<bool> walk_by_size(sql::Database& database, bool with_keys, BestHits& bes
     return false;
 }
 
+/// The rows a walk down from the largest rows may read for each hit it meets: a row read costs some two thirds of a
+/// hit's look-up by id.
+constexpr std::int64_t kRowsWalkedDownPerHit = 2;
+
+/// Walks the indexed rows from the largest down, in the order of their sizes, then ids, calling `meet` with each, until
+/// it has met `left` rows or a step has met fewer than its rows share out at `kRowsWalkedDownPerHit`. `meet` gives
+/// whether it met the row.
+template <class Meet>
+Result<> walk_down_by_size(sql::Database& database, std::size_t left, Meet&& meet) {
+    std::pair<std::int64_t, std::int64_t> before{std::numeric_limits<std::int64_t>::max(),
+                                                 std::numeric_limits<std::int64_t>::max()};
+    while (left > 0) {
+        std::int64_t read = 0;
+        std::int64_t met = 0;
+        TRY(database.for_each_row(kRowsDownBySize, {before.first, before.second, kWalkRows}, [&](sql::Row& row) {
+            ++read;
+            const std::int64_t id = row.integer();
+            const std::int64_t tokens = row.integer();
+            before = {tokens, id};
+            if (left > 0 && meet(id, tokens)) {
+                --left;
+                ++met;
+            }
+        }));
+        if (read < kWalkRows || met * kRowsWalkedDownPerHit < read)
+            return {};
+    }
+    return {};
+}
+
 /// Every row of the index of texts that holds the phrase, with its places, in the order of the ids; and the index's
 /// rows and tokens, which come with any of its hits.
 constexpr std::string_view kTextPlaces =
@@ -585,8 +623,10 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
     if (walked_hits == 0)
         return std::move(best).hits();
     // A walk that has not ended once it has cost a share of what the look-ups of its hits would have ends there, and
-    // the hits it has not met are looked up: the hits of a large project's largest rows lie at the far end of the walk.
+    // the hits it has not met are met walking down from the largest rows, or looked up: the hits of a large project's
+    // largest rows lie at the far end of the walk.
     std::vector<bool> met(hits.size(), false);
+    std::int64_t met_walking_up = 0;
     TRY_ASSIGN(
         const bool ended,
         walk_by_size(database, false, best, index, most_walked, walked_hits / kHitsPerWalkedRow,
@@ -595,9 +635,29 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
                          if (hit == hits.end() || hit->id != id || hit->places >= read_from)
                              return;
                          met[static_cast<std::size_t>(hit - hits.begin())] = true;
+                         ++met_walking_up;
                          into.push_back(FoundRow{id, 0, hit->places, tokens, bm25_rank(index, hit->places, tokens)});
                      }));
     if (!ended) {
+        // The hits not met may lie among the largest rows, as a phrase of a large project's plural messages does: a
+        // walk down from the largest meets them for a share of what their look-ups cost, as long as most of the rows
+        // it reads are among them. They are offered at once, as the hits looked up are: offered a step at a time, from
+        // the worst ranked up, each step read the rows of its ties with the best, thousands of rows of one size.
+        std::vector<FoundRow> met_down;
+        TRY(walk_down_by_size(
+            database, static_cast<std::size_t>(walked_hits - met_walking_up),
+            [&](std::int64_t id, std::int64_t tokens) {
+                const auto hit = hit_of(id);
+                if (hit == hits.end() || hit->id != id || hit->places >= read_from)
+                    return false;
+                const auto at = static_cast<std::size_t>(hit - hits.begin());
+                if (met[at])
+                    return false;
+                met[at] = true;
+                met_down.push_back(FoundRow{id, 0, hit->places, tokens, bm25_rank(index, hit->places, tokens)});
+                return true;
+            }));
+        TRY(best.offer(std::move(met_down)));
         std::vector<TextHit> unmet;
         for (std::size_t i = 0; i < hits.size(); ++i) {
             if (!met[i] && hits[i].places < read_from)
