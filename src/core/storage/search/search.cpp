@@ -117,13 +117,9 @@ const std::string& rows_by_size_statement(bool with_keys) {
     return with_keys ? keys : sizes;
 }
 
-/// The next ?3 indexed rows before the row ?1, ?2 in the order of their sizes, then ids, from the largest down: the
-/// rest of those of its size, then the smaller ones.
+/// The indexed rows in the order of their sizes, then ids, from the largest down.
 constexpr std::string_view kRowsDownBySize =
-    "SELECT * FROM (SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE tokens = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3) "
-    "UNION ALL SELECT * FROM (SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens "
-    "WHERE tokens < ?1 ORDER BY tokens DESC, id DESC LIMIT ?3) LIMIT ?3";
+    "SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens ORDER BY tokens DESC, id DESC";
 
 /// The indexed rows whose ids are the JSON array `ids`, as `search_rows` shows them: the entries and the documents each
 /// looked up by id.
@@ -484,29 +480,31 @@ Result<bool> walk_by_size(sql::Database& database, bool with_keys, BestHits& bes
 constexpr std::int64_t kRowsWalkedDownPerHit = 2;
 
 /// Walks the indexed rows from the largest down, in the order of their sizes, then ids, calling `meet` with each, until
-/// it has met `left` rows or a step has met fewer than its rows share out at `kRowsWalkedDownPerHit`. `meet` gives
-/// whether it met the row.
+/// it has met `left` rows or a step of `kWalkRows` has met fewer than its rows share out at `kRowsWalkedDownPerHit`.
+/// `meet` gives whether it met the row.
 template <class Meet>
 Result<> walk_down_by_size(sql::Database& database, std::size_t left, Meet&& meet) {
-    std::pair<std::int64_t, std::int64_t> before{std::numeric_limits<std::int64_t>::max(),
-                                                 std::numeric_limits<std::int64_t>::max()};
-    while (left > 0) {
-        std::int64_t read = 0;
-        std::int64_t met = 0;
-        TRY(database.for_each_row(kRowsDownBySize, {before.first, before.second, kWalkRows}, [&](sql::Row& row) {
-            ++read;
-            const std::int64_t id = row.integer();
-            const std::int64_t tokens = row.integer();
-            before = {tokens, id};
-            if (left > 0 && meet(id, tokens)) {
-                --left;
-                ++met;
-            }
-        }));
-        if (read < kWalkRows || met * kRowsWalkedDownPerHit < read)
-            return {};
-    }
-    return {};
+    if (left == 0)
+        return {};
+    // One statement read as far as the walk goes: one a step, begun again after the last row of the one before,
+    // read the rows twice as slowly.
+    std::int64_t read = 0;
+    std::int64_t met = 0;
+    return database.for_each_row_while(kRowsDownBySize, {}, [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
+        const std::int64_t tokens = row.integer();
+        if (meet(id, tokens)) {
+            ++met;
+            if (--left == 0)
+                return false;
+        }
+        if (++read < kWalkRows)
+            return true;
+        const bool more = met * kRowsWalkedDownPerHit >= read;
+        read = 0;
+        met = 0;
+        return more;
+    });
 }
 
 /// Every row of the index of texts that holds the phrase, with its places, in the order of the ids; and the index's

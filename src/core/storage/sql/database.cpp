@@ -408,6 +408,14 @@ Result<> Database::execute(std::string_view statement, const Values& parameters)
 
 Result<> Database::for_each_row(std::string_view statement, const Values& parameters,
                                 const std::function<void(Row&)>& visit) {
+    return for_each_row_while(statement, parameters, [&](Row& row) {
+        visit(row);
+        return true;
+    });
+}
+
+Result<> Database::for_each_row_while(std::string_view statement, const Values& parameters,
+                                      const std::function<bool(Row&)>& visit) {
     TRY_ASSIGN(sqlite3_stmt* const prepared, prepare(statement));
     const ResetOnExit reset{prepared};
     for (std::size_t index = 0; index < parameters.size(); ++index)
@@ -431,9 +439,11 @@ Result<> Database::for_each_row(std::string_view statement, const Values& parame
             }
         }
         Row row(prepared, names);
-        visit(row);
+        const bool more = visit(row);
         if (row.fault())
             return fail(*row.fault());
+        if (!more)
+            return {};
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -36,6 +37,27 @@ TEST(Database, AStatementEndsSoonAfterItsStopIsRequested) {
     database.stop_when(std::nullopt);
     EXPECT_EQ(must(database.query_one("SELECT 40 + 2", {}, [](sql::Row& row) { return row.integer(); })), 42)
         << "a connection whose stop is taken off runs to the end again";
+}
+
+// A walk that ends before its last row lets go of its statement: the next walk begins from the first row again, and
+// sees what another connection committed in between.
+TEST(Database, AWalkEndedEarlyLeavesItsStatementForTheNext) {
+    const TempDir dir;
+    sql::Database database = must(sql::Database::open(dir / "store.db", sql::IfMissing::Create));
+    sql::Database other = must(sql::Database::open(dir / "store.db", sql::IfMissing::Fail));
+    must(database.execute_script("CREATE TABLE t (x INTEGER PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3), (4);"));
+    const auto walk_to = [&](std::int64_t last) {
+        std::vector<std::int64_t> seen;
+        must(database.for_each_row_while("SELECT x FROM t ORDER BY x DESC", {}, [&](sql::Row& row) {
+            seen.push_back(row.integer());
+            return seen.back() > last;
+        }));
+        return seen;
+    };
+    EXPECT_EQ(walk_to(3), (std::vector<std::int64_t>{4, 3}));
+    must(other.execute("INSERT INTO t VALUES (5)"));
+    EXPECT_EQ(walk_to(4), (std::vector<std::int64_t>{5, 4}));
+    EXPECT_EQ(walk_to(0), (std::vector<std::int64_t>{5, 4, 3, 2, 1}));
 }
 
 // A connection kept between syncs lets go of its statements for many rows and prepares them again for the next large
