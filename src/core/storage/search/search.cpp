@@ -1,6 +1,7 @@
 #include "core/storage/search/search.h"
 
 #include "base/files.h"
+#include "base/heap.h"
 #include "base/ordered_map.h"
 #include "base/text.h"
 #include "base/unicode.h"
@@ -526,6 +527,13 @@ struct TextHit {
 };
 static_assert(sizeof(TextHit) == 2 * sizeof(std::int64_t));
 
+/// Frees the table of large pages that holds a search's hits: a million of them in a block of the allocator took its
+/// fresh small pages a fault at a time, ten times what copying them in costs.
+struct FreeHitTable {
+    std::size_t count;
+    void operator()(TextHit* hits) const noexcept { free_table(hits, count * sizeof(TextHit)); }
+};
+
 /// The most hits of the phrase read by their ids, those with the most places, and the share of all hits they may be;
 /// the rest are met on a walk in the order of sizes. A look-up by id costs what a row or two of the walk does, and the
 /// walk ends early: of a million hits with one to six places each, the best hold many in few tokens.
@@ -546,13 +554,14 @@ constexpr std::size_t kIdsALookUp = 32'768;
 /// the best. A syllable in half the texts of a large project read a million sizes by id to return forty.
 Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const Phrase& phrase,
                                                  const sql::Values& filters, std::int64_t limit) {
-    std::unique_ptr<TextHit[]> read_hits;
+    std::unique_ptr<TextHit[], FreeHitTable> read_hits(nullptr, FreeHitTable{0});
     std::size_t hit_count = 0;
     IndexFigures index;
     TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
         const std::span<const std::uint8_t> bytes = row.blob_view();
         hit_count = bytes.size() / sizeof(TextHit);
-        read_hits = std::make_unique_for_overwrite<TextHit[]>(hit_count);
+        read_hits = std::unique_ptr<TextHit[], FreeHitTable>(
+            static_cast<TextHit*>(allocate_table(hit_count * sizeof(TextHit))), FreeHitTable{hit_count});
         std::memcpy(read_hits.get(), bytes.data(), hit_count * sizeof(TextHit));
         index.rows = row.integer();
         index.tokens = row.integer();
