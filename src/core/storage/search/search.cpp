@@ -1085,6 +1085,16 @@ Result<std::optional<Location>> entry_location(sql::Database& database, const Pr
 /// lies in one locale's file, some megabytes at 100,000 keys.
 class SourceLines {
 public:
+    SourceLines() = default;
+    SourceLines(const SourceLines&) = delete;
+    SourceLines& operator=(const SourceLines&) = delete;
+    /// The next search's read of a file takes its buffer again, rather than fresh pages of its size: at 100,000 keys
+    /// the faults of a locale's file and its lines took two thirds of what locating a page of hits costs.
+    ~SourceLines() {
+        for (auto& [path, file] : files_)
+            give_back_read_buffer(std::move(file.text));
+    }
+
     /// None for a file that cannot be read.
     const std::vector<std::string_view>* of(const Path& path) {
         auto [at, added] = files_.try_emplace(path.string());
