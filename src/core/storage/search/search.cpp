@@ -1,6 +1,7 @@
 #include "core/storage/search/search.h"
 
 #include "base/files.h"
+#include "base/heap.h"
 #include "base/ordered_map.h"
 #include "base/text.h"
 #include "base/unicode.h"
@@ -116,6 +117,10 @@ const std::string& rows_by_size_statement(bool with_keys) {
     static const std::string& sizes = *new std::string(statement("id, tokens"));
     return with_keys ? keys : sizes;
 }
+
+/// The indexed rows in the order of their sizes, then ids, from the largest down.
+constexpr std::string_view kRowsDownBySize =
+    "SELECT id, tokens FROM search_sizes INDEXED BY idx_search_sizes_tokens ORDER BY tokens DESC, id DESC";
 
 /// The indexed rows whose ids are the JSON array `ids`, as `search_rows` shows them: the entries and the documents each
 /// looked up by id.
@@ -471,6 +476,38 @@ Result<bool> walk_by_size(sql::Database& database, bool with_keys, BestHits& bes
     return false;
 }
 
+/// The rows a walk down from the largest rows may read for each hit it meets: a row read costs some two thirds of a
+/// hit's look-up by id.
+constexpr std::int64_t kRowsWalkedDownPerHit = 2;
+
+/// Walks the indexed rows from the largest down, in the order of their sizes, then ids, calling `meet` with each, until
+/// it has met `left` rows or a step of `kWalkRows` has met fewer than its rows share out at `kRowsWalkedDownPerHit`.
+/// `meet` gives whether it met the row.
+template <class Meet>
+Result<> walk_down_by_size(sql::Database& database, std::size_t left, Meet&& meet) {
+    if (left == 0)
+        return {};
+    // One statement read as far as the walk goes: one a step, begun again after the last row of the one before,
+    // read the rows twice as slowly.
+    std::int64_t read = 0;
+    std::int64_t met = 0;
+    return database.for_each_row_while(kRowsDownBySize, {}, [&](sql::Row& row) {
+        const std::int64_t id = row.integer();
+        const std::int64_t tokens = row.integer();
+        if (meet(id, tokens)) {
+            ++met;
+            if (--left == 0)
+                return false;
+        }
+        if (++read < kWalkRows)
+            return true;
+        const bool more = met * kRowsWalkedDownPerHit >= read;
+        read = 0;
+        met = 0;
+        return more;
+    });
+}
+
 /// Every row of the index of texts that holds the phrase, with its places, in the order of the ids; and the index's
 /// rows and tokens, which come with any of its hits.
 constexpr std::string_view kTextPlaces =
@@ -489,6 +526,13 @@ struct TextHit {
     std::int64_t places;
 };
 static_assert(sizeof(TextHit) == 2 * sizeof(std::int64_t));
+
+/// Frees the table of large pages that holds a search's hits: a million of them in a block of the allocator took its
+/// fresh small pages a fault at a time, ten times what copying them in costs.
+struct FreeHitTable {
+    std::size_t count;
+    void operator()(TextHit* hits) const noexcept { free_table(hits, count * sizeof(TextHit)); }
+};
 
 /// The most hits of the phrase read by their ids, those with the most places, and the share of all hits they may be;
 /// the rest are met on a walk in the order of sizes. A look-up by id costs what a row or two of the walk does, and the
@@ -510,13 +554,14 @@ constexpr std::size_t kIdsALookUp = 32'768;
 /// the best. A syllable in half the texts of a large project read a million sizes by id to return forty.
 Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const Phrase& phrase,
                                                  const sql::Values& filters, std::int64_t limit) {
-    std::unique_ptr<TextHit[]> read_hits;
+    std::unique_ptr<TextHit[], FreeHitTable> read_hits(nullptr, FreeHitTable{0});
     std::size_t hit_count = 0;
     IndexFigures index;
     TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
         const std::span<const std::uint8_t> bytes = row.blob_view();
         hit_count = bytes.size() / sizeof(TextHit);
-        read_hits = std::make_unique_for_overwrite<TextHit[]>(hit_count);
+        read_hits = std::unique_ptr<TextHit[], FreeHitTable>(
+            static_cast<TextHit*>(allocate_table(hit_count * sizeof(TextHit))), FreeHitTable{hit_count});
         std::memcpy(read_hits.get(), bytes.data(), hit_count * sizeof(TextHit));
         index.rows = row.integer();
         index.tokens = row.integer();
@@ -585,8 +630,10 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
     if (walked_hits == 0)
         return std::move(best).hits();
     // A walk that has not ended once it has cost a share of what the look-ups of its hits would have ends there, and
-    // the hits it has not met are looked up: the hits of a large project's largest rows lie at the far end of the walk.
+    // the hits it has not met are met walking down from the largest rows, or looked up: the hits of a large project's
+    // largest rows lie at the far end of the walk.
     std::vector<bool> met(hits.size(), false);
+    std::int64_t met_walking_up = 0;
     TRY_ASSIGN(
         const bool ended,
         walk_by_size(database, false, best, index, most_walked, walked_hits / kHitsPerWalkedRow,
@@ -595,9 +642,29 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
                          if (hit == hits.end() || hit->id != id || hit->places >= read_from)
                              return;
                          met[static_cast<std::size_t>(hit - hits.begin())] = true;
+                         ++met_walking_up;
                          into.push_back(FoundRow{id, 0, hit->places, tokens, bm25_rank(index, hit->places, tokens)});
                      }));
     if (!ended) {
+        // The hits not met may lie among the largest rows, as a phrase of a large project's plural messages does: a
+        // walk down from the largest meets them for a share of what their look-ups cost, as long as most of the rows
+        // it reads are among them. They are offered at once, as the hits looked up are: offered a step at a time, from
+        // the worst ranked up, each step read the rows of its ties with the best, thousands of rows of one size.
+        std::vector<FoundRow> met_down;
+        TRY(walk_down_by_size(
+            database, static_cast<std::size_t>(walked_hits - met_walking_up),
+            [&](std::int64_t id, std::int64_t tokens) {
+                const auto hit = hit_of(id);
+                if (hit == hits.end() || hit->id != id || hit->places >= read_from)
+                    return false;
+                const auto at = static_cast<std::size_t>(hit - hits.begin());
+                if (met[at])
+                    return false;
+                met[at] = true;
+                met_down.push_back(FoundRow{id, 0, hit->places, tokens, bm25_rank(index, hit->places, tokens)});
+                return true;
+            }));
+        TRY(best.offer(std::move(met_down)));
         std::vector<TextHit> unmet;
         for (std::size_t i = 0; i < hits.size(); ++i) {
             if (!met[i] && hits[i].places < read_from)
@@ -1018,6 +1085,16 @@ Result<std::optional<Location>> entry_location(sql::Database& database, const Pr
 /// lies in one locale's file, some megabytes at 100,000 keys.
 class SourceLines {
 public:
+    SourceLines() = default;
+    SourceLines(const SourceLines&) = delete;
+    SourceLines& operator=(const SourceLines&) = delete;
+    /// The next search's read of a file takes its buffer again, rather than fresh pages of its size: at 100,000 keys
+    /// the faults of a locale's file and its lines took two thirds of what locating a page of hits costs.
+    ~SourceLines() {
+        for (auto& [path, file] : files_)
+            give_back_read_buffer(std::move(file.text));
+    }
+
     /// None for a file that cannot be read.
     const std::vector<std::string_view>* of(const Path& path) {
         auto [at, added] = files_.try_emplace(path.string());

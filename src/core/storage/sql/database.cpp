@@ -1,5 +1,6 @@
 #include "core/storage/sql/database.h"
 
+#include "base/heap.h"
 #include "base/text.h"
 #include "base/unicode.h"
 
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <thread>
 
 namespace tarvelin::sql {
@@ -74,12 +77,54 @@ void fts_figure_function(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_
         sqlite3_result_int64(context, figure);
 }
 
-/// The pairs that `fts_places` gives, in memory of SQLite's, which the result takes over without a copy.
+/// The pairs that `fts_places` gives, in memory that the result takes over without a copy: room for the pairs of
+/// `kFirstRowPlaces` rows first, then for those of every row of the index, as no more rows hold the phrase, in a table
+/// of large pages. A block of the allocator, grown by doubling, took fresh small pages a fault at a time, a fifth of a
+/// common syllable's search at 100,000 keys.
 struct RowPlaces {
     sqlite3_int64* pairs = nullptr;
     sqlite3_uint64 size = 0;
     sqlite3_uint64 capacity = 0;
+    /// For every row of the index, as it counts them.
+    sqlite3_uint64 most = 0;
 };
+
+constexpr sqlite3_uint64 kFirstRowPlaces = 16'384;
+
+/// The numbers before the pairs: the block's bytes, for the result's destructor, and one that keeps the pairs aligned
+/// as the block is.
+constexpr sqlite3_uint64 kPlacesHeader = 2;
+
+sqlite3_int64* allocate_places(sqlite3_uint64 capacity) noexcept {
+    const std::size_t bytes = (capacity + kPlacesHeader) * sizeof(sqlite3_int64);
+    try {
+        auto* table = static_cast<sqlite3_int64*>(allocate_table(bytes));
+        table[0] = static_cast<sqlite3_int64>(bytes);
+        return table + kPlacesHeader;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void free_places(void* pairs) {
+    if (!pairs)
+        return;
+    sqlite3_int64* const table = static_cast<sqlite3_int64*>(pairs) - kPlacesHeader;
+    free_table(table, static_cast<std::size_t>(table[0]));
+}
+
+/// Room for `capacity` numbers in `out`, with those it holds.
+bool make_room(RowPlaces& out, sqlite3_uint64 capacity) noexcept {
+    sqlite3_int64* const grown = allocate_places(capacity);
+    if (!grown)
+        return false;
+    if (out.size > 0)
+        std::memcpy(grown, out.pairs, out.size * sizeof(sqlite3_int64));
+    free_places(out.pairs);
+    out.pairs = grown;
+    out.capacity = capacity;
+    return true;
+}
 
 int add_row_places(const Fts5ExtensionApi* api, Fts5Context* fts, void* data) {
     auto& out = *static_cast<RowPlaces*>(data);
@@ -93,14 +138,10 @@ int add_row_places(const Fts5ExtensionApi* api, Fts5Context* fts, void* data) {
         return code;
     for (; column >= 0; api->xPhraseNext(fts, &places_of, &column, &offset))
         ++places;
-    if (out.size + 2 > out.capacity) {
-        const sqlite3_uint64 capacity = std::max<sqlite3_uint64>(1024, out.capacity * 2);
-        auto* grown = static_cast<sqlite3_int64*>(sqlite3_realloc64(out.pairs, capacity * sizeof(sqlite3_int64)));
-        if (!grown)
-            return SQLITE_NOMEM;
-        out.pairs = grown;
-        out.capacity = capacity;
-    }
+    // Twice as much only where the index's count of its rows fell short, as a deletion of a row it never held lowers
+    // it.
+    if (out.size + 2 > out.capacity && !make_room(out, std::max(out.most, out.capacity * 2)))
+        return SQLITE_NOMEM;
     out.pairs[out.size++] = api->xRowid(fts);
     out.pairs[out.size++] = places;
     return SQLITE_OK;
@@ -117,12 +158,19 @@ void fts_places_function(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_
         return;
     }
     RowPlaces out;
-    if (const int code = api->xQueryPhrase(fts, 0, &out, add_row_places); code != SQLITE_OK) {
-        sqlite3_free(out.pairs);
+    sqlite3_int64 rows = 0;
+    int code = api->xRowCount(fts, &rows);
+    out.most = 2 * static_cast<sqlite3_uint64>(std::max<sqlite3_int64>(rows, 0));
+    if (code == SQLITE_OK && !make_room(out, 2 * kFirstRowPlaces))
+        code = SQLITE_NOMEM;
+    if (code == SQLITE_OK)
+        code = api->xQueryPhrase(fts, 0, &out, add_row_places);
+    if (code != SQLITE_OK) {
+        free_places(out.pairs);
         sqlite3_result_error_code(context, code);
         return;
     }
-    sqlite3_result_blob64(context, out.pairs, out.size * sizeof(sqlite3_int64), sqlite3_free);
+    sqlite3_result_blob64(context, out.pairs, out.size * sizeof(sqlite3_int64), free_places);
 }
 
 bool add_fts_figure(sqlite3* connection) {
@@ -408,6 +456,14 @@ Result<> Database::execute(std::string_view statement, const Values& parameters)
 
 Result<> Database::for_each_row(std::string_view statement, const Values& parameters,
                                 const std::function<void(Row&)>& visit) {
+    return for_each_row_while(statement, parameters, [&](Row& row) {
+        visit(row);
+        return true;
+    });
+}
+
+Result<> Database::for_each_row_while(std::string_view statement, const Values& parameters,
+                                      const std::function<bool(Row&)>& visit) {
     TRY_ASSIGN(sqlite3_stmt* const prepared, prepare(statement));
     const ResetOnExit reset{prepared};
     for (std::size_t index = 0; index < parameters.size(); ++index)
@@ -431,9 +487,11 @@ Result<> Database::for_each_row(std::string_view statement, const Values& parame
             }
         }
         Row row(prepared, names);
-        visit(row);
+        const bool more = visit(row);
         if (row.fault())
             return fail(*row.fault());
+        if (!more)
+            return {};
     }
 }
 

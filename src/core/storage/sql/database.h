@@ -52,6 +52,10 @@ public:
 
     /// `visit` must not use the database.
     Result<> for_each_row(std::string_view statement, const Values& parameters, const std::function<void(Row&)>& visit);
+    /// As long as `visit` gives true: the rows after the one it gives false for are not read, for a walk whose end
+    /// only its rows tell.
+    Result<> for_each_row_while(std::string_view statement, const Values& parameters,
+                                const std::function<bool(Row&)>& visit);
 
     /// What `map` makes of each row.
     template <class Map, class Record = std::invoke_result_t<Map, Row&>>

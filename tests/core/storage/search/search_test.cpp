@@ -58,6 +58,38 @@ protected:
         return keys;
     }
 
+    /// An index of every row's key beside its text, as the search stood on before, which FTS5 ranks itself, and a
+    /// copy of the rows it holds.
+    void index_every_hit() {
+        must(store.database().execute_script(
+            "CREATE VIRTUAL TABLE reference USING fts5(entry_key, content, tokenize='trigram case_sensitive 1');"
+            "INSERT INTO reference(rowid, entry_key, content) "
+            "SELECT id, fold_for_matching(entry_key), fold_for_matching(content) FROM search_rows;"
+            "CREATE TABLE reference_rows AS SELECT * FROM search_rows;"
+            "CREATE UNIQUE INDEX reference_ids ON reference_rows(id);"));
+    }
+
+    /// The search's first forty hits are those of every hit that `index_every_hit` ranks, each rank equal to the
+    /// last bit.
+    void expect_ranked_as_every_hit(std::string_view text, const std::optional<std::string>& locale = {},
+                                    std::optional<SearchDocType> type = {}) {
+        const sql::Value type_name = type ? sql::Value(search_doc_type_name(*type)) : sql::Value(std::nullopt);
+        const auto expected = must(store.database().query(
+            "SELECT d.entry_key, d.source_ref, bm25(reference) FROM reference "
+            "JOIN reference_rows d ON d.id = reference.rowid WHERE reference MATCH ?1 AND d.project_id = ?2 "
+            "AND (?3 IS NULL OR d.locale = ?3) AND (?4 IS NULL OR d.doc_type = ?4) "
+            "ORDER BY bm25(reference), d.entry_key, d.id LIMIT 40",
+            {quote_fts5_literal(fold_for_matching(text)), project.id, locale, type_name}, [](sql::Row& row) {
+                const std::string key = row.text();
+                const std::string ref = row.text();
+                return fmt::format("{} {} {}", key, ref, row.real());
+            }));
+        std::vector<std::string> found;
+        for (const SearchHit& hit : must(search_project(store, project.id, {std::string(text), locale, type, 40})))
+            found.push_back(fmt::format("{} {} {}", hit.entry_key, hit.source_ref, hit.rank));
+        EXPECT_EQ(found, expected) << text << " in " << locale.value_or("all") << (type ? " comments" : "");
+    }
+
     ProjectRecord project = add_project("w/app");
     int next_ = 1;
 };
@@ -343,37 +375,47 @@ TEST_F(Search, RanksTheQueriesOfALargeProjectAsEveryHitRankedInFull) {
         }
         return {};
     }));
-    // Every hit ranked by FTS5 itself over an index of every row's key beside its text, the first forty kept.
-    must(database.execute_script("CREATE VIRTUAL TABLE reference USING fts5(entry_key, content, "
-                                 "tokenize='trigram case_sensitive 1');"
-                                 "INSERT INTO reference(rowid, entry_key, content) "
-                                 "SELECT id, fold_for_matching(entry_key), fold_for_matching(content) FROM search_rows;"
-                                 "CREATE TABLE reference_rows AS SELECT * FROM search_rows;"
-                                 "CREATE UNIQUE INDEX reference_ids ON reference_rows(id);"));
+    index_every_hit();
     for (const std::string_view text :
          {"con", "gra", "de in", "fi el", "ça ba", "item", "-item-1", "billing-item-42", "files-item-700",
           "files-item-", "editor", "{$count}", "zzz", "conde", "gral", "ent"}) {
         // All, one locale, and comments alone: rows far apart in the order of sizes.
-        const std::tuple<std::optional<std::string>, std::optional<SearchDocType>> filters[] = {
-            {std::nullopt, std::nullopt}, {"de", std::nullopt}, {std::nullopt, SearchDocType::Comment}};
-        for (const auto& [locale, type] : filters) {
-            const sql::Value type_name = type ? sql::Value(search_doc_type_name(*type)) : sql::Value(std::nullopt);
-            const auto expected = must(database.query(
-                "SELECT d.entry_key, d.source_ref, bm25(reference) FROM reference "
-                "JOIN reference_rows d ON d.id = reference.rowid WHERE reference MATCH ?1 AND d.project_id = ?2 "
-                "AND (?3 IS NULL OR d.locale = ?3) AND (?4 IS NULL OR d.doc_type = ?4) "
-                "ORDER BY bm25(reference), d.entry_key, d.id LIMIT 40",
-                {quote_fts5_literal(fold_for_matching(text)), project.id, locale, type_name}, [](sql::Row& row) {
-                    const std::string key = row.text();
-                    const std::string ref = row.text();
-                    return fmt::format("{} {} {}", key, ref, row.real());
-                }));
-            std::vector<std::string> found;
-            for (const SearchHit& hit : must(search_project(store, project.id, {std::string(text), locale, type, 40})))
-                found.push_back(fmt::format("{} {} {}", hit.entry_key, hit.source_ref, hit.rank));
-            EXPECT_EQ(found, expected) << text << " in " << locale.value_or("all") << (type ? " comments" : "");
-        }
+        expect_ranked_as_every_hit(text);
+        expect_ranked_as_every_hit(text, "de");
+        expect_ranked_as_every_hit(text, std::nullopt, SearchDocType::Comment);
     }
+}
+
+TEST_F(Search, RanksThePhrasesOfTheLargestRowsAsEveryHitRankedInFull) {
+    // More hits than are looked up by their ids, each holding the phrase once, behind more small rows than a walk from
+    // the smallest reads for them: among the largest rows alone, among them and a few small ones, and among rows of
+    // the middle that larger ones hide.
+    auto& database = store.database();
+    std::minstd_rand random(11);
+    const auto filler = [&](std::size_t chars) {
+        std::string text;
+        while (text.size() < chars)
+            text += random() % 4 == 0 ? ' ' : static_cast<char>('a' + random() % 6);
+        return text;
+    };
+    must(database.transaction([&]() -> Result<> {
+        for (int i = 0; i < 28'000; ++i) {
+            std::string body;
+            if (i % 28 < 10)
+                body = filler(10) + (random() % 40 == 0 ? " xxx" : "");
+            else if (i % 28 < 19)
+                body = filler(30) + " yyy";
+            else
+                body = filler(60) + " qqq xxx";
+            TRY(write_entry_row(database, project.id, "en",
+                                ParsedEntryRecord{.key = fmt::format("k{:05}", i), .raw_body = body}, std::nullopt,
+                                std::nullopt, 0));
+        }
+        return {};
+    }));
+    index_every_hit();
+    for (const std::string_view text : {"qqq", "xxx", "yyy"})
+        expect_ranked_as_every_hit(text);
 }
 
 TEST_F(Search, WritesOneRowPerDocumentAndDropsBlankOnes) {

@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <span>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace tarvelin {
 namespace {
@@ -36,6 +40,54 @@ TEST(Database, AStatementEndsSoonAfterItsStopIsRequested) {
     database.stop_when(std::nullopt);
     EXPECT_EQ(must(database.query_one("SELECT 40 + 2", {}, [](sql::Row& row) { return row.integer(); })), 42)
         << "a connection whose stop is taken off runs to the end again";
+}
+
+// A walk that ends before its last row lets go of its statement: the next walk begins from the first row again, and
+// sees what another connection committed in between.
+TEST(Database, AWalkEndedEarlyLeavesItsStatementForTheNext) {
+    const TempDir dir;
+    sql::Database database = must(sql::Database::open(dir / "store.db", sql::IfMissing::Create));
+    sql::Database other = must(sql::Database::open(dir / "store.db", sql::IfMissing::Fail));
+    must(database.execute_script("CREATE TABLE t (x INTEGER PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3), (4);"));
+    const auto walk_to = [&](std::int64_t last) {
+        std::vector<std::int64_t> seen;
+        must(database.for_each_row_while("SELECT x FROM t ORDER BY x DESC", {}, [&](sql::Row& row) {
+            seen.push_back(row.integer());
+            return seen.back() > last;
+        }));
+        return seen;
+    };
+    EXPECT_EQ(walk_to(3), (std::vector<std::int64_t>{4, 3}));
+    must(other.execute("INSERT INTO t VALUES (5)"));
+    EXPECT_EQ(walk_to(4), (std::vector<std::int64_t>{5, 4}));
+    EXPECT_EQ(walk_to(0), (std::vector<std::int64_t>{5, 4, 3, 2, 1}));
+}
+
+// Every hit of a phrase in the blob of `fts_places`, in the order of their ids, however many more than fit at first,
+// and more than the index counts of its rows after a deletion of rows it never held.
+TEST(Database, FtsPlacesGivesEveryHitWhateverTheIndexCountsOfItsRows) {
+    const TempDir dir;
+    sql::Database database = must(sql::Database::open(dir / "store.db", sql::IfMissing::Create));
+    must(database.execute_script(
+        "CREATE VIRTUAL TABLE t USING fts5(content, content='', tokenize='trigram', columnsize=0);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+        "INSERT INTO t(rowid, content) SELECT i, CASE WHEN i % 3 = 0 THEN 'abc abc' ELSE 'abc' END FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+        "INSERT INTO t(t, rowid, content) SELECT 'delete', 100000 + i, 'xyz' FROM n;"));
+    const auto hits = must(database.query_one(
+        "SELECT fts_places(t), fts_figure(t, 1) FROM t WHERE t MATCH '\"abc\"' LIMIT 1", {}, [](sql::Row& row) {
+            const std::span<const std::uint8_t> bytes = row.blob_view();
+            std::vector<std::int64_t> pairs(bytes.size() / sizeof(std::int64_t));
+            std::memcpy(pairs.data(), bytes.data(), pairs.size() * sizeof(std::int64_t));
+            return std::pair(pairs, row.integer());
+        }));
+    EXPECT_EQ(hits.second, 10'000);
+    ASSERT_EQ(hits.first.size(), 80'000U);
+    for (std::int64_t i = 1; i <= 40'000; ++i) {
+        const auto at = static_cast<std::size_t>(2 * (i - 1));
+        ASSERT_EQ(hits.first[at], i);
+        ASSERT_EQ(hits.first[at + 1], i % 3 == 0 ? 2 : 1) << i;
+    }
 }
 
 // A connection kept between syncs lets go of its statements for many rows and prepares them again for the next large
