@@ -367,9 +367,10 @@ std::vector<bool> changed_records(const LocaleTexts& printed, const TargetCompil
 /// The records of `layout` in pieces of about a megabyte, for a build after an edit, with each piece's size and hash,
 /// which the next such build takes: the file's digest is then made of the pieces' hashes, and only the pieces whose
 /// records changed are hashed again. Where the build `before` laid its records out alike, those pieces are printed and
-/// held for the file, and a piece whose records all stayed is shared with that build where it holds it; every other
-/// piece is printed again where the file is written, from the texts that the build keeps anyway. Held whole, the pieces
-/// were the catalog a second time, some 133 MB at 300,000 keys in two locales, from the first edit after opening on.
+/// held for the file; every other piece is copied from the file that build wrote, or printed again where the file is
+/// written, from the texts that the build keeps anyway. Held whole, the pieces were the catalog a second time, some
+/// 133 MB at 300,000 keys in two locales, from the first edit after opening on; and those of the edits before, held on
+/// while their records stayed, grew towards it again with every part of the catalog edited.
 ///
 /// Per piece, `as_before` tells whether it was shared with that build, its bytes those of that build's file, from which
 /// the file's write may then copy them rather than print them again.
@@ -402,7 +403,6 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
         const std::size_t last = pieces->piece_ends[piece];
         if (kept && std::none_of(changed.begin() + static_cast<std::ptrdiff_t>(first),
                                  changed.begin() + static_cast<std::ptrdiff_t>(last), std::identity())) {
-            pieces->pieces[piece] = kept->pieces[piece];
             pieces->sizes[piece] = kept->sizes[piece];
             pieces->hashes[piece] = kept->hashes[piece];
             shared[piece] = 1;

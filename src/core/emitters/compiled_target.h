@@ -109,7 +109,7 @@ struct GatheredLayout {
 /// A next build that lays the records out alike shares the pieces whose records' texts all stayed, and copies the
 /// records that stayed in the others. A writer that can print a piece again from the texts it keeps anyway may hold
 /// only some pieces, the others null, printed again where the file is written: then `sizes` tells every piece's size,
-/// and `ends` is empty.
+/// and `ends`, when not empty, where the records end in the pieces it holds.
 struct PrintedRecords {
     std::vector<std::shared_ptr<const std::string>> pieces{};
     std::vector<std::size_t> piece_ends{};
@@ -119,8 +119,6 @@ struct PrintedRecords {
     /// Each piece's size, where some are not held; else empty.
     std::vector<std::size_t> sizes{};
 
-    /// Hashes the pieces side by side, but for those that `kept`, the printing of the build before, holds too.
-    void hash_pieces(const PrintedRecords* kept);
     /// The parts of a file of `head`, these pieces and `tail`, in order, with their hashes.
     std::vector<HashedPart> file_parts(std::string_view head, std::string_view tail) const;
     std::size_t piece_size(std::size_t i) const { return sizes.empty() ? pieces[i]->size() : sizes[i]; }
