@@ -490,27 +490,22 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
             .print = catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size, pieces),
             .print_size = exact,
             .parts = std::move(parts)};
-        // The pieces shared with the build before may be copied from the file it wrote, so that after a one-key edit
-        // the few hundred megabytes of unchanged records are not printed again; the head and the tail are printed.
-        if (std::ranges::find(as_before, true) != as_before.end()) {
-            file.parts_as_before.push_back(false);
-            file.parts_as_before.insert(file.parts_as_before.end(), as_before.begin(), as_before.end());
-            file.parts_as_before.push_back(false);
-            file.print_part = [head = std::move(head), tail = std::move(tail), printed, layout,
-                               pieces](std::size_t part, const TextSink& sink) {
-                if (part == 0)
-                    return sink(head);
-                if (part > pieces->piece_ends.size())
-                    return sink(tail);
-                const std::size_t piece = part - 1;
-                if (pieces->pieces[piece])
-                    return sink(*pieces->pieces[piece]);
-                std::string room;
-                room.reserve(kPiece + kPiece / 2);
-                sink(print_records(printed, *layout, piece == 0 ? 0 : pieces->piece_ends[piece - 1],
-                                   pieces->piece_ends[piece], std::move(room)));
-            };
-        }
+        // The pieces that stayed may be copied from the file the build before wrote, so that after a one-key edit the
+        // few hundred megabytes of unchanged records are not printed again; the head and the tail are printed.
+        file.copy_pieces_that_stayed(as_before, [head = std::move(head), tail = std::move(tail), printed, layout,
+                                                 pieces](std::size_t part, const TextSink& sink) {
+            if (part == 0)
+                return sink(head);
+            if (part > pieces->piece_ends.size())
+                return sink(tail);
+            const std::size_t piece = part - 1;
+            if (pieces->pieces[piece])
+                return sink(*pieces->pieces[piece]);
+            std::string room;
+            room.reserve(kPiece + kPiece / 2);
+            sink(print_records(printed, *layout, piece == 0 ? 0 : pieces->piece_ends[piece - 1],
+                               pieces->piece_ends[piece], std::move(room)));
+        });
         output->add_file(std::move(file));
     }
     TargetCompileResult result = output->finish();

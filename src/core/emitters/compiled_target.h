@@ -8,6 +8,7 @@
 #include "core/model/diagnostics.h"
 #include "core/model/formats.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,18 @@ struct CompiledFile {
     /// print every part again; and what prints one part alone, for the others. Empty where the writer cannot tell.
     std::vector<bool> parts_as_before{};
     std::function<void(std::size_t part, const TextSink& sink)> print_part{};
+
+    /// Lets the write copy from the file the build before wrote the pieces between a printed head and tail that
+    /// `stayed` marks, with `print_one` for every other part; nothing to do when none stayed.
+    void copy_pieces_that_stayed(const std::vector<bool>& stayed,
+                                 std::function<void(std::size_t part, const TextSink& sink)> print_one) {
+        if (std::ranges::find(stayed, true) == stayed.end())
+            return;
+        parts_as_before.assign(1, false);
+        parts_as_before.insert(parts_as_before.end(), stayed.begin(), stayed.end());
+        parts_as_before.push_back(false);
+        print_part = std::move(print_one);
+    }
 
     /// Gives the file its `contents`, if it was left to `print`.
     void print_whole() {

@@ -356,20 +356,14 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
                           },
                       .print_size = size,
                       .parts = std::move(parts)};
-    // The pieces that stayed may be copied from the file the build before wrote; the header, the column names and
-    // the empty end are printed.
-    if (std::ranges::find(as_before, true) != as_before.end()) {
-        file.parts_as_before.push_back(false);
-        file.parts_as_before.insert(file.parts_as_before.end(), as_before.begin(), as_before.end());
-        file.parts_as_before.push_back(false);
-        file.print_part = [table](std::size_t part, const TextSink& sink) {
-            if (part == 0)
-                return sink(table->head);
-            if (part > table->written.size())
-                return sink("");
-            table->print_piece(part - 1, sink);
-        };
-    }
+    // The header, the column names and the empty end are printed.
+    file.copy_pieces_that_stayed(as_before, [table](std::size_t part, const TextSink& sink) {
+        if (part == 0)
+            return sink(table->head);
+        if (part > table->written.size())
+            return sink("");
+        table->print_piece(part - 1, sink);
+    });
     output.add_file(std::move(file));
     TargetCompileResult result = output.finish();
     result.locale_texts = std::move(cells);
