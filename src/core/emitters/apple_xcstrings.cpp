@@ -367,9 +367,10 @@ std::vector<bool> changed_records(const LocaleTexts& printed, const TargetCompil
 /// The records of `layout` in pieces of about a megabyte, for a build after an edit, with each piece's size and hash,
 /// which the next such build takes: the file's digest is then made of the pieces' hashes, and only the pieces whose
 /// records changed are hashed again. Where the build `before` laid its records out alike, those pieces are printed and
-/// held for the file, and a piece whose records all stayed is shared with that build where it holds it; every other
-/// piece is printed again where the file is written, from the texts that the build keeps anyway. Held whole, the pieces
-/// were the catalog a second time, some 133 MB at 300,000 keys in two locales, from the first edit after opening on.
+/// held for the file; every other piece is copied from the file that build wrote, or printed again where the file is
+/// written, from the texts that the build keeps anyway. Held whole, the pieces were the catalog a second time, some
+/// 133 MB at 300,000 keys in two locales, from the first edit after opening on; and those of the edits before, held on
+/// while their records stayed, grew towards it again with every part of the catalog edited.
 ///
 /// Per piece, `as_before` tells whether it was shared with that build, its bytes those of that build's file, from which
 /// the file's write may then copy them rather than print them again.
@@ -402,7 +403,6 @@ std::shared_ptr<const PrintedRecords> print_pieces(const LocaleTexts& printed, c
         const std::size_t last = pieces->piece_ends[piece];
         if (kept && std::none_of(changed.begin() + static_cast<std::ptrdiff_t>(first),
                                  changed.begin() + static_cast<std::ptrdiff_t>(last), std::identity())) {
-            pieces->pieces[piece] = kept->pieces[piece];
             pieces->sizes[piece] = kept->sizes[piece];
             pieces->hashes[piece] = kept->hashes[piece];
             shared[piece] = 1;
@@ -490,27 +490,22 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
             .print = catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size, pieces),
             .print_size = exact,
             .parts = std::move(parts)};
-        // The pieces shared with the build before may be copied from the file it wrote, so that after a one-key edit
-        // the few hundred megabytes of unchanged records are not printed again; the head and the tail are printed.
-        if (std::ranges::find(as_before, true) != as_before.end()) {
-            file.parts_as_before.push_back(false);
-            file.parts_as_before.insert(file.parts_as_before.end(), as_before.begin(), as_before.end());
-            file.parts_as_before.push_back(false);
-            file.print_part = [head = std::move(head), tail = std::move(tail), printed, layout,
-                               pieces](std::size_t part, const TextSink& sink) {
-                if (part == 0)
-                    return sink(head);
-                if (part > pieces->piece_ends.size())
-                    return sink(tail);
-                const std::size_t piece = part - 1;
-                if (pieces->pieces[piece])
-                    return sink(*pieces->pieces[piece]);
-                std::string room;
-                room.reserve(kPiece + kPiece / 2);
-                sink(print_records(printed, *layout, piece == 0 ? 0 : pieces->piece_ends[piece - 1],
-                                   pieces->piece_ends[piece], std::move(room)));
-            };
-        }
+        // The pieces that stayed may be copied from the file the build before wrote, so that after a one-key edit the
+        // few hundred megabytes of unchanged records are not printed again; the head and the tail are printed.
+        file.copy_pieces_that_stayed(as_before, [head = std::move(head), tail = std::move(tail), printed, layout,
+                                                 pieces](std::size_t part, const TextSink& sink) {
+            if (part == 0)
+                return sink(head);
+            if (part > pieces->piece_ends.size())
+                return sink(tail);
+            const std::size_t piece = part - 1;
+            if (pieces->pieces[piece])
+                return sink(*pieces->pieces[piece]);
+            std::string room;
+            room.reserve(kPiece + kPiece / 2);
+            sink(print_records(printed, *layout, piece == 0 ? 0 : pieces->piece_ends[piece - 1],
+                               pieces->piece_ends[piece], std::move(room)));
+        });
         output->add_file(std::move(file));
     }
     TargetCompileResult result = output->finish();

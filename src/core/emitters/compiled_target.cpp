@@ -1,17 +1,6 @@
 #include "core/emitters/compiled_target.h"
 
-#include "base/parallel.h"
-
 namespace tarvelin {
-
-void PrintedRecords::hash_pieces(const PrintedRecords* kept) {
-    const bool hashed_before = kept && kept->hashes.size() == kept->pieces.size();
-    hashes.resize(pieces.size());
-    parallel_for(pieces.size(), [&](std::size_t i) {
-        hashes[i] = hashed_before && i < kept->pieces.size() && kept->pieces[i] == pieces[i] ? kept->hashes[i]
-                                                                                             : wide_hash(*pieces[i]);
-    });
-}
 
 std::vector<HashedPart> PrintedRecords::file_parts(std::string_view head, std::string_view tail) const {
     std::vector<HashedPart> parts;

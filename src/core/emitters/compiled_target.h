@@ -8,6 +8,7 @@
 #include "core/model/diagnostics.h"
 #include "core/model/formats.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,18 @@ struct CompiledFile {
     /// print every part again; and what prints one part alone, for the others. Empty where the writer cannot tell.
     std::vector<bool> parts_as_before{};
     std::function<void(std::size_t part, const TextSink& sink)> print_part{};
+
+    /// Lets the write copy from the file the build before wrote the pieces between a printed head and tail that
+    /// `stayed` marks, with `print_one` for every other part; nothing to do when none stayed.
+    void copy_pieces_that_stayed(const std::vector<bool>& stayed,
+                                 std::function<void(std::size_t part, const TextSink& sink)> print_one) {
+        if (std::ranges::find(stayed, true) == stayed.end())
+            return;
+        parts_as_before.assign(1, false);
+        parts_as_before.insert(parts_as_before.end(), stayed.begin(), stayed.end());
+        parts_as_before.push_back(false);
+        print_part = std::move(print_one);
+    }
 
     /// Gives the file its `contents`, if it was left to `print`.
     void print_whole() {
@@ -109,7 +122,7 @@ struct GatheredLayout {
 /// A next build that lays the records out alike shares the pieces whose records' texts all stayed, and copies the
 /// records that stayed in the others. A writer that can print a piece again from the texts it keeps anyway may hold
 /// only some pieces, the others null, printed again where the file is written: then `sizes` tells every piece's size,
-/// and `ends` is empty.
+/// and `ends`, when not empty, where the records end in the pieces it holds.
 struct PrintedRecords {
     std::vector<std::shared_ptr<const std::string>> pieces{};
     std::vector<std::size_t> piece_ends{};
@@ -119,8 +132,6 @@ struct PrintedRecords {
     /// Each piece's size, where some are not held; else empty.
     std::vector<std::size_t> sizes{};
 
-    /// Hashes the pieces side by side, but for those that `kept`, the printing of the build before, holds too.
-    void hash_pieces(const PrintedRecords* kept);
     /// The parts of a file of `head`, these pieces and `tail`, in order, with their hashes.
     std::vector<HashedPart> file_parts(std::string_view head, std::string_view tail) const;
     std::size_t piece_size(std::size_t i) const { return sizes.empty() ? pieces[i]->size() : sizes[i]; }

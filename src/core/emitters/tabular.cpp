@@ -138,8 +138,8 @@ std::optional<std::vector<std::vector<bool>>> changed_rows(const LocaleTexts& ce
     return changed;
 }
 
-/// The records of the build before, after the header and the column names, to share or copy those of `layout` (the
-/// same as then) whose texts did not change.
+/// The records of the build before, after the header and the column names, laid out as those of `layout`, with which
+/// of each locale's texts changed since.
 struct KeptRecords {
     const PrintedRecords& printed;
     std::vector<std::vector<bool>> changed;
@@ -166,11 +166,64 @@ std::vector<std::size_t> piece_ends(const LocaleTexts& cells, const GatheredLayo
     return ends;
 }
 
-/// Prints the table's records into `printed`, its pieces side by side, and gives the header and the column names that
-/// come before them. A piece of the build before whose records all stayed is shared with it.
+/// Prints the table's record of `layout` from its locales' cells, with `fields` for room.
+void print_record(std::string& out, const LocaleTexts& cells, const GatheredLayout& layout, std::size_t record,
+                  char delimiter, std::vector<std::string_view>& fields) {
+    const auto text_of = [&](GatheredLayout::Text at, std::size_t offset) {
+        return (*cells[at.locale])[3 * at.index + offset];
+    };
+    const std::size_t begin = layout.record_begin(record);
+    const GatheredLayout::Text at = layout.texts[begin];
+    fields.assign(2 + cells.size(), std::string_view());
+    fields[0] = text_of(at, 0);
+    fields[1] = text_of(at, 1);
+    for (std::size_t i = begin + 1; i < layout.record_ends[record]; ++i)
+        fields[2 + layout.texts[i].locale] = text_of(layout.texts[i], 2);
+    append_record(out, fields, delimiter);
+}
+
+/// Prints the table's records of `layout` from `first` to `last` from their locales' cells.
+void print_records(std::string& out, const LocaleTexts& cells, const GatheredLayout& layout, std::size_t first,
+                   std::size_t last, char delimiter) {
+    std::vector<std::string_view> fields;
+    for (std::size_t record = first; record < last; ++record)
+        print_record(out, cells, layout, record, delimiter, fields);
+}
+
+/// The table's file: the header and the column names, then each piece of records, those this build printed as they
+/// are and the others printed again from the cells where the file is written. The pieces that stayed as the build
+/// before wrote them may be copied from its file instead.
+struct TablePrinter {
+    std::string head;
+    /// Per piece, its text as printed by this build, or null.
+    std::vector<std::shared_ptr<const std::string>> written;
+    std::shared_ptr<const PrintedRecords> records;
+    LocaleTexts cells;
+    std::shared_ptr<const GatheredLayout> layout;
+    char delimiter = ',';
+
+    void print_piece(std::size_t piece, const TextSink& sink) const {
+        if (written[piece])
+            return sink(*written[piece]);
+        std::string text;
+        text.reserve(records->sizes[piece]);
+        print_records(text, cells, *layout, piece == 0 ? 0 : records->piece_ends[piece - 1], records->piece_ends[piece],
+                      delimiter);
+        sink(text);
+    }
+};
+
+/// Prints the table's records into `printed` in pieces, side by side, and gives the header and the column names that
+/// come before them, with per piece the text printed now (null for a piece not printed) and whether it stayed as the
+/// build before wrote it. With `kept`, the records of a piece that stayed are not printed, and a changed piece copies
+/// the records that stayed from the piece the build before held, or else prints them from the cells.
+///
+/// A build after an edit holds for the next one only the pieces it printed, and a whole build none: their sizes and
+/// hashes make the file's digest, and the others are copied from the file or printed again where it is written. Held
+/// whole, the pieces were the table a second time, some 9 MB at 10,000 keys in 20 locales, from opening on.
 std::string print_table(const TargetOutput& output, const LocaleTexts& cells, const GatheredLayout& layout,
-                        char delimiter, const KeptRecords* kept, PrintedRecords& printed) {
-    const std::size_t locale_count = output.locales().size();
+                        char delimiter, const KeptRecords* kept, PrintedRecords& printed,
+                        std::vector<std::shared_ptr<const std::string>>& written, std::vector<bool>& as_before) {
     std::string head;
     head.append("# ").append(output.header()).append("\n");
     std::vector<std::string_view> names{"key", "comment"};
@@ -178,9 +231,6 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
         names.push_back(locale.tag());
     append_record(head, names, delimiter);
 
-    const auto text_of = [&](GatheredLayout::Text at, std::size_t offset) {
-        return (*cells[at.locale])[3 * at.index + offset];
-    };
     const auto changed = [&](std::size_t record) {
         for (std::size_t i = layout.record_begin(record); i < layout.record_ends[record]; ++i) {
             const GatheredLayout::Text at = layout.texts[i];
@@ -191,48 +241,56 @@ std::string print_table(const TargetOutput& output, const LocaleTexts& cells, co
         return false;
     };
     printed.piece_ends = kept ? kept->printed.piece_ends : piece_ends(cells, layout);
-    printed.pieces.resize(printed.piece_ends.size());
+    const std::size_t count = printed.piece_ends.size();
+    printed.pieces.assign(count, nullptr);
+    printed.sizes.resize(count);
+    printed.hashes.resize(count);
     printed.ends.resize(layout.record_ends.size());
-    parallel_for(printed.pieces.size(), [&](std::size_t piece) {
+    written.assign(count, nullptr);
+    std::vector<std::uint8_t> stayed(count);
+    parallel_for(count, [&](std::size_t piece) {
         const std::size_t first = piece == 0 ? 0 : printed.piece_ends[piece - 1];
         const std::size_t last = printed.piece_ends[piece];
         std::vector<bool> changes(last - first, true);
+        const auto take_ends = [&](const PrintedRecords& from) {
+            std::copy(from.ends.begin() + static_cast<std::ptrdiff_t>(first),
+                      from.ends.begin() + static_cast<std::ptrdiff_t>(last),
+                      printed.ends.begin() + static_cast<std::ptrdiff_t>(first));
+        };
         if (kept) {
             for (std::size_t record = first; record < last; ++record)
                 changes[record - first] = changed(record);
             if (std::ranges::none_of(changes, std::identity())) {
-                printed.pieces[piece] = kept->printed.pieces[piece];
-                std::copy(kept->printed.ends.begin() + static_cast<std::ptrdiff_t>(first),
-                          kept->printed.ends.begin() + static_cast<std::ptrdiff_t>(last),
-                          printed.ends.begin() + static_cast<std::ptrdiff_t>(first));
+                printed.sizes[piece] = kept->printed.sizes[piece];
+                printed.hashes[piece] = kept->printed.hashes[piece];
+                take_ends(kept->printed);
+                written[piece] = kept->printed.pieces[piece];
+                stayed[piece] = 1;
                 return;
             }
         }
+        const std::string* before = kept ? kept->printed.pieces[piece].get() : nullptr;
         auto text = std::make_shared<std::string>();
-        text->reserve(kept ? kept->printed.pieces[piece]->size() + 16 * locale_count : kPiece + kPiece / 2);
         std::vector<std::string_view> fields;
+        text->reserve(kept ? kept->printed.sizes[piece] + 16 * cells.size() : kPiece + kPiece / 2);
         for (std::size_t record = first; record < last; ++record) {
-            if (!changes[record - first]) {
-                const std::string& before = *kept->printed.pieces[piece];
+            if (before && !changes[record - first]) {
                 const std::size_t from = record == first ? 0 : kept->printed.ends[record - 1];
-                text->append(before, from, kept->printed.ends[record] - from);
+                text->append(*before, from, kept->printed.ends[record] - from);
             } else {
-                const std::size_t begin = layout.record_begin(record);
-                const GatheredLayout::Text at = layout.texts[begin];
-                fields.assign(2 + locale_count, std::string_view());
-                fields[0] = text_of(at, 0);
-                fields[1] = text_of(at, 1);
-                for (std::size_t i = begin + 1; i < layout.record_ends[record]; ++i)
-                    fields[2 + layout.texts[i].locale] = text_of(layout.texts[i], 2);
-                append_record(*text, fields, delimiter);
+                print_record(*text, cells, layout, record, delimiter, fields);
             }
             printed.ends[record] = text->size();
         }
-        // Kept for the next build, without the room reserved for printing it: a third or more of what it held.
+        // Held without the room reserved for printing it: a third or more of what it held.
         text->shrink_to_fit();
-        printed.pieces[piece] = std::move(text);
+        printed.sizes[piece] = text->size();
+        printed.hashes[piece] = wide_hash(*text);
+        if (kept)
+            printed.pieces[piece] = text;
+        written[piece] = std::move(text);
     });
-    printed.hash_pieces(kept ? &kept->printed : nullptr);
+    as_before.assign(stayed.begin(), stayed.end());
     return head;
 }
 
@@ -268,24 +326,45 @@ TargetCompileResult emit_tabular(const ProjectCatalog& catalog, const TargetConf
         changed ? before->layout : std::make_shared<const GatheredLayout>(lay_out_rows(cells));
     // Laid out alike, a record whose texts all stayed is printed as it was.
     std::optional<KeptRecords> kept;
-    if (changed && before->printed && before->printed->ends.size() == layout->record_ends.size() &&
-        !before->printed->piece_ends.empty() && before->printed->piece_ends.back() == layout->record_ends.size())
-        kept.emplace(KeptRecords{*before->printed, std::move(*changed)});
+    if (changed && before->printed) {
+        const PrintedRecords& earlier = *before->printed;
+        const std::size_t pieces = earlier.piece_ends.size();
+        if (earlier.ends.size() == layout->record_ends.size() && pieces != 0 &&
+            earlier.piece_ends.back() == layout->record_ends.size() && earlier.pieces.size() == pieces &&
+            earlier.sizes.size() == pieces && earlier.hashes.size() == pieces)
+            kept.emplace(KeptRecords{earlier, std::move(*changed)});
+    }
     auto printed = std::make_shared<PrintedRecords>();
-    std::string head = print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed);
-    std::vector<HashedPart> parts = printed->file_parts(head, "");
+    auto table = std::make_shared<TablePrinter>();
+    std::vector<bool> as_before;
+    table->head =
+        print_table(output, cells, *layout, delimiter, kept ? &*kept : nullptr, *printed, table->written, as_before);
+    table->records = printed;
+    table->cells = cells;
+    table->layout = layout;
+    table->delimiter = delimiter;
+    std::vector<HashedPart> parts = printed->file_parts(table->head, "");
     std::size_t size = 0;
     for (const HashedPart& part : parts)
         size += part.size;
-    // The records are kept for the next build anyway: the file is printed from them where it goes.
-    output.add_file(
-        tsv ? "strings.tsv" : "strings.csv",
-        [head = std::move(head), records = std::shared_ptr<const PrintedRecords>(printed)](const TextSink& sink) {
-            sink(head);
-            for (const std::shared_ptr<const std::string>& piece : records->pieces)
-                sink(*piece);
-        },
-        size, std::move(parts));
+    CompiledFile file{.path = tsv ? "strings.tsv" : "strings.csv",
+                      .print =
+                          [table](const TextSink& sink) {
+                              sink(table->head);
+                              for (std::size_t piece = 0; piece < table->written.size(); ++piece)
+                                  table->print_piece(piece, sink);
+                          },
+                      .print_size = size,
+                      .parts = std::move(parts)};
+    // The header, the column names and the empty end are printed.
+    file.copy_pieces_that_stayed(as_before, [table](std::size_t part, const TextSink& sink) {
+        if (part == 0)
+            return sink(table->head);
+        if (part > table->written.size())
+            return sink("");
+        table->print_piece(part - 1, sink);
+    });
+    output.add_file(std::move(file));
     TargetCompileResult result = output.finish();
     result.locale_texts = std::move(cells);
     result.layout = std::move(layout);

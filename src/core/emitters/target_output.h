@@ -56,6 +56,20 @@ inline std::string generated_header(const ProjectCatalog& catalog) {
 /// XML declaration.
 bool is_generated_output(std::string_view text);
 
+/// Gives back the room that a print kept for the next build grew into while it was appended to, up to as much again as
+/// its text, which it would otherwise hold until an edit touches its entry: the prints of the locale readied for an
+/// edit are a few kilobytes a key. Items of other kinds are kept as printed.
+inline void fit_kept_print(std::string& text) {
+    if (text.capacity() - text.size() > 32)
+        text.shrink_to_fit();
+}
+inline void fit_kept_print(std::vector<std::string>& texts) {
+    for (std::string& text : texts)
+        fit_kept_print(text);
+}
+template <class Item>
+void fit_kept_print(Item&) {}
+
 /// The items printed together on one thread, and taken together from the build before.
 inline constexpr std::size_t kPrintRun = 1024;
 static_assert(PackedTexts::kRun == kPrintRun, "a run of prints taken from the build before is a run of texts shared");
@@ -218,7 +232,13 @@ private:
         Items& printed = *items;
         auto warnings = visit_unless_kept(
             count, before, edited,
-            [&](std::size_t index, const Run& run) { printed.renewed(index) = print(index, run); }, taken, edited_runs);
+            [&](std::size_t index, const Run& run) {
+                auto& item = printed.renewed(index);
+                item = print(index, run);
+                if (keeps_printed_)
+                    fit_kept_print(item);
+            },
+            taken, edited_runs);
         hold_printed(typeid(Items), std::move(items), count, std::move(warnings));
         return printed;
     }

@@ -71,6 +71,8 @@ struct Built {
     std::vector<std::string> files;
     std::vector<CompilerDiagnostic> diagnostics;
     ProjectStatusSummary status;
+    /// The pieces of files of every locale that the build holds printed for the next one.
+    std::size_t held_pieces = 0;
 };
 
 /// Whether a wait for peak work is still waiting after `patience`; it is let go then.
@@ -140,6 +142,9 @@ protected:
         for (const TargetCompileResult& target : outcome.report->targets) {
             for (const CompiledFile& file : target.files)
                 built.files.push_back(target.target_id + " " + file.path.generic_string());
+            if (target.printed)
+                built.held_pieces += static_cast<std::size_t>(
+                    std::ranges::count_if(target.printed->pieces, [](const auto& piece) { return piece != nullptr; }));
         }
         for (const CompilerDiagnostic& diagnostic : outcome.report->all_diagnostics()) {
             CompilerDiagnostic plain = diagnostic;
@@ -534,42 +539,52 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     EXPECT_THAT(dir.read("kept/out/gettext_po/fr.po"), HasSubstr("Bonjour"));
 }
 
-// An edit's build keeps the catalog of every locale printed in pieces, for the next edit to take those it left alone,
-// and to copy the records that stayed in the others; the pieces it does not hold are copied from the catalog that the
-// edit before wrote, unless someone else wrote that since.
+// An edit's build keeps what it printed of a file of every locale in pieces, for the next edit to take those it left
+// alone, and to copy the records that stayed in the others; the pieces it does not hold are copied from the file that
+// the edit before wrote, unless someone else wrote that since, or printed again.
 TEST_F(IncrementalBuild, TakesTheCatalogsPiecesAndRecordsThatAnEditLeftAlone) {
-    for (const std::string project : {"kept", "whole"}) {
-        dir.write(project + "/tarvelin.toml",
-                  "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\nsource_locale = \"en\"\n"
-                  "locales = [\"en\", \"de\"]\n" +
-                      target_toml("catalog", "apple_xcstrings", "out/apple_xcstrings"));
-    }
-    // Some megabytes, several pieces of the catalog.
-    const std::string filler(400, 'x');
-    files = {{"en/main.ftl", {}}, {"de/main.ftl", {}}};
-    for (int i = 0; i < 3000; ++i) {
-        files[0].second.push_back(fmt::format("m{0} = Text {0} {1}", i, filler));
-        files[1].second.push_back(fmt::format("m{0} = Text {0} de {1}", i, filler));
-    }
-    write_sources();
-    build("kept");
-    const std::string catalog = "kept/out/apple_xcstrings/Localizable.xcstrings";
-    // One key a step; before the fourth, someone else puts another catalog of the same size in its place, one of its
-    // records not ours.
-    for (const int edited : {1500, 2990, 0, 1500, 2990, 0}) {
-        if (edited == 1500 && files[1].second[1500].starts_with("m1500 = Edited")) {
-            std::string theirs = dir.read(catalog);
-            const std::size_t record = theirs.find("Text 100 de x");
-            ASSERT_NE(record, std::string::npos);
-            theirs[record + 12] = 'y';
-            std::filesystem::rename(dir.write("kept/out/theirs", theirs), dir / catalog);
+    struct Case {
+        std::string format;
+        std::string file;
+    };
+    for (const auto& [format, file] : {Case{"apple_xcstrings", "Localizable.xcstrings"}, Case{"csv", "strings.csv"}}) {
+        for (const std::string project : {"kept", "whole"}) {
+            std::filesystem::remove_all(dir / project / "out");
+            dir.write(project + "/tarvelin.toml",
+                      "version = 1\n[project]\nname = \"app\"\nsource_format = \"fluent\"\nsource_locale = \"en\"\n"
+                      "locales = [\"en\", \"de\"]\n" +
+                          target_toml("catalog", format, "out/" + format));
         }
-        files[1].second[edited] = fmt::format("m{} = Edited {}", edited, files[1].second[edited].size());
+        // Some megabytes, several pieces of the catalog.
+        const std::string filler(400, 'x');
+        files = {{"en/main.ftl", {}}, {"de/main.ftl", {}}};
+        for (int i = 0; i < 3000; ++i) {
+            files[0].second.push_back(fmt::format("m{0} = Text {0} {1}", i, filler));
+            files[1].second.push_back(fmt::format("m{0} = Text {0} de {1}", i, filler));
+        }
         write_sources();
-        const Built kept = build("kept");
-        EXPECT_EQ(kept.outputs, build("whole").outputs) << edited;
+        // A whole build holds none of what it printed.
+        EXPECT_EQ(build("kept").held_pieces, 0u) << format;
+        const std::string catalog = "kept/out/" + format + "/" + file;
+        // One key a step; before the fourth, someone else puts another catalog of the same size in its place, one of
+        // its records not ours.
+        for (const int edited : {1500, 2990, 0, 1500, 2990, 0}) {
+            if (edited == 1500 && files[1].second[1500].starts_with("m1500 = Edited")) {
+                std::string theirs = dir.read(catalog);
+                const std::size_t record = theirs.find("Text 100 de x");
+                ASSERT_NE(record, std::string::npos) << format;
+                theirs[record + 12] = 'y';
+                std::filesystem::rename(dir.write("kept/out/theirs", theirs), dir / catalog);
+            }
+            files[1].second[edited] = fmt::format("m{} = Edited {}", edited, files[1].second[edited].size());
+            write_sources();
+            const Built kept = build("kept");
+            EXPECT_EQ(kept.outputs, build("whole").outputs) << format << " " << edited;
+            // Only the piece of the key edited, however many edits came before.
+            EXPECT_LE(kept.held_pieces, 1u) << format << " " << edited;
+        }
+        EXPECT_GT(dir.read(catalog).size(), std::size_t{2} << 20) << format;
     }
-    EXPECT_GT(dir.read(catalog).size(), std::size_t{3} << 20);
 }
 
 // A large sync waits for a whole build (`PeakWork`), so that their peaks of memory do not add up, and the build lets
