@@ -9,6 +9,7 @@
 #include "core/model/entry_codec.h"
 #include "core/storage/projects/projects.h"
 #include "core/storage/search/search_documents.h"
+#include "core/storage/sql/fts_terms.h"
 #include "core/storage/sql/kept_by_stamp.h"
 
 #include <fmt/format.h>
@@ -264,6 +265,8 @@ constexpr std::size_t kPhraseChars = 48;
 struct Phrase {
     std::string match;
     std::optional<std::u32string> whole;
+    /// For a phrase of three characters, the one token that the index holds it as.
+    std::optional<std::string> trigram;
 
     /// The places of the row that hold the whole query, overlapping ones too, as the index counts a phrase's.
     std::int64_t places_in(std::string_view text) const {
@@ -280,7 +283,8 @@ struct Phrase {
 Phrase phrase_of(std::string_view text) {
     const std::u32string chars = chars_of(text);
     if (chars.size() <= kPhraseChars)
-        return {quote_fts5_literal(text), std::nullopt};
+        return {quote_fts5_literal(text), std::nullopt,
+                chars.size() == 3 ? std::optional<std::string>(text) : std::nullopt};
     const std::vector<std::string_view> pieces = utf8_pieces(text, char_count(text));
     std::size_t best = 0;
     std::size_t best_count = 0;
@@ -298,7 +302,7 @@ Phrase phrase_of(std::string_view text) {
     std::string piece;
     for (std::size_t i = best; i < best + kPhraseChars && i < pieces.size(); ++i)
         piece += pieces[i];
-    return {quote_fts5_literal(piece), chars};
+    return {quote_fts5_literal(piece), chars, std::nullopt};
 }
 
 /// What every ranked search counts of the indexed keys: the tokens of every indexed row's key, and each key's rows by
@@ -519,12 +523,9 @@ constexpr std::string_view kTextPlaces =
 constexpr std::string_view kSizesOfIds = "SELECT j.key, z.tokens FROM json_each(?1) j "
                                          "CROSS JOIN search_sizes z ON z.id = j.value";
 
-/// A row of the index of texts that holds the phrase, as `fts_places` packs it. Left unset when made: a million of
-/// them are written over at once.
-struct TextHit {
-    std::int64_t id;
-    std::int64_t places;
-};
+/// A row of the index of texts that holds the phrase, as `fts_places` packs it and as the index's pages give it. Left
+/// unset when made: a million of them are written over at once.
+using TextHit = sql::TermHit;
 static_assert(sizeof(TextHit) == 2 * sizeof(std::int64_t));
 
 /// Frees the table of large pages that holds a search's hits: a million of them in a block of the allocator took its
@@ -547,6 +548,16 @@ constexpr std::int64_t kHitsPerWalkedRow = 4;
 /// The ids a look-up asks at once.
 constexpr std::size_t kIdsALookUp = 32'768;
 
+/// The rows of `index` that hold a phrase of one trigram, with their places, read from the index's own pages: for a
+/// trigram in half the texts of a large project SQLite's walk of its hits, each handed through a call, cost most of the
+/// search. None for a longer phrase, and where the pages cannot be read so, for SQLite's walk to be asked instead.
+Result<std::optional<sql::IndexTerm>> trigram_hits(sql::Database& database, const Phrase& phrase,
+                                                   std::string_view index) {
+    if (!phrase.trigram)
+        return std::nullopt;
+    return sql::read_index_term(database, index, *phrase.trigram);
+}
+
 /// The hits of a phrase that no key holds, ranked as `full_text_hits` ranks them, reading the sizes of only some: a
 /// row's rank falls as its size grows and rises with its places. The hits are counted, and their places read, in one
 /// walk of the index's hits inside SQLite; those with the most places are looked up by id, and the others met walking
@@ -557,16 +568,23 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
     std::unique_ptr<TextHit[], FreeHitTable> read_hits(nullptr, FreeHitTable{0});
     std::size_t hit_count = 0;
     IndexFigures index;
-    TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
-        const std::span<const std::uint8_t> bytes = row.blob_view();
-        hit_count = bytes.size() / sizeof(TextHit);
-        read_hits = std::unique_ptr<TextHit[], FreeHitTable>(
-            static_cast<TextHit*>(allocate_table(hit_count * sizeof(TextHit))), FreeHitTable{hit_count});
-        std::memcpy(read_hits.get(), bytes.data(), hit_count * sizeof(TextHit));
-        index.rows = row.integer();
-        index.tokens = row.integer();
-    }));
-    const std::span<TextHit> hits(read_hits.get(), hit_count);
+    TRY_ASSIGN(std::optional<sql::IndexTerm> term, trigram_hits(database, phrase, "search_index_fts"));
+    if (term) {
+        index.rows = term->rows;
+        index.tokens = term->tokens;
+    } else {
+        TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
+            const std::span<const std::uint8_t> bytes = row.blob_view();
+            hit_count = bytes.size() / sizeof(TextHit);
+            read_hits = std::unique_ptr<TextHit[], FreeHitTable>(
+                static_cast<TextHit*>(allocate_table(hit_count * sizeof(TextHit))), FreeHitTable{hit_count});
+            std::memcpy(read_hits.get(), bytes.data(), hit_count * sizeof(TextHit));
+            index.rows = row.integer();
+            index.tokens = row.integer();
+        }));
+    }
+    const std::span<TextHit> hits =
+        term ? std::span<TextHit>(term->hits) : std::span<TextHit>(read_hits.get(), hit_count);
     if (hits.empty())
         return std::vector<SearchHit>();
     if (!std::ranges::is_sorted(hits, {}, &TextHit::id))
@@ -695,15 +713,22 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
                 key_hits.push_back(KeyHit{id, rows, places});
         }));
     } else {
-        TRY(database.for_each_row(kKeyPlaces, {phrase.match}, [&](sql::Row& row) {
-            const std::span<const std::uint8_t> bytes = row.blob_view();
-            key_hits.resize(bytes.size() / sizeof(TextHit));
-            for (std::size_t i = 0; i < key_hits.size(); ++i) {
-                TextHit hit;
-                std::memcpy(&hit, bytes.data() + i * sizeof(TextHit), sizeof(TextHit));
-                key_hits[i] = KeyHit{hit.id, indexed->rows_of(hit.id), hit.places};
-            }
-        }));
+        TRY_ASSIGN(const std::optional<sql::IndexTerm> term, trigram_hits(database, phrase, "search_keys_fts"));
+        if (term) {
+            key_hits.reserve(term->hits.size());
+            for (const TextHit& hit : term->hits)
+                key_hits.push_back(KeyHit{hit.id, indexed->rows_of(hit.id), hit.places});
+        } else {
+            TRY(database.for_each_row(kKeyPlaces, {phrase.match}, [&](sql::Row& row) {
+                const std::span<const std::uint8_t> bytes = row.blob_view();
+                key_hits.resize(bytes.size() / sizeof(TextHit));
+                for (std::size_t i = 0; i < key_hits.size(); ++i) {
+                    TextHit hit;
+                    std::memcpy(&hit, bytes.data() + i * sizeof(TextHit), sizeof(TextHit));
+                    key_hits[i] = KeyHit{hit.id, indexed->rows_of(hit.id), hit.places};
+                }
+            }));
+        }
     }
     const KeyHits keys(std::move(key_hits));
     const sql::Values filters{project_id, locale, type};
