@@ -265,8 +265,9 @@ constexpr std::size_t kPhraseChars = 48;
 struct Phrase {
     std::string match;
     std::optional<std::u32string> whole;
-    /// For a phrase of three characters, the one token that the index holds it as.
-    std::optional<std::string> trigram;
+    /// The tokens that the index holds the phrase as, one at each of its characters but the last two; none for a
+    /// whole query, which the index finds by a piece of it.
+    std::vector<std::string> trigrams;
 
     /// The places of the row that hold the whole query, overlapping ones too, as the index counts a phrase's.
     std::int64_t places_in(std::string_view text) const {
@@ -282,9 +283,15 @@ struct Phrase {
 /// hold together; of equals, the first.
 Phrase phrase_of(std::string_view text) {
     const std::u32string chars = chars_of(text);
-    if (chars.size() <= kPhraseChars)
-        return {quote_fts5_literal(text), std::nullopt,
-                chars.size() == 3 ? std::optional<std::string>(text) : std::nullopt};
+    if (chars.size() <= kPhraseChars) {
+        std::vector<std::string> trigrams;
+        for (std::size_t i = 0; i + 3 <= chars.size(); ++i) {
+            std::string& trigram = trigrams.emplace_back();
+            for (const char32_t c : std::u32string_view(chars).substr(i, 3))
+                append_utf8(trigram, c);
+        }
+        return {quote_fts5_literal(text), std::nullopt, std::move(trigrams)};
+    }
     const std::vector<std::string_view> pieces = utf8_pieces(text, char_count(text));
     std::size_t best = 0;
     std::size_t best_count = 0;
@@ -302,7 +309,7 @@ Phrase phrase_of(std::string_view text) {
     std::string piece;
     for (std::size_t i = best; i < best + kPhraseChars && i < pieces.size(); ++i)
         piece += pieces[i];
-    return {quote_fts5_literal(piece), chars, std::nullopt};
+    return {quote_fts5_literal(piece), chars, {}};
 }
 
 /// What every ranked search counts of the indexed keys: the tokens of every indexed row's key, and each key's rows by
@@ -548,14 +555,14 @@ constexpr std::int64_t kHitsPerWalkedRow = 4;
 /// The ids a look-up asks at once.
 constexpr std::size_t kIdsALookUp = 32'768;
 
-/// The rows of `index` that hold a phrase of one trigram, with their places, read from the index's own pages: for a
-/// trigram in half the texts of a large project SQLite's walk of its hits, each handed through a call, cost most of the
-/// search. None for a longer phrase, and where the pages cannot be read so, for SQLite's walk to be asked instead.
-Result<std::optional<sql::IndexTerm>> trigram_hits(sql::Database& database, const Phrase& phrase,
-                                                   std::string_view index) {
-    if (!phrase.trigram)
+/// The rows of `index` that hold the phrase, with their places, read from the index's own pages: for a trigram in half
+/// the texts of a large project SQLite's walk of its hits, each handed through a call, cost most of the search. None
+/// for a whole query, and where the pages cannot be read so, for SQLite's walk to be asked instead.
+Result<std::optional<sql::IndexHits>> phrase_hits(sql::Database& database, const Phrase& phrase,
+                                                  std::string_view index) {
+    if (phrase.trigrams.empty())
         return std::nullopt;
-    return sql::read_index_term(database, index, *phrase.trigram);
+    return sql::read_index_phrase(database, index, phrase.trigrams);
 }
 
 /// The hits of a phrase that no key holds, ranked as `full_text_hits` ranks them, reading the sizes of only some: a
@@ -568,10 +575,10 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
     std::unique_ptr<TextHit[], FreeHitTable> read_hits(nullptr, FreeHitTable{0});
     std::size_t hit_count = 0;
     IndexFigures index;
-    TRY_ASSIGN(std::optional<sql::IndexTerm> term, trigram_hits(database, phrase, "search_index_fts"));
-    if (term) {
-        index.rows = term->rows;
-        index.tokens = term->tokens;
+    TRY_ASSIGN(std::optional<sql::IndexHits> from_pages, phrase_hits(database, phrase, "search_index_fts"));
+    if (from_pages) {
+        index.rows = from_pages->rows;
+        index.tokens = from_pages->tokens;
     } else {
         TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
             const std::span<const std::uint8_t> bytes = row.blob_view();
@@ -584,7 +591,7 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
         }));
     }
     const std::span<TextHit> hits =
-        term ? std::span<TextHit>(term->hits) : std::span<TextHit>(read_hits.get(), hit_count);
+        from_pages ? std::span<TextHit>(from_pages->hits) : std::span<TextHit>(read_hits.get(), hit_count);
     if (hits.empty())
         return std::vector<SearchHit>();
     if (!std::ranges::is_sorted(hits, {}, &TextHit::id))
@@ -713,10 +720,10 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
                 key_hits.push_back(KeyHit{id, rows, places});
         }));
     } else {
-        TRY_ASSIGN(const std::optional<sql::IndexTerm> term, trigram_hits(database, phrase, "search_keys_fts"));
-        if (term) {
-            key_hits.reserve(term->hits.size());
-            for (const TextHit& hit : term->hits)
+        TRY_ASSIGN(const std::optional<sql::IndexHits> from_pages, phrase_hits(database, phrase, "search_keys_fts"));
+        if (from_pages) {
+            key_hits.reserve(from_pages->hits.size());
+            for (const TextHit& hit : from_pages->hits)
                 key_hits.push_back(KeyHit{hit.id, indexed->rows_of(hit.id), hit.places});
         } else {
             TRY(database.for_each_row(kKeyPlaces, {phrase.match}, [&](sql::Row& row) {
@@ -878,7 +885,7 @@ const std::string& substring_rows_of_statement() {
 }
 
 /// The trigrams of each index, with each place that holds one, asked by their terms: made once a connection.
-constexpr const char* kIndexTerms =
+constexpr const char* kIndexHitss =
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.search_index_terms USING fts5vocab(main, search_index_fts, 'instance');"
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.search_keys_terms USING fts5vocab(main, search_keys_fts, 'instance');";
 
@@ -962,7 +969,7 @@ constexpr PairTerms kKeyTerms{"SELECT term FROM temp.search_keys_terms WHERE ter
 /// characters that hold them.
 Result<std::vector<SearchHit>> short_hits(sql::Database& database, const std::string& folded, std::int64_t project_id,
                                           const sql::Values& arguments) {
-    TRY(database.execute_script(kIndexTerms));
+    TRY(database.execute_script(kIndexHitss));
     const bool pair = char_count(folded) == 2;
     const auto rows_with = [&](const PairTerms& terms) {
         return pair ? rows_with_pair(database, terms, folded) : rows_with_char(database, terms, folded);

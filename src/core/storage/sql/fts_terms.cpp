@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace tarvelin::sql {
@@ -22,8 +24,6 @@ constexpr std::int64_t kKnownVersion = 4;
 constexpr std::size_t kPageStart = 4;
 /// The byte that begins every term of the main index.
 constexpr std::uint8_t kMainIndex = '0';
-/// A row deleted by a newer segment, among the hits of one, until the merge with the older ones drops it.
-constexpr std::int64_t kDeleted = -1;
 /// Segment ids and page numbers that keep a page's block number within 63 bits, as every index's do.
 constexpr std::uint64_t kMostSegment = (std::uint64_t{1} << (63 - kSegmentShift)) - 1;
 constexpr std::uint64_t kMostPage = (std::uint64_t{1} << 31) - 1;
@@ -93,10 +93,26 @@ std::optional<std::vector<Segment>> segments_of(Bytes block) {
     return newest_first;
 }
 
-/// Walks the pages of one segment, from the one where a term may begin, and gathers the rows of the term's list.
+/// A row that holds a term, with where its places are among those of all the term's rows.
+struct PlacedHit {
+    std::int64_t id;
+    std::uint32_t first;
+    std::uint32_t places;
+};
+
+template <class Hit>
+using Hits = std::vector<Hit, TableAllocator<Hit>>;
+
+/// Walks the pages of one segment, from the one where a term may begin, and gathers the rows of the term's list: with
+/// the number of their places, or with the places themselves, into `places`. A row deleted has none, until the merge
+/// with the older segments drops it.
+template <class Hit>
 class SegmentWalk {
 public:
-    SegmentWalk(Bytes term, std::int64_t last, TermHits& into) : term_(term), last_(last), into_(into) {}
+    static constexpr bool kPlaced = std::is_same_v<Hit, PlacedHit>;
+
+    SegmentWalk(Bytes term, std::int64_t last, Hits<Hit>& into, std::vector<std::uint32_t>* places)
+        : term_(term), last_(last), into_(into), places_at_(places) {}
 
     /// Takes the next page, and gives whether the list goes on into the one after it.
     bool take(std::int64_t number, Bytes block) {
@@ -156,7 +172,6 @@ private:
 
     /// On the first page: where the term's list begins, or that the segment does not hold it.
     bool find_term() {
-        std::string_view before;
         std::string current;
         for (std::size_t i = 0; i < terms_.size(); ++i) {
             std::size_t at = terms_[i];
@@ -206,6 +221,12 @@ private:
                 deleted_ = (header & 1) != 0;
                 places_ = 0;
                 place_begins_ = true;
+                if constexpr (kPlaced) {
+                    first_place_ = places_at_->size();
+                    place_ = 0;
+                    value_ = 0;
+                    value_bytes_ = 0;
+                }
                 state_ = State::Places;
                 break;
             }
@@ -219,6 +240,20 @@ private:
                     }
                     place_begins_ = byte < 0x80;
                     places_ += place_begins_ ? 1 : 0;
+                    if constexpr (kPlaced) {
+                        // Places of more than 28 bits are past any text the index holds.
+                        value_ = (value_ << 7) | (byte & 0x7f);
+                        if (++value_bytes_ > 4) {
+                            fail();
+                            return;
+                        }
+                        if (place_begins_) {
+                            place_ += value_ - 2;
+                            places_at_->push_back(place_);
+                            value_ = 0;
+                            value_bytes_ = 0;
+                        }
+                    }
                 }
                 at_ += taken;
                 places_left_ -= taken;
@@ -232,7 +267,16 @@ private:
                     fail();
                     return;
                 }
-                into_.push_back(TermHit{id_, places_ == 0 ? kDeleted : places_});
+                if constexpr (kPlaced) {
+                    if (places_at_->size() > std::numeric_limits<std::uint32_t>::max()) {
+                        fail();
+                        return;
+                    }
+                    into_.push_back(
+                        PlacedHit{id_, static_cast<std::uint32_t>(first_place_), static_cast<std::uint32_t>(places_)});
+                } else {
+                    into_.push_back(TermHit{id_, places_});
+                }
                 state_ = State::NextId;
                 break;
             }
@@ -274,7 +318,8 @@ private:
 
     Bytes term_;
     std::int64_t last_;
-    TermHits& into_;
+    Hits<Hit>& into_;
+    std::vector<std::uint32_t>* places_at_;
     State state_ = State::Looking;
     std::int64_t page_ = 0;
     Bytes block_;
@@ -291,21 +336,147 @@ private:
     bool deleted_ = false;
     std::int64_t places_ = 0;
     bool place_begins_ = true;
+    /// With the places themselves: where the row's begin, the last read, and the varint being read.
+    std::size_t first_place_ = 0;
+    std::uint32_t place_ = 0;
+    std::uint32_t value_ = 0;
+    int value_bytes_ = 0;
 };
 
-/// The rows of `newer` and those of `older` that it does not hold, in the order of their ids, into `merged`.
-void merge_older(const TermHits& newer, const TermHits& older, TermHits& merged) {
-    merged.clear();
-    merged.reserve(newer.size() + older.size());
-    auto old = older.begin();
-    for (const TermHit& hit : newer) {
-        for (; old != older.end() && old->id < hit.id; ++old)
-            merged.push_back(*old);
-        if (old != older.end() && old->id == hit.id)
-            ++old;
-        merged.push_back(hit);
+/// Of the lists of several segments, the newest first, every row in the order of the ids as the newest list that holds
+/// it gives it, deleted ones too, into `merged`. The rows of one list below the next of every other are copied at once:
+/// those of segments written one after another mostly follow each other.
+template <class Hit>
+void merge_newest(const std::vector<Hits<Hit>>& lists, Hits<Hit>& merged) {
+    std::size_t total = 0;
+    for (const Hits<Hit>& list : lists)
+        total += list.size();
+    merged.reserve(total);
+    std::vector<std::size_t> at(lists.size(), 0);
+    const auto next_of = [&](std::size_t list) { return lists[list][at[list]].id; };
+    while (true) {
+        // The first of equals is the newest.
+        std::optional<std::size_t> least;
+        for (std::size_t list = 0; list < lists.size(); ++list) {
+            if (at[list] < lists[list].size() && (!least || next_of(list) < next_of(*least)))
+                least = list;
+        }
+        if (!least)
+            return;
+        const std::int64_t id = next_of(*least);
+        std::int64_t bound = std::numeric_limits<std::int64_t>::max();
+        bool held_before = false;
+        for (std::size_t list = 0; list < lists.size(); ++list) {
+            if (list == *least || at[list] == lists[list].size())
+                continue;
+            if (next_of(list) == id) {
+                held_before = true;
+                ++at[list];
+            } else {
+                bound = std::min(bound, next_of(list));
+            }
+        }
+        const Hits<Hit>& from = lists[*least];
+        if (held_before) {
+            merged.push_back(from[at[*least]++]);
+            continue;
+        }
+        const auto begin = from.begin() + static_cast<std::ptrdiff_t>(at[*least]);
+        const auto end = std::lower_bound(begin, from.end(), bound,
+                                          [](const Hit& hit, std::int64_t below) { return hit.id < below; });
+        merged.insert(merged.end(), begin, end);
+        at[*least] = static_cast<std::size_t>(end - from.begin());
     }
-    merged.insert(merged.end(), old, older.end());
+}
+
+/// The rows of a term that the segments, the newest first, hold; none where a page does not agree with the layout.
+template <class Hit>
+Result<std::optional<Hits<Hit>>> read_term(Database& database, std::string_view index,
+                                           std::span<const Segment> segments, std::string_view term,
+                                           std::vector<std::uint32_t>* places) {
+    std::string key(1, static_cast<char>(kMainIndex));
+    key += term;
+    const Bytes key_bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+    const std::string start_of =
+        fmt::format("SELECT pgno FROM {}_idx WHERE segid = ?1 AND term <= ?2 ORDER BY term DESC LIMIT 1", index);
+    const std::string pages_of =
+        fmt::format("SELECT id, block FROM {}_data WHERE id BETWEEN ?1 AND ?2 ORDER BY id", index);
+    std::vector<Hits<Hit>> lists;
+    for (const Segment& segment : segments) {
+        // A segment emptied by a merge that took all it held names no page.
+        if (segment.first == 0 && segment.last == 0)
+            continue;
+        if (segment.first == 0 || segment.last < segment.first)
+            return std::nullopt;
+        std::int64_t start = segment.first;
+        TRY(database.for_each_row(start_of, {segment.id, Borrowed{key_bytes}},
+                                  [&](Row& row) { start = std::max(start, row.integer() >> 1); }));
+        Hits<Hit>& into = lists.emplace_back();
+        SegmentWalk<Hit> walk(key_bytes, segment.last, into, places);
+        const std::int64_t base = segment.id << kSegmentShift;
+        TRY(database.for_each_row_while(pages_of, {base + start, base + segment.last}, [&](Row& row) {
+            const std::int64_t id = row.integer();
+            return walk.take(id - base, row.blob_view());
+        }));
+        if (!walk.done())
+            return std::nullopt;
+        if (into.empty())
+            lists.pop_back();
+    }
+    Hits<Hit> merged;
+    if (lists.size() == 1)
+        merged = std::move(lists.front());
+    else
+        merge_newest(lists, merged);
+    std::erase_if(merged, [](const Hit& hit) { return hit.places == 0; });
+    return merged;
+}
+
+/// The rows that hold the terms of a phrase at places one after another, each with the places the phrase begins at:
+/// `terms[i]` is the term at the phrase's place `i`, among the rows and places read of each.
+TermHits phrase_hits(std::span<const std::size_t> terms, const std::vector<Hits<PlacedHit>>& rows,
+                     const std::vector<std::vector<std::uint32_t>>& places) {
+    TermHits hits;
+    // The rows of the term that the fewest hold are looked up among those of the others.
+    std::size_t fewest = 0;
+    for (std::size_t term = 0; term < rows.size(); ++term) {
+        if (rows[term].size() < rows[fewest].size())
+            fewest = term;
+    }
+    std::vector<std::size_t> at(rows.size(), 0);
+    std::vector<const PlacedHit*> row_of(rows.size(), nullptr);
+    for (const PlacedHit& candidate : rows[fewest]) {
+        bool everywhere = true;
+        for (std::size_t term = 0; term < rows.size() && everywhere; ++term) {
+            const auto begin = rows[term].begin() + static_cast<std::ptrdiff_t>(at[term]);
+            const auto found = std::lower_bound(begin, rows[term].end(), candidate.id,
+                                                [](const PlacedHit& hit, std::int64_t id) { return hit.id < id; });
+            at[term] = static_cast<std::size_t>(found - rows[term].begin());
+            everywhere = found != rows[term].end() && found->id == candidate.id;
+            row_of[term] = everywhere ? &*found : nullptr;
+        }
+        if (!everywhere)
+            continue;
+        const auto places_of = [&](std::size_t place) {
+            const PlacedHit& row = *row_of[terms[place]];
+            return std::span<const std::uint32_t>(places[terms[place]]).subspan(row.first, row.places);
+        };
+        std::vector<std::size_t> next(terms.size(), 0);
+        std::int64_t count = 0;
+        for (const std::uint32_t start : places_of(0)) {
+            bool follows = true;
+            for (std::size_t place = 1; place < terms.size() && follows; ++place) {
+                const std::span<const std::uint32_t> of = places_of(place);
+                while (next[place] < of.size() && of[next[place]] < start + place)
+                    ++next[place];
+                follows = next[place] < of.size() && of[next[place]] == start + place;
+            }
+            count += follows ? 1 : 0;
+        }
+        if (count > 0)
+            hits.push_back(TermHit{candidate.id, count});
+    }
+    return hits;
 }
 
 /// Ends the snapshot that the reader's statements share, however they ended.
@@ -316,8 +487,9 @@ struct EndRead {
 
 } // namespace
 
-Result<std::optional<IndexTerm>> read_index_term(Database& database, std::string_view index, std::string_view term) {
-    if (database.in_transaction())
+Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::string_view index,
+                                                   std::span<const std::string> terms) {
+    if (terms.empty() || database.in_transaction())
         return std::nullopt;
     TRY(database.execute_script("BEGIN"));
     const EndRead end_read{database};
@@ -335,7 +507,7 @@ Result<std::optional<IndexTerm>> read_index_term(Database& database, std::string
         return std::nullopt;
 
     const std::string block_of = fmt::format("SELECT block FROM {}_data WHERE id = ?1", index);
-    IndexTerm read;
+    IndexHits read;
     bool figures = false;
     TRY(database.for_each_row(block_of, {kFiguresBlock}, [&](Row& row) {
         // The rows, then the tokens of the one column: a block of more columns is not of an index the reader knows.
@@ -353,44 +525,32 @@ Result<std::optional<IndexTerm>> read_index_term(Database& database, std::string
     if (!figures || !segments)
         return std::nullopt;
 
-    std::string key(1, static_cast<char>(kMainIndex));
-    key += term;
-    const Bytes key_bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
-    const std::string start_of =
-        fmt::format("SELECT pgno FROM {}_idx WHERE segid = ?1 AND term <= ?2 ORDER BY term DESC LIMIT 1", index);
-    const std::string pages_of =
-        fmt::format("SELECT id, block FROM {}_data WHERE id BETWEEN ?1 AND ?2 ORDER BY id", index);
-    // The newest segment's list is read into the hits, and each older one's merged into them in turn.
-    TermHits older;
-    TermHits merged;
-    bool first = true;
-    read.hits.reserve(std::min(static_cast<std::size_t>(std::max<std::int64_t>(read.rows, 0)), kMostHitsAtOnce));
-    for (const Segment& segment : *segments) {
-        // A segment emptied by a merge that took all it held names no page.
-        if (segment.first == 0 && segment.last == 0)
-            continue;
-        if (segment.first == 0 || segment.last < segment.first)
+    if (terms.size() == 1) {
+        TRY_ASSIGN(std::optional<TermHits> hits, read_term<TermHit>(database, index, *segments, terms[0], nullptr));
+        if (!hits)
             return std::nullopt;
-        std::int64_t start = segment.first;
-        TRY(database.for_each_row(start_of, {segment.id, Borrowed{key_bytes}},
-                                  [&](Row& row) { start = std::max(start, row.integer() >> 1); }));
-        TermHits& into = first ? read.hits : older;
-        into.clear();
-        SegmentWalk walk(key_bytes, segment.last, into);
-        const std::int64_t base = segment.id << kSegmentShift;
-        TRY(database.for_each_row_while(pages_of, {base + start, base + segment.last}, [&](Row& row) {
-            const std::int64_t id = row.integer();
-            return walk.take(id - base, row.blob_view());
-        }));
-        if (!walk.done())
-            return std::nullopt;
-        if (!first) {
-            merge_older(read.hits, older, merged);
-            std::swap(read.hits, merged);
-        }
-        first = false;
+        read.hits = std::move(*hits);
+        return read;
     }
-    std::erase_if(read.hits, [](const TermHit& hit) { return hit.places == kDeleted; });
+    // Each term once, with its places, however often the phrase holds it.
+    std::vector<std::string_view> distinct;
+    std::vector<std::size_t> term_at(terms.size());
+    for (std::size_t place = 0; place < terms.size(); ++place) {
+        const auto found = std::ranges::find(distinct, std::string_view(terms[place]));
+        term_at[place] = static_cast<std::size_t>(found - distinct.begin());
+        if (found == distinct.end())
+            distinct.emplace_back(terms[place]);
+    }
+    std::vector<Hits<PlacedHit>> rows;
+    std::vector<std::vector<std::uint32_t>> places(distinct.size());
+    for (std::size_t term = 0; term < distinct.size(); ++term) {
+        TRY_ASSIGN(std::optional<Hits<PlacedHit>> hits,
+                   read_term<PlacedHit>(database, index, *segments, distinct[term], &places[term]));
+        if (!hits)
+            return std::nullopt;
+        rows.push_back(std::move(*hits));
+    }
+    read.hits = phrase_hits(term_at, rows, places);
     return read;
 }
 

@@ -6,14 +6,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarvelin::sql {
 
-/// The rows of a full-text index that hold one term, read from the index's own pages rather than through SQLite's
-/// walk of them, which for a trigram that half the rows hold costs most of a search: SQLite hands each hit and each of
-/// its places through a call of its own.
+/// The rows of a full-text index that hold a term, or a phrase of several, read from the index's own pages rather than
+/// through SQLite's walk of them, which for a trigram that half the rows hold costs most of a search: SQLite hands each
+/// hit and each of its places through a call of its own.
 ///
 /// The reader knows one layout of the pages, the one it was checked against, and reads an index only where it finds
 /// that layout; it gives nothing where it meets anything else, and the caller asks SQLite instead. What it reads:
@@ -49,7 +51,7 @@ struct TermHit {
 
 using TermHits = std::vector<TermHit, TableAllocator<TermHit>>;
 
-struct IndexTerm {
+struct IndexHits {
     /// In the order of their ids.
     TermHits hits;
     /// The rows of the index, and the tokens of all of them, as its ranking counts them.
@@ -57,10 +59,12 @@ struct IndexTerm {
     std::int64_t tokens = 0;
 };
 
-/// The hits of `term`, the token as the tokenizer gives it, in `index`, read in one snapshot of the database; none
-/// where the index is not of the layout the reader knows, where it holds anything that does not agree with that
-/// layout, and inside a transaction, whose writes the index keeps in memory until they are committed. A failure is
-/// one of SQLite's, such as a stop requested.
-Result<std::optional<IndexTerm>> read_index_term(Database& database, std::string_view index, std::string_view term);
+/// The rows of `index` that hold the phrase of `terms`, the tokens as the tokenizer gives them, each at the place after
+/// the one before, with the places the phrase begins at, as SQLite's walk of a phrase finds them; read in one snapshot
+/// of the database. None where the index is not of the layout the reader knows, where it holds anything that does not
+/// agree with that layout, and inside a transaction, whose writes the index keeps in memory until they are committed.
+/// A failure is one of SQLite's, such as a stop requested.
+Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::string_view index,
+                                                   std::span<const std::string> terms);
 
 } // namespace tarvelin::sql

@@ -1,5 +1,7 @@
 #include "core/storage/sql/fts_terms.h"
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "support/results.h"
 #include "support/temp_dir.h"
 
@@ -25,11 +27,11 @@ struct Hits {
     bool operator==(const Hits&) const = default;
 };
 
-/// The hits of a term as SQLite's own walk of the index gives them, with the index's figures.
-Hits walked(sql::Database& database, std::string_view term) {
+/// The hits of a phrase as SQLite's own walk of the index gives them, with the index's figures.
+Hits walked(sql::Database& database, std::string_view text) {
     Hits hits;
     std::string phrase = "\"";
-    for (const char c : term)
+    for (const char c : text)
         phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
     phrase += '"';
     must(database.for_each_row(
@@ -46,14 +48,18 @@ Hits walked(sql::Database& database, std::string_view term) {
     return hits;
 }
 
-std::optional<Hits> read(sql::Database& database, std::string_view term) {
-    const std::optional<sql::IndexTerm> read = must(sql::read_index_term(database, "t", term));
+std::optional<Hits> read(sql::Database& database, const std::vector<std::string>& terms) {
+    const std::optional<sql::IndexHits> read = must(sql::read_index_phrase(database, "t", terms));
     if (!read)
         return std::nullopt;
     Hits hits{{}, read->rows, read->tokens};
     for (const sql::TermHit& hit : read->hits)
         hits.pairs.emplace_back(hit.id, hit.places);
     return hits;
+}
+
+std::optional<Hits> read(sql::Database& database, std::string_view term) {
+    return read(database, std::vector<std::string>{std::string(term)});
 }
 
 std::vector<std::string> terms_of(sql::Database& database) {
@@ -68,10 +74,33 @@ struct Shape {
     std::vector<std::string> words;
 };
 
-// The reader gives what SQLite's walk gives, for every term of an index written as ours are: in transactions of one
-// row and of hundreds, with rows deleted and written again within one and across several, lists of many pages and
-// places of several, merged in part, in full and not at all, ids past 32 bits; and for terms the index does not hold,
-// and words that begin others.
+/// The characters of a text, each as its bytes.
+std::vector<std::string> chars_of(std::string_view text) {
+    std::vector<std::string> chars;
+    for (const char32_t c : CodePoints(text))
+        append_utf8(chars.emplace_back(), c);
+    return chars;
+}
+
+/// The tokens of a phrase: its trigrams, or its words.
+std::vector<std::string> tokens_of(const Shape& shape, std::string_view phrase) {
+    std::vector<std::string> tokens;
+    if (shape.name == std::string_view("words")) {
+        for (const std::string_view word : split(phrase, ' '))
+            if (!word.empty())
+                tokens.emplace_back(word);
+        return tokens;
+    }
+    const std::vector<std::string> chars = chars_of(phrase);
+    for (std::size_t i = 0; i + 3 <= chars.size(); ++i)
+        tokens.push_back(chars[i] + chars[i + 1] + chars[i + 2]);
+    return tokens;
+}
+
+// The reader gives what SQLite's walk gives, for every term of an index written as ours are, and for phrases of
+// several: in transactions of one row and of hundreds, with rows deleted and written again within one and across
+// several, lists of many pages and places of several, merged in part, in full and not at all, ids past 32 bits; and for
+// terms and phrases the index does not hold, and words that begin others.
 TEST(IndexTerms, ReadsEveryTermAsTheIndexWalkGivesIt) {
     const std::vector<Shape> shapes{
         {"trigrams", "trigram case_sensitive 1", {"ab", "ba", "c", " ", "é", "€", "𝄞"}},
@@ -147,6 +176,28 @@ TEST(IndexTerms, ReadsEveryTermAsTheIndexWalkGivesIt) {
                     ASSERT_EQ(hits->rows, expected.rows);
                     ASSERT_EQ(hits->tokens, expected.tokens);
                 }
+            }
+            // Pieces of the texts held, and words at random, which the index may hold apart but not one after another.
+            for (int round = 0; round < 40 && !texts.empty(); ++round) {
+                std::string phrase;
+                if (round % 2 == 0) {
+                    auto text = texts.begin();
+                    std::advance(text, pick(static_cast<std::uint32_t>(texts.size())));
+                    const std::vector<std::string> chars = chars_of(text->second);
+                    const std::size_t length = std::min<std::size_t>(chars.size(), 4 + pick(12));
+                    const std::size_t start = pick(static_cast<std::uint32_t>(chars.size() - length + 1));
+                    for (std::size_t i = start; i < start + length; ++i)
+                        phrase += chars[i];
+                } else {
+                    for (std::uint32_t words = 2 + pick(3); words > 0; --words)
+                        phrase += shape.words[pick(static_cast<std::uint32_t>(shape.words.size()))];
+                }
+                const std::vector<std::string> tokens = tokens_of(shape, phrase);
+                if (tokens.size() < 2)
+                    continue;
+                const std::optional<Hits> hits = read(database, tokens);
+                ASSERT_TRUE(hits) << phrase;
+                ASSERT_EQ(hits->pairs, walked(database, phrase).pairs) << phrase;
             }
         }
     }
