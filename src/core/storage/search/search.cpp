@@ -555,14 +555,53 @@ constexpr std::int64_t kHitsPerWalkedRow = 4;
 /// The ids a look-up asks at once.
 constexpr std::size_t kIdsALookUp = 32'768;
 
+/// The pages that the trigrams of a phrase read from the index's own pages may fill, for each of them, as a multiple of
+/// those of the phrase's rarest trigram. Beyond, SQLite's walk of the phrase is faster, as it steps past the rows of
+/// the common trigrams that the rarest lacks where the pages are read whole ("conde" at 100,000 keys: 11 ms against 24
+/// ms, its "con" in 855,870 rows and "ond" in 24,244).
+constexpr std::int64_t kPagesReadPerRarest = 2;
+
 /// The rows of `index` that hold the phrase, with their places, read from the index's own pages: for a trigram in half
-/// the texts of a large project SQLite's walk of its hits, each handed through a call, cost most of the search. None
-/// for a whole query, and where the pages cannot be read so, for SQLite's walk to be asked instead.
+/// the texts of a large project SQLite's walk of its hits, each handed through a call, cost most of the search. Of a
+/// phrase of several, the trigrams read are the fewest pages that cover every character, from the first to the last
+/// with at most two characters between two of them: the text holds the phrase wherever they stand at their places. None
+/// for a whole query, for a phrase whose trigrams SQLite's walk steps through faster, and where the pages cannot be
+/// read so, for SQLite's walk to be asked instead.
 Result<std::optional<sql::IndexHits>> phrase_hits(sql::Database& database, const Phrase& phrase,
                                                   std::string_view index) {
-    if (phrase.trigrams.empty())
+    const std::vector<std::string>& trigrams = phrase.trigrams;
+    if (trigrams.empty())
         return std::nullopt;
-    return sql::read_index_phrase(database, index, phrase.trigrams);
+    std::vector<sql::PhraseTerm> terms;
+    if (trigrams.size() == 1) {
+        terms.push_back(sql::PhraseTerm{trigrams.front(), 0});
+        return sql::read_index_phrase(database, index, terms);
+    }
+    TRY_ASSIGN(const std::optional<std::vector<std::int64_t>> pages, sql::index_term_pages(database, index, trigrams));
+    if (!pages)
+        return std::nullopt;
+    // The least pages of a cover that ends at each trigram, and the trigram before it there.
+    std::vector<std::int64_t> least(trigrams.size(), std::numeric_limits<std::int64_t>::max());
+    std::vector<std::size_t> before(trigrams.size(), 0);
+    least[0] = (*pages)[0];
+    for (std::size_t at = 1; at < trigrams.size(); ++at) {
+        for (std::size_t from = at > 3 ? at - 3 : 0; from < at; ++from) {
+            if (least[from] + (*pages)[at] < least[at]) {
+                least[at] = least[from] + (*pages)[at];
+                before[at] = from;
+            }
+        }
+    }
+    for (std::size_t at = trigrams.size() - 1;; at = before[at]) {
+        terms.push_back(sql::PhraseTerm{trigrams[at], static_cast<std::uint32_t>(at)});
+        if (at == 0)
+            break;
+    }
+    std::ranges::reverse(terms);
+    const std::int64_t rarest = std::ranges::min(*pages);
+    if (least.back() > kPagesReadPerRarest * static_cast<std::int64_t>(terms.size()) * rarest)
+        return std::nullopt;
+    return sql::read_index_phrase(database, index, terms);
 }
 
 /// The hits of a phrase that no key holds, ranked as `full_text_hits` ranks them, reading the sizes of only some: a

@@ -389,16 +389,26 @@ void merge_newest(const std::vector<Hits<Hit>>& lists, Hits<Hit>& merged) {
     }
 }
 
+/// A term as the main index keys it.
+std::string key_of(std::string_view term) {
+    std::string key(1, static_cast<char>(kMainIndex));
+    key += term;
+    return key;
+}
+
+/// The page of a segment ?1 where the term ?2 may begin.
+std::string start_page_statement(std::string_view index) {
+    return fmt::format("SELECT pgno FROM {}_idx WHERE segid = ?1 AND term <= ?2 ORDER BY term DESC LIMIT 1", index);
+}
+
 /// The rows of a term that the segments, the newest first, hold; none where a page does not agree with the layout.
 template <class Hit>
 Result<std::optional<Hits<Hit>>> read_term(Database& database, std::string_view index,
                                            std::span<const Segment> segments, std::string_view term,
                                            std::vector<std::uint32_t>* places) {
-    std::string key(1, static_cast<char>(kMainIndex));
-    key += term;
+    const std::string key = key_of(term);
     const Bytes key_bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
-    const std::string start_of =
-        fmt::format("SELECT pgno FROM {}_idx WHERE segid = ?1 AND term <= ?2 ORDER BY term DESC LIMIT 1", index);
+    const std::string start_of = start_page_statement(index);
     const std::string pages_of =
         fmt::format("SELECT id, block FROM {}_data WHERE id BETWEEN ?1 AND ?2 ORDER BY id", index);
     std::vector<Hits<Hit>> lists;
@@ -432,10 +442,10 @@ Result<std::optional<Hits<Hit>>> read_term(Database& database, std::string_view 
     return merged;
 }
 
-/// The rows that hold the terms of a phrase at places one after another, each with the places the phrase begins at:
-/// `terms[i]` is the term at the phrase's place `i`, among the rows and places read of each.
-TermHits phrase_hits(std::span<const std::size_t> terms, const std::vector<Hits<PlacedHit>>& rows,
-                     const std::vector<std::vector<std::uint32_t>>& places) {
+/// The rows that hold the terms of a phrase each at its place from a start, with the number of such starts: `terms[i]`,
+/// among the rows and places read of each term, is at `offsets[i]`, the first at 0.
+TermHits phrase_hits(std::span<const std::size_t> terms, std::span<const std::uint32_t> offsets,
+                     const std::vector<Hits<PlacedHit>>& rows, const std::vector<std::vector<std::uint32_t>>& places) {
     TermHits hits;
     // The rows of the term that the fewest hold are looked up among those of the others.
     std::size_t fewest = 0;
@@ -445,15 +455,29 @@ TermHits phrase_hits(std::span<const std::size_t> terms, const std::vector<Hits<
     }
     std::vector<std::size_t> at(rows.size(), 0);
     std::vector<const PlacedHit*> row_of(rows.size(), nullptr);
+    // The next row of a term at or after an id: a few steps on, most often, as every term's rows are those of the
+    // phrase and some more.
+    const auto find = [&](std::size_t term, std::int64_t id) {
+        const Hits<PlacedHit>& of = rows[term];
+        std::size_t low = at[term];
+        std::size_t step = 1;
+        while (low + step < of.size() && of[low + step].id < id) {
+            low += step;
+            step *= 2;
+        }
+        const auto begin = of.begin() + static_cast<std::ptrdiff_t>(low);
+        const auto end = of.begin() + static_cast<std::ptrdiff_t>(std::min(of.size(), low + step + 1));
+        at[term] = static_cast<std::size_t>(
+            std::lower_bound(begin, end, id, [](const PlacedHit& hit, std::int64_t below) { return hit.id < below; }) -
+            of.begin());
+        return at[term] < of.size() && of[at[term]].id == id ? &of[at[term]] : nullptr;
+    };
+    std::vector<std::size_t> next(terms.size(), 0);
     for (const PlacedHit& candidate : rows[fewest]) {
         bool everywhere = true;
         for (std::size_t term = 0; term < rows.size() && everywhere; ++term) {
-            const auto begin = rows[term].begin() + static_cast<std::ptrdiff_t>(at[term]);
-            const auto found = std::lower_bound(begin, rows[term].end(), candidate.id,
-                                                [](const PlacedHit& hit, std::int64_t id) { return hit.id < id; });
-            at[term] = static_cast<std::size_t>(found - rows[term].begin());
-            everywhere = found != rows[term].end() && found->id == candidate.id;
-            row_of[term] = everywhere ? &*found : nullptr;
+            row_of[term] = find(term, candidate.id);
+            everywhere = row_of[term] != nullptr;
         }
         if (!everywhere)
             continue;
@@ -461,15 +485,16 @@ TermHits phrase_hits(std::span<const std::size_t> terms, const std::vector<Hits<
             const PlacedHit& row = *row_of[terms[place]];
             return std::span<const std::uint32_t>(places[terms[place]]).subspan(row.first, row.places);
         };
-        std::vector<std::size_t> next(terms.size(), 0);
+        std::ranges::fill(next, 0);
         std::int64_t count = 0;
         for (const std::uint32_t start : places_of(0)) {
             bool follows = true;
             for (std::size_t place = 1; place < terms.size() && follows; ++place) {
                 const std::span<const std::uint32_t> of = places_of(place);
-                while (next[place] < of.size() && of[next[place]] < start + place)
+                const std::uint32_t wanted = start + offsets[place];
+                while (next[place] < of.size() && of[next[place]] < wanted)
                     ++next[place];
-                follows = next[place] < of.size() && of[next[place]] == start + place;
+                follows = next[place] < of.size() && of[next[place]] == wanted;
             }
             count += follows ? 1 : 0;
         }
@@ -485,15 +510,14 @@ struct EndRead {
     ~EndRead() { (void)database.execute_script("COMMIT"); }
 };
 
-} // namespace
+/// The index's figures and segments, where the index is of the layout the reader knows.
+struct IndexShape {
+    std::int64_t rows = 0;
+    std::int64_t tokens = 0;
+    std::vector<Segment> segments;
+};
 
-Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::string_view index,
-                                                   std::span<const std::string> terms) {
-    if (terms.empty() || database.in_transaction())
-        return std::nullopt;
-    TRY(database.execute_script("BEGIN"));
-    const EndRead end_read{database};
-
+Result<std::optional<IndexShape>> read_shape(Database& database, std::string_view index) {
     bool known = false;
     bool deletes_over = false;
     TRY(database.for_each_row(fmt::format("SELECT k, v FROM {}_config", index), {}, [&](Row& row) {
@@ -505,9 +529,8 @@ Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::stri
     }));
     if (!known || deletes_over)
         return std::nullopt;
-
     const std::string block_of = fmt::format("SELECT block FROM {}_data WHERE id = ?1", index);
-    IndexHits read;
+    IndexShape shape;
     bool figures = false;
     TRY(database.for_each_row(block_of, {kFiguresBlock}, [&](Row& row) {
         // The rows, then the tokens of the one column: a block of more columns is not of an index the reader knows.
@@ -517,16 +540,36 @@ Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::stri
         std::uint64_t tokens = 0;
         figures = block.empty() || (read_varint(block, at, block.size(), rows) &&
                                     read_varint(block, at, block.size(), tokens) && at == block.size());
-        read.rows = static_cast<std::int64_t>(rows);
-        read.tokens = static_cast<std::int64_t>(tokens);
+        shape.rows = static_cast<std::int64_t>(rows);
+        shape.tokens = static_cast<std::int64_t>(tokens);
     }));
     std::optional<std::vector<Segment>> segments;
     TRY(database.for_each_row(block_of, {kSegmentsBlock}, [&](Row& row) { segments = segments_of(row.blob_view()); }));
     if (!figures || !segments)
         return std::nullopt;
+    shape.segments = std::move(*segments);
+    return shape;
+}
 
+} // namespace
+
+Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::string_view index,
+                                                   std::span<const PhraseTerm> terms) {
+    if (terms.empty() || terms.front().place != 0 || database.in_transaction())
+        return std::nullopt;
+    for (std::size_t i = 1; i < terms.size(); ++i) {
+        if (terms[i].place <= terms[i - 1].place)
+            return std::nullopt;
+    }
+    TRY(database.execute_script("BEGIN"));
+    const EndRead end_read{database};
+    TRY_ASSIGN(std::optional<IndexShape> shape, read_shape(database, index));
+    if (!shape)
+        return std::nullopt;
+    IndexHits read{{}, shape->rows, shape->tokens};
     if (terms.size() == 1) {
-        TRY_ASSIGN(std::optional<TermHits> hits, read_term<TermHit>(database, index, *segments, terms[0], nullptr));
+        TRY_ASSIGN(std::optional<TermHits> hits,
+                   read_term<TermHit>(database, index, shape->segments, terms[0].term, nullptr));
         if (!hits)
             return std::nullopt;
         read.hits = std::move(*hits);
@@ -535,23 +578,69 @@ Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::stri
     // Each term once, with its places, however often the phrase holds it.
     std::vector<std::string_view> distinct;
     std::vector<std::size_t> term_at(terms.size());
-    for (std::size_t place = 0; place < terms.size(); ++place) {
-        const auto found = std::ranges::find(distinct, std::string_view(terms[place]));
-        term_at[place] = static_cast<std::size_t>(found - distinct.begin());
+    std::vector<std::uint32_t> places_at(terms.size());
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        const auto found = std::ranges::find(distinct, std::string_view(terms[i].term));
+        term_at[i] = static_cast<std::size_t>(found - distinct.begin());
+        places_at[i] = terms[i].place;
         if (found == distinct.end())
-            distinct.emplace_back(terms[place]);
+            distinct.emplace_back(terms[i].term);
     }
     std::vector<Hits<PlacedHit>> rows;
     std::vector<std::vector<std::uint32_t>> places(distinct.size());
     for (std::size_t term = 0; term < distinct.size(); ++term) {
         TRY_ASSIGN(std::optional<Hits<PlacedHit>> hits,
-                   read_term<PlacedHit>(database, index, *segments, distinct[term], &places[term]));
+                   read_term<PlacedHit>(database, index, shape->segments, distinct[term], &places[term]));
         if (!hits)
             return std::nullopt;
         rows.push_back(std::move(*hits));
     }
-    read.hits = phrase_hits(term_at, rows, places);
+    read.hits = phrase_hits(term_at, places_at, rows, places);
     return read;
+}
+
+Result<std::optional<std::vector<std::int64_t>>> index_term_pages(Database& database, std::string_view index,
+                                                                  std::span<const std::string> terms) {
+    if (database.in_transaction())
+        return std::nullopt;
+    TRY(database.execute_script("BEGIN"));
+    const EndRead end_read{database};
+    TRY_ASSIGN(std::optional<IndexShape> shape, read_shape(database, index));
+    if (!shape)
+        return std::nullopt;
+    // A term's rows begin on the page of the greatest first term not above it, if at all, and end on that of the
+    // least above it, or at the segment's end.
+    const std::string start_of = start_page_statement(index);
+    const std::string end_of =
+        fmt::format("SELECT pgno FROM {}_idx WHERE segid = ?1 AND term > ?2 ORDER BY term LIMIT 1", index);
+    const std::string block_of = fmt::format("SELECT block FROM {}_data WHERE id = ?1", index);
+    TermHits first_page;
+    std::vector<std::int64_t> pages;
+    for (const std::string& term : terms) {
+        const std::string key = key_of(term);
+        const Bytes key_bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+        std::int64_t count = 1;
+        for (const Segment& segment : shape->segments) {
+            // A segment emptied by a merge weighs nothing; one that does not agree with the layout, the reader refuses.
+            if (segment.first == 0 || segment.last < segment.first)
+                continue;
+            std::int64_t start = segment.first;
+            std::int64_t end = segment.last;
+            TRY(database.for_each_row(start_of, {segment.id, Borrowed{key_bytes}},
+                                      [&](Row& row) { start = std::max(start, row.integer() >> 1); }));
+            TRY(database.for_each_row(end_of, {segment.id, Borrowed{key_bytes}},
+                                      [&](Row& row) { end = std::min(end, row.integer() >> 1); }));
+            first_page.clear();
+            SegmentWalk<TermHit> walk(key_bytes, segment.last, first_page, nullptr);
+            bool more = false;
+            TRY(database.for_each_row(block_of, {(segment.id << kSegmentShift) + start},
+                                      [&](Row& row) { more = walk.take(start, row.blob_view()); }));
+            if (more || !first_page.empty())
+                count += std::max<std::int64_t>(end - start, 0) + 1;
+        }
+        pages.push_back(count);
+    }
+    return pages;
 }
 
 } // namespace tarvelin::sql

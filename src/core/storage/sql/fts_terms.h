@@ -59,12 +59,23 @@ struct IndexHits {
     std::int64_t tokens = 0;
 };
 
-/// The rows of `index` that hold the phrase of `terms`, the tokens as the tokenizer gives them, each at the place after
-/// the one before, with the places the phrase begins at, as SQLite's walk of a phrase finds them; read in one snapshot
-/// of the database. None where the index is not of the layout the reader knows, where it holds anything that does not
-/// agree with that layout, and inside a transaction, whose writes the index keeps in memory until they are committed.
-/// A failure is one of SQLite's, such as a stop requested.
+/// A term of a phrase, and its place from the phrase's first.
+struct PhraseTerm {
+    std::string term;
+    std::uint32_t place = 0;
+};
+
+/// The rows of `index` that hold every one of `terms`, the tokens as the tokenizer gives them, at its place from a
+/// start, with the number of such starts, as SQLite's walk of a phrase of them finds them; read in one snapshot of the
+/// database. The terms come in the order of their places, the first at 0. None where the index is not of the layout the
+/// reader knows, where it holds anything that does not agree with that layout, and inside a transaction, whose writes
+/// the index keeps in memory until they are committed. A failure is one of SQLite's, such as a stop requested.
 Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::string_view index,
-                                                   std::span<const std::string> terms);
+                                                   std::span<const PhraseTerm> terms);
+
+/// For each of `terms`, about how many of the index's pages its rows fill, one at the least: to weigh the terms of a
+/// phrase before any is read. None where the reader would give none.
+Result<std::optional<std::vector<std::int64_t>>> index_term_pages(Database& database, std::string_view index,
+                                                                  std::span<const std::string> terms);
 
 } // namespace tarvelin::sql

@@ -48,8 +48,13 @@ Hits walked(sql::Database& database, std::string_view text) {
     return hits;
 }
 
-std::optional<Hits> read(sql::Database& database, const std::vector<std::string>& terms) {
-    const std::optional<sql::IndexHits> read = must(sql::read_index_phrase(database, "t", terms));
+/// The hits of `terms` at their places from a start: by default one after another.
+std::optional<Hits> read(sql::Database& database, const std::vector<std::string>& terms,
+                         std::vector<std::uint32_t> places = {}) {
+    std::vector<sql::PhraseTerm> phrase;
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        phrase.push_back(sql::PhraseTerm{terms[i], places.empty() ? static_cast<std::uint32_t>(i) : places[i]});
+    const std::optional<sql::IndexHits> read = must(sql::read_index_phrase(database, "t", phrase));
     if (!read)
         return std::nullopt;
     Hits hits{{}, read->rows, read->tokens};
@@ -197,7 +202,20 @@ TEST(IndexTerms, ReadsEveryTermAsTheIndexWalkGivesIt) {
                     continue;
                 const std::optional<Hits> hits = read(database, tokens);
                 ASSERT_TRUE(hits) << phrase;
-                ASSERT_EQ(hits->pairs, walked(database, phrase).pairs) << phrase;
+                const Hits expected = walked(database, phrase);
+                ASSERT_EQ(hits->pairs, expected.pairs) << phrase;
+                // Trigrams that cover the phrase, every third and the last, stand for all of it.
+                if (shape.name == std::string_view("trigrams")) {
+                    std::vector<std::string> cover;
+                    std::vector<std::uint32_t> places;
+                    for (std::size_t i = 0;; i = std::min(i + 3, tokens.size() - 1)) {
+                        cover.push_back(tokens[i]);
+                        places.push_back(static_cast<std::uint32_t>(i));
+                        if (i + 1 == tokens.size())
+                            break;
+                    }
+                    ASSERT_EQ(read(database, cover, places)->pairs, expected.pairs) << phrase;
+                }
             }
         }
     }
@@ -229,6 +247,14 @@ TEST(IndexTerms, GivesNothingWhereTheIndexMayHoldWhatItDoesNotRead) {
         return Result<>();
     }));
     EXPECT_EQ(read(database, "abc")->pairs.size(), 3002U);
+    // The weight of a term is the pages of its rows: "abc" fills pages of every row, "bbb" is in one row, after the
+    // rows of "abc" in the segment that holds most, and "zzz" in none.
+    must(database.execute("INSERT INTO t(rowid, content) VALUES (7000, 'bbb')"));
+    const std::vector<std::string> weighed{"abc", "bbb", "zzz"};
+    const std::vector<std::int64_t> pages = *must(sql::index_term_pages(database, "t", weighed));
+    EXPECT_GT(pages[0], 3);
+    EXPECT_EQ(pages[1], 2);
+    EXPECT_EQ(pages[2], 1);
 
     must(database.execute("UPDATE t_config SET v = 5 WHERE k = 'version'"));
     EXPECT_FALSE(read(database, "abc")) << "another version";
