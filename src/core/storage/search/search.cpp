@@ -555,6 +555,15 @@ constexpr std::int64_t kHitsPerWalkedRow = 4;
 /// The ids a look-up asks at once.
 constexpr std::size_t kIdsALookUp = 32'768;
 
+/// Which phrases are read from an index's own pages: of the index of keys, those of one trigram only, as SQLite walks a
+/// phrase of several in its few pages as fast ("item", "editor" at 100,000 keys: 26 and 11 ms either way).
+enum class Trigrams { One, Any };
+
+/// The pages that each trigram of a phrase must fill at the least for the phrase to be read from the index's own pages:
+/// SQLite's walk of a phrase steps by its rarest trigram, and of one in a few pages it costs less than weighing every
+/// trigram does: at 10,000 keys, weighing each phrase took the median search from 3.0 to 3.7 ms.
+constexpr std::int64_t kFewestPagesRead = 16;
+
 /// The pages that the trigrams of a phrase read from the index's own pages may fill, for each of them, as a multiple of
 /// those of the phrase's rarest trigram. Beyond, SQLite's walk of the phrase is faster, as it steps past the rows of
 /// the common trigrams that the rarest lacks where the pages are read whole ("conde" at 100,000 keys: 11 ms against 24
@@ -567,18 +576,19 @@ constexpr std::int64_t kPagesReadPerRarest = 2;
 /// with at most two characters between two of them: the text holds the phrase wherever they stand at their places. None
 /// for a whole query, for a phrase whose trigrams SQLite's walk steps through faster, and where the pages cannot be
 /// read so, for SQLite's walk to be asked instead.
-Result<std::optional<sql::IndexHits>> phrase_hits(sql::Database& database, const Phrase& phrase,
-                                                  std::string_view index) {
+Result<std::optional<sql::IndexHits>> phrase_hits(sql::Database& database, const Phrase& phrase, std::string_view index,
+                                                  Trigrams read) {
     const std::vector<std::string>& trigrams = phrase.trigrams;
-    if (trigrams.empty())
+    if (trigrams.empty() || (read == Trigrams::One && trigrams.size() > 1))
         return std::nullopt;
     std::vector<sql::PhraseTerm> terms;
     if (trigrams.size() == 1) {
         terms.push_back(sql::PhraseTerm{trigrams.front(), 0});
         return sql::read_index_phrase(database, index, terms);
     }
-    TRY_ASSIGN(const std::optional<std::vector<std::int64_t>> pages, sql::index_term_pages(database, index, trigrams));
-    if (!pages)
+    TRY_ASSIGN(const std::optional<std::vector<std::int64_t>> pages,
+               sql::index_term_pages(database, index, trigrams, kFewestPagesRead));
+    if (!pages || pages->size() < trigrams.size() || pages->back() < kFewestPagesRead)
         return std::nullopt;
     // The least pages of a cover that ends at each trigram, and the trigram before it there.
     std::vector<std::int64_t> least(trigrams.size(), std::numeric_limits<std::int64_t>::max());
@@ -614,7 +624,8 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
     std::unique_ptr<TextHit[], FreeHitTable> read_hits(nullptr, FreeHitTable{0});
     std::size_t hit_count = 0;
     IndexFigures index;
-    TRY_ASSIGN(std::optional<sql::IndexHits> from_pages, phrase_hits(database, phrase, "search_index_fts"));
+    TRY_ASSIGN(std::optional<sql::IndexHits> from_pages,
+               phrase_hits(database, phrase, "search_index_fts", Trigrams::Any));
     if (from_pages) {
         index.rows = from_pages->rows;
         index.tokens = from_pages->tokens;
@@ -759,7 +770,8 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
                 key_hits.push_back(KeyHit{id, rows, places});
         }));
     } else {
-        TRY_ASSIGN(const std::optional<sql::IndexHits> from_pages, phrase_hits(database, phrase, "search_keys_fts"));
+        TRY_ASSIGN(const std::optional<sql::IndexHits> from_pages,
+                   phrase_hits(database, phrase, "search_keys_fts", Trigrams::One));
         if (from_pages) {
             key_hits.reserve(from_pages->hits.size());
             for (const TextHit& hit : from_pages->hits)

@@ -599,8 +599,8 @@ Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::stri
     return read;
 }
 
-Result<std::optional<std::vector<std::int64_t>>> index_term_pages(Database& database, std::string_view index,
-                                                                  std::span<const std::string> terms) {
+Result<std::optional<std::vector<std::int64_t>>>
+index_term_pages(Database& database, std::string_view index, std::span<const std::string> terms, std::int64_t fewest) {
     if (database.in_transaction())
         return std::nullopt;
     TRY(database.execute_script("BEGIN"));
@@ -621,8 +621,9 @@ Result<std::optional<std::vector<std::int64_t>>> index_term_pages(Database& data
         const Bytes key_bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
         std::int64_t count = 1;
         for (const Segment& segment : shape->segments) {
-            // A segment emptied by a merge weighs nothing; one that does not agree with the layout, the reader refuses.
-            if (segment.first == 0 || segment.last < segment.first)
+            // A segment of fewer pages than the least weight asked adds too little to be weighed, and one emptied by a
+            // merge nothing; one that does not agree with the layout, the reader refuses.
+            if (segment.first == 0 || segment.last < segment.first || segment.last - segment.first + 1 < fewest)
                 continue;
             std::int64_t start = segment.first;
             std::int64_t end = segment.last;
@@ -639,6 +640,8 @@ Result<std::optional<std::vector<std::int64_t>>> index_term_pages(Database& data
                 count += std::max<std::int64_t>(end - start, 0) + 1;
         }
         pages.push_back(count);
+        if (count < fewest)
+            break;
     }
     return pages;
 }

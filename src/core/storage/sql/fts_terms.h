@@ -73,9 +73,10 @@ struct PhraseTerm {
 Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::string_view index,
                                                    std::span<const PhraseTerm> terms);
 
-/// For each of `terms`, about how many of the index's pages its rows fill, one at the least: to weigh the terms of a
-/// phrase before any is read. None where the reader would give none.
-Result<std::optional<std::vector<std::int64_t>>> index_term_pages(Database& database, std::string_view index,
-                                                                  std::span<const std::string> terms);
+/// For each of `terms` in turn, about how many of the index's pages its rows fill, one at the least, up to the first
+/// that fills fewer than `fewest`: to weigh the terms of a phrase before any is read. Segments of fewer pages are not
+/// weighed. None where the reader would give none.
+Result<std::optional<std::vector<std::int64_t>>>
+index_term_pages(Database& database, std::string_view index, std::span<const std::string> terms, std::int64_t fewest);
 
 } // namespace tarvelin::sql

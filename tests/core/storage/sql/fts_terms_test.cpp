@@ -251,10 +251,16 @@ TEST(IndexTerms, GivesNothingWhereTheIndexMayHoldWhatItDoesNotRead) {
     // rows of "abc" in the segment that holds most, and "zzz" in none.
     must(database.execute("INSERT INTO t(rowid, content) VALUES (7000, 'bbb')"));
     const std::vector<std::string> weighed{"abc", "bbb", "zzz"};
-    const std::vector<std::int64_t> pages = *must(sql::index_term_pages(database, "t", weighed));
+    const std::vector<std::int64_t> pages = *must(sql::index_term_pages(database, "t", weighed, 0));
+    ASSERT_EQ(pages.size(), 3U);
     EXPECT_GT(pages[0], 3);
     EXPECT_EQ(pages[1], 2);
     EXPECT_EQ(pages[2], 1);
+    // Weighed from three pages up, "bbb"'s segment of one page is not, and the weighing ends with it.
+    const std::vector<std::int64_t> from_three = *must(sql::index_term_pages(database, "t", weighed, 3));
+    ASSERT_EQ(from_three.size(), 2U);
+    EXPECT_GT(from_three[0], 3);
+    EXPECT_EQ(from_three[1], 1);
 
     must(database.execute("UPDATE t_config SET v = 5 WHERE k = 'version'"));
     EXPECT_FALSE(read(database, "abc")) << "another version";
