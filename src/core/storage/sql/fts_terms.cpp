@@ -27,8 +27,6 @@ constexpr std::uint8_t kMainIndex = '0';
 /// Segment ids and page numbers that keep a page's block number within 63 bits, as every index's do.
 constexpr std::uint64_t kMostSegment = (std::uint64_t{1} << (63 - kSegmentShift)) - 1;
 constexpr std::uint64_t kMostPage = (std::uint64_t{1} << 31) - 1;
-/// The most hits that room is made for at once, whatever the index's count of its rows says.
-constexpr std::size_t kMostHitsAtOnce = std::size_t{1} << 22;
 
 /// Reads the varint at `at`, which must end before `end`: up to eight bytes of seven bits each, the high bit set on
 /// all but the last, and a ninth of eight bits.
@@ -551,25 +549,26 @@ Result<std::optional<IndexShape>> read_shape(Database& database, std::string_vie
     return shape;
 }
 
-} // namespace
-
-Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::string_view index,
-                                                   std::span<const PhraseTerm> terms) {
-    if (terms.empty() || terms.front().place != 0 || database.in_transaction())
+/// Runs `read` with the index's figures and segments in one snapshot of the database: none inside a transaction, whose
+/// writes the index keeps in memory until they are committed, and for an index not of the layout the reader knows.
+template <class Read, class Out = std::invoke_result_t<Read, const IndexShape&>>
+Out in_snapshot(Database& database, std::string_view index, Read read) {
+    if (database.in_transaction())
         return std::nullopt;
-    for (std::size_t i = 1; i < terms.size(); ++i) {
-        if (terms[i].place <= terms[i - 1].place)
-            return std::nullopt;
-    }
     TRY(database.execute_script("BEGIN"));
     const EndRead end_read{database};
-    TRY_ASSIGN(std::optional<IndexShape> shape, read_shape(database, index));
+    TRY_ASSIGN(const std::optional<IndexShape> shape, read_shape(database, index));
     if (!shape)
         return std::nullopt;
-    IndexHits read{{}, shape->rows, shape->tokens};
+    return read(*shape);
+}
+
+Result<std::optional<IndexHits>> read_phrase(Database& database, std::string_view index, const IndexShape& shape,
+                                             std::span<const PhraseTerm> terms) {
+    IndexHits read{{}, shape.rows, shape.tokens};
     if (terms.size() == 1) {
         TRY_ASSIGN(std::optional<TermHits> hits,
-                   read_term<TermHit>(database, index, shape->segments, terms[0].term, nullptr));
+                   read_term<TermHit>(database, index, shape.segments, terms[0].term, nullptr));
         if (!hits)
             return std::nullopt;
         read.hits = std::move(*hits);
@@ -590,7 +589,7 @@ Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::stri
     std::vector<std::vector<std::uint32_t>> places(distinct.size());
     for (std::size_t term = 0; term < distinct.size(); ++term) {
         TRY_ASSIGN(std::optional<Hits<PlacedHit>> hits,
-                   read_term<PlacedHit>(database, index, shape->segments, distinct[term], &places[term]));
+                   read_term<PlacedHit>(database, index, shape.segments, distinct[term], &places[term]));
         if (!hits)
             return std::nullopt;
         rows.push_back(std::move(*hits));
@@ -599,15 +598,9 @@ Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::stri
     return read;
 }
 
-Result<std::optional<std::vector<std::int64_t>>>
-index_term_pages(Database& database, std::string_view index, std::span<const std::string> terms, std::int64_t fewest) {
-    if (database.in_transaction())
-        return std::nullopt;
-    TRY(database.execute_script("BEGIN"));
-    const EndRead end_read{database};
-    TRY_ASSIGN(std::optional<IndexShape> shape, read_shape(database, index));
-    if (!shape)
-        return std::nullopt;
+Result<std::optional<std::vector<std::int64_t>>> weigh_terms(Database& database, std::string_view index,
+                                                             const IndexShape& shape,
+                                                             std::span<const std::string> terms, std::int64_t fewest) {
     // A term's rows begin on the page of the greatest first term not above it, if at all, and end on that of the
     // least above it, or at the segment's end.
     const std::string start_of = start_page_statement(index);
@@ -620,7 +613,7 @@ index_term_pages(Database& database, std::string_view index, std::span<const std
         const std::string key = key_of(term);
         const Bytes key_bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
         std::int64_t count = 1;
-        for (const Segment& segment : shape->segments) {
+        for (const Segment& segment : shape.segments) {
             // A segment of fewer pages than the least weight asked adds too little to be weighed, and one emptied by a
             // merge nothing; one that does not agree with the layout, the reader refuses.
             if (segment.first == 0 || segment.last < segment.first || segment.last - segment.first + 1 < fewest)
@@ -644,6 +637,26 @@ index_term_pages(Database& database, std::string_view index, std::span<const std
             break;
     }
     return pages;
+}
+
+} // namespace
+
+Result<std::optional<IndexHits>> read_index_phrase(Database& database, std::string_view index,
+                                                   std::span<const PhraseTerm> terms) {
+    if (terms.empty() || terms.front().place != 0)
+        return std::nullopt;
+    for (std::size_t i = 1; i < terms.size(); ++i) {
+        if (terms[i].place <= terms[i - 1].place)
+            return std::nullopt;
+    }
+    return in_snapshot(database, index,
+                       [&](const IndexShape& shape) { return read_phrase(database, index, shape, terms); });
+}
+
+Result<std::optional<std::vector<std::int64_t>>>
+index_term_pages(Database& database, std::string_view index, std::span<const std::string> terms, std::int64_t fewest) {
+    return in_snapshot(database, index,
+                       [&](const IndexShape& shape) { return weigh_terms(database, index, shape, terms, fewest); });
 }
 
 } // namespace tarvelin::sql

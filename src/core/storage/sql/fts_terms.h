@@ -38,14 +38,16 @@ namespace tarvelin::sql {
 /// - The places of a row are varints, two more than the distance from the place before; in an index of one column
 ///   no column is named. A row written as taking the place of older ones with no places is deleted.
 /// - `<index>_idx(segid, term, pgno)` gives for each page of a segment a term no greater than its first, and the page
-///   as `pgno >> 1`: a term's list begins on the page of the greatest such term not greater than it.
+///   as `pgno >> 1`: a term's list begins on the page of the greatest such term not greater than it. A merge done in
+///   part takes a segment's first pages and moves its first page on, which begins with the term it left off at, while
+///   the index of terms still names the pages taken: a list then begins on the segment's first page.
 /// - The newest of several segments that hold a row is the one that counts: the segments of a lower level are newer
 ///   than those of a higher, and of one level a later one than an earlier.
 ///
 /// The index must be of one column that keeps every place of every term (`detail=full`), as ours all are.
 struct TermHit {
     std::int64_t id;
-    /// The places of the row that hold the term.
+    /// The places of the row that hold the term, or where the phrase begins.
     std::int64_t places;
 };
 
