@@ -30,7 +30,12 @@ constexpr std::uint64_t kMostPage = (std::uint64_t{1} << 31) - 1;
 
 /// Reads the varint at `at`, which must end before `end`: up to eight bytes of seven bits each, the high bit set on
 /// all but the last, and a ninth of eight bits.
-bool read_varint(Bytes block, std::size_t& at, std::size_t end, std::uint64_t& value) {
+inline bool read_varint(Bytes block, std::size_t& at, std::size_t end, std::uint64_t& value) {
+    // Most are of one byte: the ids' differences and the places' sizes of a common term.
+    if (at < end && block[at] < 0x80) {
+        value = block[at++];
+        return true;
+    }
     value = 0;
     for (int i = 0; i < 8; ++i) {
         if (at >= end)
@@ -470,25 +475,28 @@ TermHits phrase_hits(std::span<const std::size_t> terms, std::span<const std::ui
             of.begin());
         return at[term] < of.size() && of[at[term]].id == id ? &of[at[term]] : nullptr;
     };
+    // Of the row at hand, each place's places, and how far the walk of its starts has gone through them.
+    std::vector<std::span<const std::uint32_t>> of_place(terms.size());
     std::vector<std::size_t> next(terms.size(), 0);
+    hits.reserve(rows[fewest].size());
     for (const PlacedHit& candidate : rows[fewest]) {
         bool everywhere = true;
         for (std::size_t term = 0; term < rows.size() && everywhere; ++term) {
-            row_of[term] = find(term, candidate.id);
+            row_of[term] = term == fewest ? &candidate : find(term, candidate.id);
             everywhere = row_of[term] != nullptr;
         }
         if (!everywhere)
             continue;
-        const auto places_of = [&](std::size_t place) {
+        for (std::size_t place = 0; place < terms.size(); ++place) {
             const PlacedHit& row = *row_of[terms[place]];
-            return std::span<const std::uint32_t>(places[terms[place]]).subspan(row.first, row.places);
-        };
-        std::ranges::fill(next, 0);
+            of_place[place] = std::span<const std::uint32_t>(places[terms[place]]).subspan(row.first, row.places);
+            next[place] = 0;
+        }
         std::int64_t count = 0;
-        for (const std::uint32_t start : places_of(0)) {
+        for (const std::uint32_t start : of_place[0]) {
             bool follows = true;
             for (std::size_t place = 1; place < terms.size() && follows; ++place) {
-                const std::span<const std::uint32_t> of = places_of(place);
+                const std::span<const std::uint32_t> of = of_place[place];
                 const std::uint32_t wanted = start + offsets[place];
                 while (next[place] < of.size() && of[next[place]] < wanted)
                     ++next[place];
