@@ -234,30 +234,42 @@ private:
                 break;
             }
             case State::Places: {
+                // Read into locals: the bytes of the block may alias the walk's own state, which kept every step
+                // storing it.
                 const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(places_left_, end_ - at_));
+                bool begins = place_begins_;
+                std::int64_t count = places_;
+                std::uint32_t place = place_;
+                std::uint32_t value = value_;
+                int value_bytes = value_bytes_;
                 for (const std::uint8_t byte : block_.subspan(at_, taken)) {
                     // Below two, a varint would name a column, which an index of one column never does.
-                    if (place_begins_ && byte < 2) {
+                    if (begins && byte < 2) {
                         fail();
                         return;
                     }
-                    place_begins_ = byte < 0x80;
-                    places_ += place_begins_ ? 1 : 0;
+                    begins = byte < 0x80;
+                    count += begins ? 1 : 0;
                     if constexpr (kPlaced) {
                         // Places of more than 28 bits are past any text the index holds.
-                        value_ = (value_ << 7) | (byte & 0x7f);
-                        if (++value_bytes_ > 4) {
+                        value = (value << 7) | (byte & 0x7f);
+                        if (++value_bytes > 4) {
                             fail();
                             return;
                         }
-                        if (place_begins_) {
-                            place_ += value_ - 2;
-                            places_at_->push_back(place_);
-                            value_ = 0;
-                            value_bytes_ = 0;
+                        if (begins) {
+                            place += value - 2;
+                            places_at_->push_back(place);
+                            value = 0;
+                            value_bytes = 0;
                         }
                     }
                 }
+                place_begins_ = begins;
+                places_ = count;
+                place_ = place;
+                value_ = value;
+                value_bytes_ = value_bytes;
                 at_ += taken;
                 places_left_ -= taken;
                 if (places_left_ > 0) {
