@@ -9,6 +9,7 @@
 #include "core/model/entry_codec.h"
 #include "core/storage/projects/projects.h"
 #include "core/storage/search/search_documents.h"
+#include "core/storage/sql/fts_terms.h"
 #include "core/storage/sql/kept_by_stamp.h"
 
 #include <fmt/format.h>
@@ -264,6 +265,9 @@ constexpr std::size_t kPhraseChars = 48;
 struct Phrase {
     std::string match;
     std::optional<std::u32string> whole;
+    /// The tokens that the index holds the phrase as, one at each of its characters but the last two; none for a
+    /// whole query, which the index finds by a piece of it.
+    std::vector<std::string> trigrams;
 
     /// The places of the row that hold the whole query, overlapping ones too, as the index counts a phrase's.
     std::int64_t places_in(std::string_view text) const {
@@ -279,8 +283,15 @@ struct Phrase {
 /// hold together; of equals, the first.
 Phrase phrase_of(std::string_view text) {
     const std::u32string chars = chars_of(text);
-    if (chars.size() <= kPhraseChars)
-        return {quote_fts5_literal(text), std::nullopt};
+    if (chars.size() <= kPhraseChars) {
+        std::vector<std::string> trigrams;
+        for (std::size_t i = 0; i + 3 <= chars.size(); ++i) {
+            std::string& trigram = trigrams.emplace_back();
+            for (const char32_t c : std::u32string_view(chars).substr(i, 3))
+                append_utf8(trigram, c);
+        }
+        return {quote_fts5_literal(text), std::nullopt, std::move(trigrams)};
+    }
     const std::vector<std::string_view> pieces = utf8_pieces(text, char_count(text));
     std::size_t best = 0;
     std::size_t best_count = 0;
@@ -298,7 +309,7 @@ Phrase phrase_of(std::string_view text) {
     std::string piece;
     for (std::size_t i = best; i < best + kPhraseChars && i < pieces.size(); ++i)
         piece += pieces[i];
-    return {quote_fts5_literal(piece), chars};
+    return {quote_fts5_literal(piece), chars, {}};
 }
 
 /// What every ranked search counts of the indexed keys: the tokens of every indexed row's key, and each key's rows by
@@ -519,12 +530,9 @@ constexpr std::string_view kTextPlaces =
 constexpr std::string_view kSizesOfIds = "SELECT j.key, z.tokens FROM json_each(?1) j "
                                          "CROSS JOIN search_sizes z ON z.id = j.value";
 
-/// A row of the index of texts that holds the phrase, as `fts_places` packs it. Left unset when made: a million of
-/// them are written over at once.
-struct TextHit {
-    std::int64_t id;
-    std::int64_t places;
-};
+/// A row of the index of texts that holds the phrase, as `fts_places` packs it and as the index's pages give it. Left
+/// unset when made: a million of them are written over at once.
+using TextHit = sql::TermHit;
 static_assert(sizeof(TextHit) == 2 * sizeof(std::int64_t));
 
 /// Frees the table of large pages that holds a search's hits: a million of them in a block of the allocator took its
@@ -547,6 +555,65 @@ constexpr std::int64_t kHitsPerWalkedRow = 4;
 /// The ids a look-up asks at once.
 constexpr std::size_t kIdsALookUp = 32'768;
 
+/// Which phrases are read from an index's own pages: of the index of keys, those of one trigram only, as SQLite walks a
+/// phrase of several in its few pages as fast ("item", "editor" at 100,000 keys: 26 and 11 ms either way).
+enum class Trigrams { One, Any };
+
+/// The pages that each trigram of a phrase must fill at the least for the phrase to be read from the index's own pages:
+/// SQLite's walk of a phrase steps by its rarest trigram, and of one in a few pages it costs less than weighing every
+/// trigram does: at 10,000 keys, weighing each phrase took the median search from 3.0 to 3.7 ms.
+constexpr std::int64_t kFewestPagesRead = 16;
+
+/// The pages that the trigrams of a phrase read from the index's own pages may fill, for each of them, as a multiple of
+/// those of the phrase's rarest trigram. Beyond, SQLite's walk of the phrase is faster, as it steps past the rows of
+/// the common trigrams that the rarest lacks where the pages are read whole ("conde" at 100,000 keys: 11 ms against 24
+/// ms, its "con" in 855,870 rows and "ond" in 24,244).
+constexpr std::int64_t kPagesReadPerRarest = 2;
+
+/// The rows of `index` that hold the phrase, with their places, read from the index's own pages: for a trigram in half
+/// the texts of a large project SQLite's walk of its hits, each handed through a call, cost most of the search. Of a
+/// phrase of several, the trigrams read are the fewest pages that cover every character, from the first to the last
+/// with at most two characters between two of them: the text holds the phrase wherever they stand at their places. None
+/// for a whole query, for a phrase whose trigrams SQLite's walk steps through faster, and where the pages cannot be
+/// read so, for SQLite's walk to be asked instead.
+Result<std::optional<sql::IndexHits>> phrase_hits(sql::Database& database, const Phrase& phrase, std::string_view index,
+                                                  Trigrams read) {
+    const std::vector<std::string>& trigrams = phrase.trigrams;
+    if (trigrams.empty() || (read == Trigrams::One && trigrams.size() > 1))
+        return std::nullopt;
+    std::vector<sql::PhraseTerm> terms;
+    if (trigrams.size() == 1) {
+        terms.push_back(sql::PhraseTerm{trigrams.front(), 0});
+        return sql::read_index_phrase(database, index, terms);
+    }
+    TRY_ASSIGN(const std::optional<std::vector<std::int64_t>> pages,
+               sql::index_term_pages(database, index, trigrams, kFewestPagesRead));
+    if (!pages || pages->size() < trigrams.size() || pages->back() < kFewestPagesRead)
+        return std::nullopt;
+    // The least pages of a cover that ends at each trigram, and the trigram before it there.
+    std::vector<std::int64_t> least(trigrams.size(), std::numeric_limits<std::int64_t>::max());
+    std::vector<std::size_t> before(trigrams.size(), 0);
+    least[0] = (*pages)[0];
+    for (std::size_t at = 1; at < trigrams.size(); ++at) {
+        for (std::size_t from = at > 3 ? at - 3 : 0; from < at; ++from) {
+            if (least[from] + (*pages)[at] < least[at]) {
+                least[at] = least[from] + (*pages)[at];
+                before[at] = from;
+            }
+        }
+    }
+    for (std::size_t at = trigrams.size() - 1;; at = before[at]) {
+        terms.push_back(sql::PhraseTerm{trigrams[at], static_cast<std::uint32_t>(at)});
+        if (at == 0)
+            break;
+    }
+    std::ranges::reverse(terms);
+    const std::int64_t rarest = std::ranges::min(*pages);
+    if (least.back() > kPagesReadPerRarest * static_cast<std::int64_t>(terms.size()) * rarest)
+        return std::nullopt;
+    return sql::read_index_phrase(database, index, terms);
+}
+
 /// The hits of a phrase that no key holds, ranked as `full_text_hits` ranks them, reading the sizes of only some: a
 /// row's rank falls as its size grows and rises with its places. The hits are counted, and their places read, in one
 /// walk of the index's hits inside SQLite; those with the most places are looked up by id, and the others met walking
@@ -557,16 +624,24 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
     std::unique_ptr<TextHit[], FreeHitTable> read_hits(nullptr, FreeHitTable{0});
     std::size_t hit_count = 0;
     IndexFigures index;
-    TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
-        const std::span<const std::uint8_t> bytes = row.blob_view();
-        hit_count = bytes.size() / sizeof(TextHit);
-        read_hits = std::unique_ptr<TextHit[], FreeHitTable>(
-            static_cast<TextHit*>(allocate_table(hit_count * sizeof(TextHit))), FreeHitTable{hit_count});
-        std::memcpy(read_hits.get(), bytes.data(), hit_count * sizeof(TextHit));
-        index.rows = row.integer();
-        index.tokens = row.integer();
-    }));
-    const std::span<TextHit> hits(read_hits.get(), hit_count);
+    TRY_ASSIGN(std::optional<sql::IndexHits> from_pages,
+               phrase_hits(database, phrase, "search_index_fts", Trigrams::Any));
+    if (from_pages) {
+        index.rows = from_pages->rows;
+        index.tokens = from_pages->tokens;
+    } else {
+        TRY(database.for_each_row(kTextPlaces, {phrase.match}, [&](sql::Row& row) {
+            const std::span<const std::uint8_t> bytes = row.blob_view();
+            hit_count = bytes.size() / sizeof(TextHit);
+            read_hits = std::unique_ptr<TextHit[], FreeHitTable>(
+                static_cast<TextHit*>(allocate_table(hit_count * sizeof(TextHit))), FreeHitTable{hit_count});
+            std::memcpy(read_hits.get(), bytes.data(), hit_count * sizeof(TextHit));
+            index.rows = row.integer();
+            index.tokens = row.integer();
+        }));
+    }
+    const std::span<TextHit> hits =
+        from_pages ? std::span<TextHit>(from_pages->hits) : std::span<TextHit>(read_hits.get(), hit_count);
     if (hits.empty())
         return std::vector<SearchHit>();
     if (!std::ranges::is_sorted(hits, {}, &TextHit::id))
@@ -695,15 +770,23 @@ Result<std::vector<SearchHit>> full_text_hits(sql::Database& database, const Phr
                 key_hits.push_back(KeyHit{id, rows, places});
         }));
     } else {
-        TRY(database.for_each_row(kKeyPlaces, {phrase.match}, [&](sql::Row& row) {
-            const std::span<const std::uint8_t> bytes = row.blob_view();
-            key_hits.resize(bytes.size() / sizeof(TextHit));
-            for (std::size_t i = 0; i < key_hits.size(); ++i) {
-                TextHit hit;
-                std::memcpy(&hit, bytes.data() + i * sizeof(TextHit), sizeof(TextHit));
-                key_hits[i] = KeyHit{hit.id, indexed->rows_of(hit.id), hit.places};
-            }
-        }));
+        TRY_ASSIGN(const std::optional<sql::IndexHits> from_pages,
+                   phrase_hits(database, phrase, "search_keys_fts", Trigrams::One));
+        if (from_pages) {
+            key_hits.reserve(from_pages->hits.size());
+            for (const TextHit& hit : from_pages->hits)
+                key_hits.push_back(KeyHit{hit.id, indexed->rows_of(hit.id), hit.places});
+        } else {
+            TRY(database.for_each_row(kKeyPlaces, {phrase.match}, [&](sql::Row& row) {
+                const std::span<const std::uint8_t> bytes = row.blob_view();
+                key_hits.resize(bytes.size() / sizeof(TextHit));
+                for (std::size_t i = 0; i < key_hits.size(); ++i) {
+                    TextHit hit;
+                    std::memcpy(&hit, bytes.data() + i * sizeof(TextHit), sizeof(TextHit));
+                    key_hits[i] = KeyHit{hit.id, indexed->rows_of(hit.id), hit.places};
+                }
+            }));
+        }
     }
     const KeyHits keys(std::move(key_hits));
     const sql::Values filters{project_id, locale, type};
@@ -853,7 +936,7 @@ const std::string& substring_rows_of_statement() {
 }
 
 /// The trigrams of each index, with each place that holds one, asked by their terms: made once a connection.
-constexpr const char* kIndexTerms =
+constexpr const char* kIndexHitss =
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.search_index_terms USING fts5vocab(main, search_index_fts, 'instance');"
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.search_keys_terms USING fts5vocab(main, search_keys_fts, 'instance');";
 
@@ -937,7 +1020,7 @@ constexpr PairTerms kKeyTerms{"SELECT term FROM temp.search_keys_terms WHERE ter
 /// characters that hold them.
 Result<std::vector<SearchHit>> short_hits(sql::Database& database, const std::string& folded, std::int64_t project_id,
                                           const sql::Values& arguments) {
-    TRY(database.execute_script(kIndexTerms));
+    TRY(database.execute_script(kIndexHitss));
     const bool pair = char_count(folded) == 2;
     const auto rows_with = [&](const PairTerms& terms) {
         return pair ? rows_with_pair(database, terms, folded) : rows_with_char(database, terms, folded);

@@ -615,6 +615,10 @@ Result<bool> Database::commit_part(const std::function<void()>& while_free) {
     return after != before;
 }
 
+bool Database::in_transaction() const {
+    return !sqlite3_get_autocommit(connection_.get());
+}
+
 void Database::after_commit(std::function<void()> then) {
     if (sqlite3_get_autocommit(connection_.get()))
         then();

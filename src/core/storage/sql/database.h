@@ -96,6 +96,9 @@ public:
     /// a bounded size. Tells whether another connection committed between the two.
     Result<bool> commit_part(const std::function<void()>& while_free);
 
+    /// Whether a transaction is open on this connection.
+    bool in_transaction() const;
+
     /// Calls `then` once the transaction that is open now is committed, and never if it is undone. Outside a
     /// transaction there is nothing to wait for: `then` runs at once.
     void after_commit(std::function<void()> then);

@@ -378,7 +378,7 @@ TEST_F(Search, RanksTheQueriesOfALargeProjectAsEveryHitRankedInFull) {
     index_every_hit();
     for (const std::string_view text :
          {"con", "gra", "de in", "fi el", "ça ba", "item", "-item-1", "billing-item-42", "files-item-700",
-          "files-item-", "editor", "{$count}", "zzz", "conde", "gral", "ent"}) {
+          "files-item-", "editor", "{$count}", "zzz", "conde", "gral", "ent", "ite", "ing"}) {
         // All, one locale, and comments alone: rows far apart in the order of sizes.
         expect_ranked_as_every_hit(text);
         expect_ranked_as_every_hit(text, "de");
