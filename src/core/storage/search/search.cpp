@@ -936,7 +936,7 @@ const std::string& substring_rows_of_statement() {
 }
 
 /// The trigrams of each index, with each place that holds one, asked by their terms: made once a connection.
-constexpr const char* kIndexHitss =
+constexpr const char* kIndexTerms =
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.search_index_terms USING fts5vocab(main, search_index_fts, 'instance');"
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.search_keys_terms USING fts5vocab(main, search_keys_fts, 'instance');";
 
@@ -1020,7 +1020,7 @@ constexpr PairTerms kKeyTerms{"SELECT term FROM temp.search_keys_terms WHERE ter
 /// characters that hold them.
 Result<std::vector<SearchHit>> short_hits(sql::Database& database, const std::string& folded, std::int64_t project_id,
                                           const sql::Values& arguments) {
-    TRY(database.execute_script(kIndexHitss));
+    TRY(database.execute_script(kIndexTerms));
     const bool pair = char_count(folded) == 2;
     const auto rows_with = [&](const PairTerms& terms) {
         return pair ? rows_with_pair(database, terms, folded) : rows_with_char(database, terms, folded);
