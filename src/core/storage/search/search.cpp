@@ -614,6 +614,32 @@ Result<std::optional<sql::IndexHits>> phrase_hits(sql::Database& database, const
     return sql::read_index_phrase(database, index, terms);
 }
 
+/// The hits, spread over their ids, whose sizes tell whether a walk up from the smallest rows may meet any.
+constexpr std::size_t kHitsSampled = 64;
+
+/// Whether a walk up from the smallest rows may meet the hits below `read_from` places: not where every one of a
+/// sample of them is larger than the indexed rows' average size, as the hits of a phrase of a large project's plural
+/// messages are (the smallest of "{$count}"'s 100,000 holds 131 tokens, the average row 56). Such a walk steps
+/// through every smaller row, a sixth of that phrase's search, and meets none: the hits are met walking down instead.
+Result<bool> walk_up_may_meet(sql::Database& database, std::span<const TextHit> hits, std::int64_t read_from,
+                              const IndexFigures& index) {
+    std::vector<std::int64_t> sampled;
+    const std::size_t step = std::max<std::size_t>(1, hits.size() / kHitsSampled);
+    for (std::size_t at = 0; at < hits.size() && sampled.size() < kHitsSampled; at += step) {
+        if (hits[at].places < read_from)
+            sampled.push_back(hits[at].id);
+    }
+    if (sampled.empty() || index.rows <= 0)
+        return true;
+    const double average = static_cast<double>(index.tokens) / static_cast<double>(index.rows);
+    bool smaller = false;
+    TRY(database.for_each_row(kSizesOfIds, {sql::json_integers(sampled)}, [&](sql::Row& row) {
+        (void)row.integer();
+        smaller = smaller || static_cast<double>(row.integer()) <= average;
+    }));
+    return smaller;
+}
+
 /// The hits of a phrase that no key holds, ranked as `full_text_hits` ranks them, reading the sizes of only some: a
 /// row's rank falls as its size grows and rises with its places. The hits are counted, and their places read, in one
 /// walk of the index's hits inside SQLite; those with the most places are looked up by id, and the others met walking
@@ -709,17 +735,21 @@ Result<std::vector<SearchHit>> text_hits_by_size(sql::Database& database, const 
     // largest rows lie at the far end of the walk.
     std::vector<bool> met(hits.size(), false);
     std::int64_t met_walking_up = 0;
-    TRY_ASSIGN(
-        const bool ended,
-        walk_by_size(database, false, best, index, most_walked, walked_hits / kHitsPerWalkedRow,
-                     [&](std::int64_t id, std::int64_t, std::int64_t tokens, std::vector<FoundRow>& into) {
-                         const auto hit = hit_of(id);
-                         if (hit == hits.end() || hit->id != id || hit->places >= read_from)
-                             return;
-                         met[static_cast<std::size_t>(hit - hits.begin())] = true;
-                         ++met_walking_up;
-                         into.push_back(FoundRow{id, 0, hit->places, tokens, bm25_rank(index, hit->places, tokens)});
-                     }));
+    TRY_ASSIGN(const bool walk_up, walk_up_may_meet(database, hits, read_from, index));
+    bool ended = false;
+    if (walk_up) {
+        TRY_ASSIGN(ended,
+                   walk_by_size(
+                       database, false, best, index, most_walked, walked_hits / kHitsPerWalkedRow,
+                       [&](std::int64_t id, std::int64_t, std::int64_t tokens, std::vector<FoundRow>& into) {
+                           const auto hit = hit_of(id);
+                           if (hit == hits.end() || hit->id != id || hit->places >= read_from)
+                               return;
+                           met[static_cast<std::size_t>(hit - hits.begin())] = true;
+                           ++met_walking_up;
+                           into.push_back(FoundRow{id, 0, hit->places, tokens, bm25_rank(index, hit->places, tokens)});
+                       }));
+    }
     if (!ended) {
         // The hits not met may lie among the largest rows, as a phrase of a large project's plural messages does: a
         // walk down from the largest meets them for a share of what their look-ups cost, as long as most of the rows
