@@ -208,14 +208,16 @@ std::shared_ptr<const EntryPrints> with_earlier_prints(std::shared_ptr<const Ent
     return std::make_shared<const EntryPrints>(std::move(merged));
 }
 
-/// Fills the listings of the locales not `written` from `earlier`, the same target's listings of the build before.
+/// Fills the listings of the locales not `written` from `earlier`, the same target's listings of the build before, for
+/// those whose prints `prints` took from there: the listings of every locale that a whole build made are let go.
 void keep_earlier_listings(std::vector<std::shared_ptr<const LocaleListing>>& listings,
-                           const std::vector<std::shared_ptr<const LocaleListing>>& earlier,
-                           const LocaleMask& written) {
-    if (listings.size() != earlier.size() || written.size() != listings.size())
+                           const std::vector<std::shared_ptr<const LocaleListing>>& earlier, const LocaleMask& written,
+                           const EntryPrints* prints) {
+    if (!prints || listings.size() != earlier.size() || written.size() != listings.size() ||
+        prints->locales.size() != listings.size())
         return;
     for (std::size_t i = 0; i < listings.size(); ++i) {
-        if (!written[i] && !listings[i])
+        if (!written[i] && !listings[i] && !prints->locales[i].empty())
             listings[i] = earlier[i];
     }
 }
@@ -287,7 +289,7 @@ Result<> LastBuild::ready_for_edit(const ProjectBoundary& boundary, const Langua
         // that locale whole again, as its first did.
         readied_prints[i] =
             with_earlier_prints(std::move(result.entry_prints), i < prints.size() ? prints[i].get() : nullptr, only);
-        keep_earlier_listings(result.listings, report->targets[i].listings, only);
+        keep_earlier_listings(result.listings, report->targets[i].listings, only, readied_prints[i].get());
         // The files, most of them left to print, are what the build wrote already. The locale's listings and texts
         // are kept, lest the first edit list and pack them whole for every target again; the records printed of every
         // locale, a String Catalog's or a table's, are not, as they are most of the memory an idle window would hold
@@ -438,7 +440,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                 // for the window's next edit, beside that edit's build or at it.
                 if (earlier && result) {
                     result->entry_prints = with_earlier_prints(std::move(result->entry_prints), printed, *only);
-                    keep_earlier_listings(result->listings, earlier->listings, *only);
+                    keep_earlier_listings(result->listings, earlier->listings, *only, result->entry_prints.get());
                 }
                 if (made && result) {
                     made(boundary, targets[index], loaded, index, *result);
