@@ -193,9 +193,39 @@ BuildReport start_report(const TarvelinConfig& config, const ProjectCatalog& cat
     return report;
 }
 
+/// `fresh`, what a target printed of the locales of `written`, with what `earlier` holds of the others, which stayed
+/// as that build printed them.
+std::shared_ptr<const EntryPrints> with_earlier_prints(std::shared_ptr<const EntryPrints> fresh,
+                                                       const EntryPrints* earlier, const LocaleMask& written) {
+    if (!fresh || !earlier || earlier->locales.size() != fresh->locales.size() ||
+        written.size() != fresh->locales.size())
+        return fresh;
+    EntryPrints merged = *fresh;
+    for (std::size_t i = 0; i < merged.locales.size(); ++i) {
+        if (!written[i] && merged.locales[i].empty())
+            merged.locales[i] = earlier->locales[i];
+    }
+    return std::make_shared<const EntryPrints>(std::move(merged));
+}
+
+/// Fills the listings of the locales not `written` from `earlier`, the same target's listings of the build before, for
+/// those whose prints `prints` took from there: the listings of every locale that a whole build made are let go.
+void keep_earlier_listings(std::vector<std::shared_ptr<const LocaleListing>>& listings,
+                           const std::vector<std::shared_ptr<const LocaleListing>>& earlier, const LocaleMask& written,
+                           const EntryPrints* prints) {
+    if (!prints || listings.size() != earlier.size() || written.size() != listings.size() ||
+        prints->locales.size() != listings.size())
+        return;
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+        if (!written[i] && !listings[i] && !prints->locales[i].empty())
+            listings[i] = earlier[i];
+    }
+}
+
 } // namespace
 
 void LastBuild::keep_digests_only() {
+    keep_only_shown_prints();
     LocaleMask printed(catalog.catalog.locales.size());
     for (const std::shared_ptr<const EntryPrints>& target : prints) {
         if (!target || target->locales.size() != printed.size())
@@ -206,7 +236,23 @@ void LastBuild::keep_digests_only() {
     catalog.keep_digests_only(printed);
 }
 
+void LastBuild::keep_only_shown_prints() {
+    const std::vector<LocaleResource>& locales = catalog.catalog.locales;
+    const auto found = shown ? std::ranges::find(locales, *shown, &LocaleResource::locale) : locales.end();
+    if (found == locales.end())
+        return;
+    const auto at = static_cast<std::size_t>(found - locales.begin());
+    for (std::shared_ptr<const EntryPrints>& target : prints) {
+        if (!target || target->locales.size() != locales.size() || target->locales[at].empty())
+            continue;
+        EntryPrints kept{.locales = std::vector<std::vector<EntryPrints::Printed>>(locales.size())};
+        kept.locales[at] = target->locales[at];
+        let_go_later(std::exchange(target, std::make_shared<const EntryPrints>(std::move(kept))));
+    }
+}
+
 Result<> LastBuild::ready_for_edit(const ProjectBoundary& boundary, const LanguageId& locale) {
+    shown = locale;
     const ProjectCatalog& parsed = catalog.catalog;
     const auto found = std::ranges::find(parsed.locales, locale, &LocaleResource::locale);
     if (!report || !config || found == parsed.locales.end() || locale == parsed.source_locale ||
@@ -238,7 +284,12 @@ Result<> LastBuild::ready_for_edit(const ProjectBoundary& boundary, const Langua
         if (!made[i])
             continue;
         TRY_ASSIGN(TargetCompileResult result, std::move(*made[i]));
-        readied_prints[i] = std::move(result.entry_prints);
+        // What the last build printed and listed of the locales it wrote stays beside the locale readied: the next
+        // edit of a locale other than the one shown, as another program makes them, would otherwise print and list
+        // that locale whole again, as its first did.
+        readied_prints[i] =
+            with_earlier_prints(std::move(result.entry_prints), i < prints.size() ? prints[i].get() : nullptr, only);
+        keep_earlier_listings(result.listings, report->targets[i].listings, only, readied_prints[i].get());
         // The files, most of them left to print, are what the build wrote already. The locale's listings and texts
         // are kept, lest the first edit list and pack them whole for every target again; the records printed of every
         // locale, a String Catalog's or a table's, are not, as they are most of the memory an idle window would hold
@@ -384,6 +435,13 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
                 Result<TargetCompileResult>& result = results[index - begin].emplace(
                     compile_target_after(catalog, whole, targets[index], earlier, only ? &*only : nullptr,
                                          made ? Printing::WhereWritten : Printing::Whole, printed, last.catalog.edits));
+                // The locales kept keep what the build before printed and listed of them, the one the window shows
+                // readied among them: an edit of another locale would otherwise leave it to be printed whole again
+                // for the window's next edit, beside that edit's build or at it.
+                if (earlier && result) {
+                    result->entry_prints = with_earlier_prints(std::move(result->entry_prints), printed, *only);
+                    keep_earlier_listings(result->listings, earlier->listings, *only, result->entry_prints.get());
+                }
                 if (made && result) {
                     made(boundary, targets[index], loaded, index, *result);
                     std::ranges::for_each(result->files, &CompiledFile::print_whole);

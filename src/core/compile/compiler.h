@@ -68,9 +68,12 @@ struct LastBuild {
     /// (the locale's listing and texts) in place of the report's, which a whole build left without them; null for a
     /// target not readied.
     std::vector<std::shared_ptr<const TargetCompileResult>> readied{};
+    /// The locale last readied for an edit, the one the window shows: the prints that a quiet spell keeps.
+    std::optional<LanguageId> shown{};
 
     /// Lets go of the parsed catalog (`KeptCatalog::keep_digests_only`) but for the locales whose prints are kept: the
-    /// next edit of one of them is then parsed only where it changed, and prints again only what it touched.
+    /// next edit of one of them is then parsed only where it changed, and prints again only what it touched. Of the
+    /// prints, only the shown locale's are kept where it has some: an idle window holds one locale's.
     void keep_digests_only();
     /// Readies the next build after an edit of `locale` as such a build readies the one after it, for a build that
     /// wrote every locale and so left nothing of the kind: the locale is parsed again if it was let go, from its
@@ -78,6 +81,9 @@ struct LastBuild {
     /// prints it once, unwritten, for that build to print again only what the edit touched. The first edit after
     /// opening then costs what a later one does. Nothing to do for the source locale or one readied already.
     Result<> ready_for_edit(const ProjectBoundary& boundary, const LanguageId& locale);
+
+private:
+    void keep_only_shown_prints();
 };
 
 /// Builds every target, or only the one named, and computes the status. Problems in messages are diagnostics in the

@@ -321,6 +321,76 @@ TEST_F(Build, AWholeBuildReadiedForAnEditOfALocaleKeepsWhatThatEditTakes) {
     }
 }
 
+// Another program's edits of a locale other than the one the window shows: the shown locale readied after the first
+// keeps what that edit printed and listed, and the build of the next keeps the shown locale's, so that neither is
+// printed whole again, as long as the window is busy; a quiet spell keeps the shown locale's prints alone.
+TEST_F(Build, EditsOfAnotherLocaleAndTheShownLocaleReadiedKeepWhatEachPrinted) {
+    const TarvelinConfig config{
+        .project = {"Demo", SourceFormat::Fluent, "EN", {"de", "fr"}},
+        .targets = {{"po", TargetFormat::GettextPo, "out/po"}, {"ftl", TargetFormat::Fluent, "out/ftl"}}};
+    folder.write("l10n/tarvelin.toml", must(config.to_toml_string()));
+    folder.write("l10n/locales/fr.ftl", "hi = Salut\nbye = Adieu\n");
+    const ProjectBoundary boundary = ProjectBoundary::of_project(folder / "l10n", {});
+    const LanguageId german = must(parse_langid("de"));
+    LastBuild last;
+    const auto build = [&] {
+        CompiledProject built = must(compile_project_after(folder / "l10n", {}, {}, last, nullptr));
+        last.report = std::make_shared<const BuildReport>(std::move(built.report));
+    };
+    const auto& locales = last.catalog.catalog.locales;
+    const auto place = [&](std::string_view tag) {
+        return static_cast<std::size_t>(std::ranges::find(locales, must(parse_langid(tag)), &LocaleResource::locale) -
+                                        locales.begin());
+    };
+    const auto printed = [&](std::string_view tag) {
+        return std::ranges::count_if(last.prints, [&](const std::shared_ptr<const EntryPrints>& target) {
+            return target && target->locales.size() == locales.size() && !target->locales[place(tag)].empty();
+        });
+    };
+    // The PO writer's frame lists each locale it writes.
+    const auto listed_by_po = [&](std::string_view tag) {
+        const TargetCompileResult& po =
+            last.readied.empty() || !last.readied[0] ? last.report->targets[0] : *last.readied[0];
+        return po.listings.size() == locales.size() && po.listings[place(tag)] != nullptr;
+    };
+
+    build();
+    folder.write("l10n/locales/fr.ftl", "hi = Bonjour\nbye = Adieu\n");
+    build();
+    ASSERT_EQ(printed("fr"), 2);
+    ASSERT_EQ(printed("de"), 0);
+    must(last.ready_for_edit(boundary, german));
+    EXPECT_EQ(printed("de"), 2);
+    EXPECT_EQ(printed("fr"), 2);
+    EXPECT_TRUE(listed_by_po("fr"));
+
+    folder.write("l10n/locales/fr.ftl", "hi = Bonjour\nbye = Au revoir\n");
+    build();
+    EXPECT_EQ(printed("fr"), 2);
+    EXPECT_EQ(printed("de"), 2);
+    EXPECT_TRUE(listed_by_po("de"));
+
+    // What was kept of the shown locale prints its next edit as a whole build does.
+    folder.write("l10n/locales/de.ftl", "hi = Servus\n");
+    build();
+    const auto texts = [](const BuildReport& report) {
+        std::map<std::string, std::string> files;
+        for (const TargetCompileResult& target : report.targets) {
+            // But for the header's time of writing.
+            for (const CompiledFile& file : target.files)
+                files[target.target_id + "/" + file.path.string()] = file.contents.substr(file.contents.find('\n'));
+        }
+        return files;
+    };
+    EXPECT_EQ(texts(*last.report), texts(must(compile()).report));
+
+    last.keep_digests_only();
+    EXPECT_EQ(printed("de"), 2);
+    EXPECT_EQ(printed("fr"), 0);
+    EXPECT_FALSE(locales[place("de")].unparsed);
+    EXPECT_TRUE(locales[place("fr")].unparsed);
+}
+
 // A file of every locale that an edit's build prints where it goes, from pieces held and pieces printed again, gives
 // the bytes whose digest its parts tell: what tells later whether the output is still as written. Through a first edit,
 // which hashes every piece, and edits after it that take the sizes and hashes of the pieces they left alone.
