@@ -200,7 +200,7 @@ private:
                 fresh_ = false;
                 return true;
             }
-            if (current > wanted)
+            if (std::string_view(current) > wanted)
                 break;
         }
         // A page where no term begins is not one that the segment's index of terms points to.
