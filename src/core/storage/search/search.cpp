@@ -173,22 +173,6 @@ double bm25_rank(const IndexFigures& index, std::int64_t places, std::int64_t to
     return -1.0 * score;
 }
 
-/// One of SQLite's variable-length integers, which the index keeps its figures in: seven bits a byte, high ones first,
-/// and all eight of a ninth.
-std::int64_t read_varint(std::span<const std::uint8_t>& bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < 9 && !bytes.empty(); ++i) {
-        const std::uint8_t byte = bytes.front();
-        bytes = bytes.subspan(1);
-        if (i == 8)
-            return static_cast<std::int64_t>((value << 8) | byte);
-        value = (value << 7) | (byte & 0x7F);
-        if ((byte & 0x80) == 0)
-            break;
-    }
-    return static_cast<std::int64_t>(value);
-}
-
 /// The rows and tokens of the index as its last commit left them, in its record of averages: its rows, then the tokens
 /// of its one column. A search that finds nothing in the index of texts has no hit to ask.
 Result<IndexFigures> stored_index_figures(sql::Database& database) {
@@ -197,9 +181,14 @@ Result<IndexFigures> stored_index_figures(sql::Database& database) {
                                        [](sql::Row& row) { return row.blob(); }));
     IndexFigures figures;
     if (record) {
-        std::span<const std::uint8_t> bytes(*record);
-        figures.rows = read_varint(bytes);
-        figures.tokens = read_varint(bytes);
+        const std::span<const std::uint8_t> bytes(*record);
+        std::size_t at = 0;
+        std::uint64_t value = 0;
+        if (sql::read_index_varint(bytes, at, bytes.size(), value)) {
+            figures.rows = static_cast<std::int64_t>(value);
+            if (sql::read_index_varint(bytes, at, bytes.size(), value))
+                figures.tokens = static_cast<std::int64_t>(value);
+        }
     }
     return figures;
 }

@@ -28,29 +28,6 @@ constexpr std::uint8_t kMainIndex = '0';
 constexpr std::uint64_t kMostSegment = (std::uint64_t{1} << (63 - kSegmentShift)) - 1;
 constexpr std::uint64_t kMostPage = (std::uint64_t{1} << 31) - 1;
 
-/// Reads the varint at `at`, which must end before `end`: up to eight bytes of seven bits each, the high bit set on
-/// all but the last, and a ninth of eight bits.
-inline bool read_varint(Bytes block, std::size_t& at, std::size_t end, std::uint64_t& value) {
-    // Most are of one byte: the ids' differences and the places' sizes of a common term.
-    if (at < end && block[at] < 0x80) {
-        value = block[at++];
-        return true;
-    }
-    value = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (at >= end)
-            return false;
-        const std::uint8_t byte = block[at++];
-        value = (value << 7) | (byte & 0x7f);
-        if ((byte & 0x80) == 0)
-            return true;
-    }
-    if (at >= end)
-        return false;
-    value = (value << 8) | block[at++];
-    return true;
-}
-
 struct Segment {
     std::int64_t id = 0;
     std::int64_t first = 0;
@@ -67,14 +44,14 @@ std::optional<std::vector<Segment>> segments_of(Bytes block) {
     std::uint64_t levels = 0;
     std::uint64_t count = 0;
     std::uint64_t writes = 0;
-    if (!read_varint(block, at, end, levels) || !read_varint(block, at, end, count) ||
-        !read_varint(block, at, end, writes) || levels > end || count > end)
+    if (!read_index_varint(block, at, end, levels) || !read_index_varint(block, at, end, count) ||
+        !read_index_varint(block, at, end, writes) || levels > end || count > end)
         return std::nullopt;
     std::vector<Segment> newest_first;
     for (std::uint64_t level = 0; level < levels; ++level) {
         std::uint64_t merging = 0;
         std::uint64_t in_level = 0;
-        if (!read_varint(block, at, end, merging) || !read_varint(block, at, end, in_level) ||
+        if (!read_index_varint(block, at, end, merging) || !read_index_varint(block, at, end, in_level) ||
             in_level > count - newest_first.size())
             return std::nullopt;
         const std::size_t level_start = newest_first.size();
@@ -82,8 +59,8 @@ std::optional<std::vector<Segment>> segments_of(Bytes block) {
             std::uint64_t id = 0;
             std::uint64_t first = 0;
             std::uint64_t last = 0;
-            if (!read_varint(block, at, end, id) || !read_varint(block, at, end, first) ||
-                !read_varint(block, at, end, last) || id == 0 || id > kMostSegment || first > kMostPage ||
+            if (!read_index_varint(block, at, end, id) || !read_index_varint(block, at, end, first) ||
+                !read_index_varint(block, at, end, last) || id == 0 || id > kMostSegment || first > kMostPage ||
                 last > kMostPage)
                 return std::nullopt;
             newest_first.push_back(Segment{static_cast<std::int64_t>(id), static_cast<std::int64_t>(first),
@@ -163,7 +140,7 @@ private:
         std::uint64_t offset = 0;
         while (at < block.size()) {
             std::uint64_t step = 0;
-            if (!read_varint(block, at, block.size(), step) || (!terms_.empty() && step == 0))
+            if (!read_index_varint(block, at, block.size(), step) || (!terms_.empty() && step == 0))
                 return false;
             offset += step;
             if (offset < kPageStart || offset >= footer_)
@@ -181,9 +158,9 @@ private:
             const std::size_t end = i + 1 < terms_.size() ? terms_[i + 1] : footer_;
             std::uint64_t shared = 0;
             std::uint64_t length = 0;
-            if (i > 0 && !read_varint(block_, at, end, shared))
+            if (i > 0 && !read_index_varint(block_, at, end, shared))
                 return fail();
-            if (!read_varint(block_, at, end, length) || shared > current.size() || length > end - at)
+            if (!read_index_varint(block_, at, end, length) || shared > current.size() || length > end - at)
                 return fail();
             current.resize(static_cast<std::size_t>(shared));
             current.append(reinterpret_cast<const char*>(block_.data() + at), static_cast<std::size_t>(length));
@@ -193,7 +170,7 @@ private:
                 at_ = at;
                 end_ = end;
                 std::uint64_t id = 0;
-                if (!read_varint(block_, at_, end_, id))
+                if (!read_index_varint(block_, at_, end_, id))
                     return fail();
                 id_ = static_cast<std::int64_t>(id);
                 state_ = State::Header;
@@ -216,7 +193,7 @@ private:
             switch (state_) {
             case State::Header: {
                 std::uint64_t header = 0;
-                if (!read_varint(block_, at_, end_, header)) {
+                if (!read_index_varint(block_, at_, end_, header)) {
                     fail();
                     return;
                 }
@@ -311,7 +288,7 @@ private:
                     return;
                 }
                 std::uint64_t read = 0;
-                if (!read_varint(block_, at_, end_, read)) {
+                if (!read_index_varint(block_, at_, end_, read)) {
                     fail();
                     return;
                 }
@@ -556,8 +533,8 @@ Result<std::optional<IndexShape>> read_shape(Database& database, std::string_vie
         std::size_t at = 0;
         std::uint64_t rows = 0;
         std::uint64_t tokens = 0;
-        figures = block.empty() || (read_varint(block, at, block.size(), rows) &&
-                                    read_varint(block, at, block.size(), tokens) && at == block.size());
+        figures = block.empty() || (read_index_varint(block, at, block.size(), rows) &&
+                                    read_index_varint(block, at, block.size(), tokens) && at == block.size());
         shape.rows = static_cast<std::int64_t>(rows);
         shape.tokens = static_cast<std::int64_t>(tokens);
     }));

@@ -4,6 +4,7 @@
 #include "base/result.h"
 #include "core/storage/sql/database.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +13,30 @@
 #include <vector>
 
 namespace tarvelin::sql {
+
+/// Reads the varint of an index's block at `at`, which must end before `end`: up to eight bytes of seven bits each, the
+/// high bit set on all but the last, and a ninth of eight bits.
+inline bool read_index_varint(std::span<const std::uint8_t> block, std::size_t& at, std::size_t end,
+                              std::uint64_t& value) {
+    // Most are of one byte: the ids' differences and the places' sizes of a common term.
+    if (at < end && block[at] < 0x80) {
+        value = block[at++];
+        return true;
+    }
+    value = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (at >= end)
+            return false;
+        const std::uint8_t byte = block[at++];
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0)
+            return true;
+    }
+    if (at >= end)
+        return false;
+    value = (value << 8) | block[at++];
+    return true;
+}
 
 /// The rows of a full-text index that hold a term, or a phrase of several, read from the index's own pages rather than
 /// through SQLite's walk of them, which for a trigram that half the rows hold costs most of a search: SQLite hands each
