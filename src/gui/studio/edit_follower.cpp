@@ -33,8 +33,10 @@ EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigat
     connect(&settle_timer_, &QTimer::timeout, this, [this] {
         if (document_.waiting_for_file())
             (void)document_.save_again();
+        // Each look within the writer's quiet time, ten a second, once built and synced the project again, though
+        // every write of theirs is reported, and built and stored, on its own.
         if (std::optional<Path> path = std::exchange(read_once_settled_, std::nullopt))
-            on_files_changed({{std::move(*path)}, false});
+            read_changes({{std::move(*path)}, false}, true);
     });
     emptied_timer_.setInterval(milliseconds(250));
     connect(&emptied_timer_, &QTimer::timeout, this, [this] {
@@ -166,6 +168,14 @@ void EditFollower::keep_save_error(const ProjectKey& key) {
 }
 
 void EditFollower::on_files_changed(const ChangedPaths& batch) {
+    read_changes(batch, false);
+}
+
+void EditFollower::read_changes(const ChangedPaths& batch, bool editor_only) {
+    if (batch_task_.running() && editor_only) {
+        look_waiting_ = batch.paths.front();
+        return;
+    }
     if (batch_task_.running()) {
         ChangedPaths& waiting = waiting_ ? *waiting_ : waiting_.emplace();
         for (const Path& path : batch.paths) {
@@ -175,11 +185,14 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
         waiting.overflowed = waiting.overflowed || batch.overflowed;
         return;
     }
-    // The folders are resolved again first where the batch lies on the way to them, so that it names them there.
-    state_.paths_changed(batch.paths, batch.overflowed);
-    lifecycle_.reconcile_missing_projects(batch.paths, batch.overflowed);
+    if (!editor_only) {
+        // The folders are resolved again first where the batch lies on the way to them, so that it names them there.
+        state_.paths_changed(batch.paths, batch.overflowed);
+        lifecycle_.reconcile_missing_projects(batch.paths, batch.overflowed);
+    }
     BatchRequest request;
     request.overflowed = batch.overflowed;
+    request.editor_only = editor_only;
     std::vector<ProjectKey> concerned;
     if (batch.overflowed) {
         for (const LoadedProject& project : state_.workspace.projects())
@@ -234,6 +247,8 @@ void EditFollower::on_files_changed(const ChangedPaths& batch) {
                                         background::let_go(std::make_shared<const BatchRead>(std::move(read)));
                                         if (waiting_)
                                             on_files_changed(*std::exchange(waiting_, std::nullopt));
+                                        else if (look_waiting_)
+                                            read_changes({{*std::exchange(look_waiting_, std::nullopt)}, false}, true);
                                     });
 }
 
@@ -253,7 +268,8 @@ EditFollower::BatchRead EditFollower::read_batch(const BatchRequest& request) {
         editor_needed = editor_needed || (request.editor_file && path_starts_with(*request.editor_file, change.path));
     }
     for (const BatchRequest::Project& project : request.projects) {
-        const bool wanted = request.overflowed || std::ranges::find(needed, project.key) != needed.end();
+        const bool wanted =
+            !request.editor_only && (request.overflowed || std::ranges::find(needed, project.key) != needed.end());
         read.projects.push_back(wanted ? std::optional(LoadedProject::reread(project.config_path, project.allowed))
                                        : std::nullopt);
     }
@@ -336,7 +352,8 @@ void EditFollower::apply_batch(const BatchRequest& request, BatchRead& read) {
             break;
         }
     }
-    lifecycle_.after_project_files_changed(affected, milliseconds(20));
+    if (!request.editor_only)
+        lifecycle_.after_project_files_changed(affected, milliseconds(20));
 }
 
 void EditFollower::cancel_background_work() {

@@ -58,6 +58,9 @@ private:
         std::vector<Change> changes;
         std::vector<Project> projects;
         bool overflowed = false;
+        /// A look again at the editor's file, for the editor alone: its projects built and stored what it holds when
+        /// the change was reported.
+        bool editor_only = false;
         /// The editor's file, when a change may concern it, the boundary it is read within, and the document's
         /// revision then.
         std::optional<Path> editor_file;
@@ -72,6 +75,8 @@ private:
         std::vector<std::optional<LoadedProject::Reread>> projects;
         std::optional<Result<SeenFile>> editor_file;
     };
+    /// `on_files_changed`, or with `editor_only` a look again at the editor's file alone.
+    void read_changes(const ChangedPaths& batch, bool editor_only);
     static BatchRead read_batch(const BatchRequest& request);
     /// Takes what it uses out of `read`.
     void apply_batch(const BatchRequest& request, BatchRead& read);
@@ -104,6 +109,8 @@ private:
     /// Looks again at the editor's file that someone was writing: saves what was typed meanwhile, or reads it.
     QTimer settle_timer_;
     std::optional<Path> read_once_settled_;
+    /// That look, when it came while a batch was read.
+    std::optional<Path> look_waiting_;
     /// Looks, while the document watches one, at the file someone emptied, which no name leads to: no watcher reports
     /// what they write into it.
     QTimer emptied_timer_;

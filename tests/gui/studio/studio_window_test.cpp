@@ -194,6 +194,31 @@ protected:
     std::unique_ptr<GuiDriver> gui;
 };
 
+// The editor waits for another program's write of the file it shows to settle before it takes it, and looks again
+// until then; those looks find nothing new to build or store. They once built the project and synced it each time:
+// ten builds of every output for one edit.
+TEST_F(StudioWindow, AnOutsideEditOfTheShownFileIsOneCompileAndOneSyncWhileTheEditorWaitsForItToSettle) {
+    write_project("app", target_toml("web", "icu_v1", "out"));
+    // As the program waits: a second before a change is taken.
+    open_window({dir / "app"}, Settling{});
+    const Path german = dir / "app/locales/de/main.ftl";
+    gui->click(row_of(german));
+    ASSERT_TRUE(gui->wait_until([&] {
+        return active().status().kind == CompileStatus::UpToDate && !window->compiles().is_waiting(active().key) &&
+               !gui->has("toolbar.db-sync");
+    }));
+    const std::size_t compiles_before = window->compiles().compiles_started();
+    std::size_t syncs = 0;
+    QObject::connect(&window->syncs(), &DbSyncQueue::drained, [&] { ++syncs; });
+
+    must(replace_file(german, "hello = Hallo von draußen\n"));
+    ASSERT_TRUE(gui->wait_until([&] { return gui->text("editor.source") == "hello = Hallo von draußen\n"; }));
+    ASSERT_TRUE(gui->wait_until([&] { return dir.read("app/out/de.json").find("draußen") != std::string::npos; }));
+    QTest::qWait(300);
+    EXPECT_EQ(window->compiles().compiles_started(), compiles_before + 1);
+    EXPECT_EQ(syncs, 1U);
+}
+
 TEST_F(StudioWindow, TypingSavesTheFileAndCompilesItsOutputsOnce) {
     write_project("app", target_toml("web", "icu_v1", "out"));
     open_window({dir / "app"});
