@@ -9,7 +9,10 @@ Measures, from the process's own /proc entries and its store, in one run:
                of a few edits; first_edit the first of them after opening, later_edit the median of the others,
                with the most that the process's memory grew above what it held before an edit while it lasted.
 With targets, also the time from the keystroke until every output of the edited locale is written again
-(one_edit_to_outputs), the same from another program's edit of the file on disk (disk_edit_to_outputs), the first and
+(one_edit_to_outputs), the same from another program's edit of the file on disk (disk_edit_to_outputs), and until
+the files of every locale are written again too (disk_edit_to_every_output), beside the time this script takes to write
+those files again from memory and put them in place once the program has ended, the disk's own share of it
+(every_locale_files_written_ms), the first and
 the later such edits of a locale that nothing touched before, once the window is idle (other_locale_first_disk_edit,
 other_locale_later_disk_edit), and for the
 first sync the CPU time of the process, the sizes of the store and of its write-ahead log once synced, the size of a
@@ -376,26 +379,95 @@ def awaited_outputs(project, locale):
             if names_locale(path.relative_to(project / "out"), locale)}
 
 
-def edits_on_disk(source, outputs_of, process):
+def changed_since(project, since):
+    """The outputs put in place since `since` (a time of the clock the file system stamps with), each with when: a
+    rename sets the time of the change of the file it moves, which its writing set before."""
+    changed = {}
+    for path in (project / "out").rglob("*"):
+        try:
+            status = path.stat()
+        except FileNotFoundError:
+            continue
+        if not path.name.startswith(".") and path.is_file() and status.st_ctime_ns > since:
+            changed[path] = status.st_ctime_ns
+    return changed
+
+
+def last_output_placed(project, since, process):
+    """How long after `since` the last output that an edit writes again was put in place, in milliseconds: once none
+    has been for a second. Looked for every 50 ms, so as not to load the machine that the write runs on."""
+    changed, quiet_since = {}, time.monotonic()
+    while time.monotonic() - quiet_since < 1:
+        if process.poll() is not None:
+            raise RuntimeError(f"the program ended with {process.returncode} while writing the outputs of an edit")
+        now = changed_since(project, since)
+        if now != changed:
+            changed, quiet_since = now, time.monotonic()
+        time.sleep(0.05)
+    return (max(changed.values()) - since) / 1e6, changed
+
+
+def target_holds_one_file(project, output):
+    """Whether the output is the only file of its target, whose folder is the first below the outputs: a file of every
+    locale."""
+    folder = project / "out" / output.relative_to(project / "out").parts[0]
+    return sum(1 for path in folder.rglob("*") if path.is_file() and not path.name.startswith(".")) == 1
+
+
+def edits_on_disk(source, outputs_of, process, every=False):
     """Edits of the file by another program, as a formatter, a sync tool or a `git pull` makes them: one message's text
     changed and the file replaced by a rename, EDITS times. Gives for each the time from the rename until every output
-    of the file's locale is written again, the window's file watcher, its batch and the compile included."""
+    of the file's locale is written again, the window's file watcher, its batch and the compile included; with `every`,
+    also the time until the last output it writes again is in place, and which of those are files of every locale."""
     project = source.parents[2]
     locale = source.parent.name
     original = source.read_text()
     first_line, rest = original.split("\n", 1)
-    delays = []
+    delays, every_delays, shared = [], [], []
     for edit in range(EDITS):
         awaited = outputs_of(project, locale)
         written = source.with_name(f".{source.name}.bench")
         written.write_text(f"{first_line} disk{edit}\n{rest}")
         changed = time.monotonic()
+        changed_at = time.time_ns()
         os.replace(written, source)
         wait_for(lambda: all(modified(path) != before for path, before in awaited.items()), "the outputs of an edit "
                  "on disk", process, interval=0.005)
         delays.append((time.monotonic() - changed) * 1000)
+        if every:
+            last, placed = last_output_placed(project, changed_at, process)
+            every_delays.append(last)
+            shared = shared or [path for path in placed if target_holds_one_file(project, path)]
+        else:
+            time.sleep(1)
+    return (delays, every_delays, shared) if every else delays
+
+
+def disk_writes(paths):
+    """The time it takes to write each file again from memory, a megabyte at a time, all of them side by side as the
+    program writes them, and to put each in place of itself by a rename, as the program does: the disk's share of an
+    edit that writes them, EDITS times a second apart as the edits were. Their texts stay as they were."""
+    texts = {path: path.read_bytes() for path in paths}
+
+    def write(path):
+        beside = path.with_name(f".{path.name}.bench")
+        with open(beside, "wb", buffering=0) as file:
+            view = memoryview(texts[path])
+            for at in range(0, len(view), 1 << 20):
+                file.write(view[at:at + (1 << 20)])
+        os.replace(beside, path)
+
+    times = []
+    for _ in range(EDITS):
+        started = time.monotonic()
+        writers = [threading.Thread(target=write, args=(path,)) for path in paths]
+        for writer in writers:
+            writer.start()
+        for writer in writers:
+            writer.join()
+        times.append((time.monotonic() - started) * 1000)
         time.sleep(1)
-    return delays
+    return times
 
 
 def launch_time(program, source_project, scratch, edited):
@@ -521,7 +593,8 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
                     output_delays.append((time.monotonic() - typed) * 1000)
                 time.sleep(1)
                 edit_growths.append(memory_kb(process.pid, "VmHWM") * 1024 - before_edit)
-            disk_delays = edits_on_disk(project / edited, awaited_outputs, process) if has_outputs else []
+            disk_delays, every_delays, shared = (edits_on_disk(project / edited, awaited_outputs, process, every=True)
+                                                 if has_outputs else ([], [], []))
             # Left alone as long as after the first sync, so that both read what an idle window keeps.
             time.sleep(IDLE_SECONDS)
             idle_after_edits = memory_kb(process.pid, "VmRSS") * 1024
@@ -538,6 +611,7 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
             writer.close()
             process.terminate()
             process.wait(timeout=60)
+        shared_writes = disk_writes(shared) if shared else []
         floor = trigram_floor(database, scratch)
     finally:
         display.close()
@@ -561,6 +635,11 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
         # The first of them comes after the window's edits, so all are later edits.
         runs.append(run_entry(f"disk_edit_to_outputs/{label}", statistics.median(disk_delays),
                               longest_ms=max(disk_delays)))
+    if shared_writes:
+        runs.append(run_entry(f"disk_edit_to_every_output/{label}", statistics.median(every_delays),
+                              longest_ms=max(every_delays),
+                              every_locale_files_written_ms=statistics.median(shared_writes),
+                              every_locale_files_bytes=sum(path.stat().st_size for path in shared)))
     if other_delays:
         runs.append(run_entry(f"other_locale_first_disk_edit/{label}", other_delays[0]))
         runs.append(run_entry(f"other_locale_later_disk_edit/{label}", statistics.median(other_delays[1:])))

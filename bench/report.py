@@ -269,6 +269,14 @@ def time_against_run(other, factor, why, program="program"):
     return check
 
 
+def after_batch_below(batch_ms, limit_ms, why):
+    """The time less the file watcher's batch, which it counts from the change on disk, below `limit_ms`."""
+    def check(ms, _run, _context):
+        return f"{fmt_ms(ms - batch_ms)} after the batch", f"< {fmt_ms(limit_ms)}: {why}", ms - batch_ms < limit_ms
+
+    return check
+
+
 def time_against_bench(program, other, factor, why):
     """The time at most `factor` times that of another run of the same benchmark program; shown only without one."""
 
@@ -471,6 +479,18 @@ for _prefix in ("targets/sqlite_handler/", "targets/sqlite_handler/loaded/"):
          counter_at_most("other_writer_wait_ms", 2_000, "ms", "a lock every 200 ms, 5 s busy timeout")),
         ("program", _sync, "failures of that program", counter_at_most("other_writer_failures", 0, "", "none")),
     ]
+
+# A one-key edit on disk at 100,000 keys until every output is in place, the String Catalog and the table of every
+# locale among them (481 MB together), beside what writing those files from memory and putting them in place takes
+# this machine's disk in the same run, which the time holds too.
+_every = "targets/sqlite_handler/disk_edit_to_every_output/keys:100000"
+EXTRA_ROWS += [
+    ("program", _every, "until every output is in place",
+     after_batch_below(120, 300, "from the watcher's 120 ms batch, the disk's write of the files of every locale "
+                                 "included")),
+    ("program", _every, "the disk's own write of the files of every locale, from memory",
+     counter_shown("every_locale_files_written_ms", "ms")),
+]
 
 # Projects beyond what the program serves: refused before their files are read, with nothing stored: a file too
 # large, and a locale whose files hold together more than a locale's may.
