@@ -33,8 +33,8 @@ EditFollower::EditFollower(StudioState& state, SourceDocument& document, Navigat
     connect(&settle_timer_, &QTimer::timeout, this, [this] {
         if (document_.waiting_for_file())
             (void)document_.save_again();
-        // Each look within the writer's quiet time, ten a second, once built and synced the project again, though
-        // every write of theirs is reported, and built and stored, on its own.
+        // A look for the editor alone: the watcher reports every write of theirs, each built and stored on its own,
+        // so the looks, ten a second while they may still be writing, build and sync nothing.
         if (std::optional<Path> path = std::exchange(read_once_settled_, std::nullopt))
             read_changes({{std::move(*path)}, false}, true);
     });
