@@ -355,12 +355,23 @@ def output_times(project):
     return times
 
 
+def android_qualifier(locale):
+    """The locale as an Android resource folder names it: de, pt-rBR, b+zh+Hans."""
+    parts = locale.split("-")
+    if len(parts) == 1:
+        return locale
+    if len(parts) == 2 and (len(parts[1]) == 2 or parts[1].isdigit()):
+        return f"{parts[0]}-r{parts[1]}"
+    return "b+" + "+".join(parts)
+
+
 def names_locale(relative, locale):
     """Whether an output's path below the outputs names the locale, and not only one that begins with it, as de-AT
-    begins with de."""
+    begins with de: as a folder or a file's name, or as Android's resource folder does."""
     tag = re.escape(locale)
     return bool(re.search(rf"/{tag}(?![-_A-Za-z0-9])", str(relative)) or f"{locale}." in relative.name or
-                re.search(rf"_{tag}(?![-_A-Za-z0-9])", relative.name))
+                re.search(rf"_{tag}(?![-_A-Za-z0-9])", relative.name) or
+                f"/values-{android_qualifier(locale)}/" in f"/{relative.parent}/")
 
 
 def modified(path):
