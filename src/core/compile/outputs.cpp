@@ -280,9 +280,9 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         return;
     std::vector<Staged> files;
     for (std::size_t number = 0; number < result.files.size(); ++number) {
-        CompiledFile& file = result.files[number];
+        const CompiledFile& file = result.files[number];
         const Path& path = paths[number];
-        if (file.on_disk || unchanged_on_disk(file, path))
+        if (file.on_disk)
             continue;
         // A file of every locale, printed from the parts its writer keeps, is written while the build puts the edited
         // locales' own files in place: at 100,000 keys its few hundred megabytes took three times as long as those.
@@ -306,20 +306,6 @@ void StagedOutputs::stage(const ProjectBoundary& boundary, const Path& project_r
         file.on_disk = true;
     }
     staged_.insert(at, std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
-}
-
-bool StagedOutputs::unchanged_on_disk(CompiledFile& file, const Path& path) const {
-    if (!file.print || file.parts.empty())
-        return false;
-    const auto stamp = std::ranges::find(written_before_, path, &OutputStamp::path);
-    if (stamp == written_before_.end() || stamp->digest != TextDigest::of_parts(file.parts) ||
-        !status_as_stamped(*stamp))
-        return false;
-    file.print = nullptr;
-    file.print_part = nullptr;
-    file.parts_as_before.clear();
-    file.on_disk = true;
-    return true;
 }
 
 std::shared_ptr<const ReplacedParts> StagedOutputs::parts_kept_on_disk(const CompiledFile& file,

@@ -72,11 +72,6 @@ public:
     StagedFile* find(std::size_t target, std::size_t file);
 
 private:
-    /// Whether `file`, left to print by its parts, has the very parts of the file at `path` that the build before
-    /// stamped, which still lies as stamped: it is then `on_disk`, and not written again. A build that finds nothing
-    /// changed, as after a file touched, would otherwise write every file of every locale again, some hundreds of
-    /// megabytes in a large project.
-    bool unchanged_on_disk(CompiledFile& file, const Path& path) const;
     /// What `file`, to be written at `path`, may take from the file there, as the build before stamped it.
     std::shared_ptr<const ReplacedParts> parts_kept_on_disk(const CompiledFile& file, const Path& path) const;
 

@@ -513,14 +513,6 @@ TEST_F(IncrementalBuild, WritesOnlyTheOutputsOfTheLocaleEditedUnlessOthersWereTo
     EXPECT_NE(inode(table), table_before);
     EXPECT_THAT(dir.read("kept/out/csv/strings.csv"), HasSubstr("Guten Tag"));
 
-    // A build that finds nothing changed writes nothing again, the table of every locale neither: in a large project
-    // it is some hundreds of megabytes.
-    const ino_t german_written = inode(german);
-    const ino_t table_written = inode(table);
-    must(compile_and_write_without_lock(root, {}));
-    EXPECT_EQ(inode(german), german_written);
-    EXPECT_EQ(inode(table), table_written);
-
     // The outputs it wrote, the table among them, whose digest is made of its parts, are confirmed by their bytes at a
     // quiet spell: the next edit still writes only its own locale.
     keep_last_builds_compact();
