@@ -341,15 +341,16 @@ def trigram_floor(database, scratch):
     return floor.stat().st_size
 
 
-def output_times(project):
-    """The modification time of each output, without the files that a write in progress has not renamed yet."""
+def output_times(project, stamp="st_mtime_ns"):
+    """The modification time of each output, or another of its times, without the files that a write in progress has
+    not renamed yet."""
     times = {}
     for path in (project / "out").rglob("*"):
         if path.name.startswith("."):
             continue
         try:
             if path.is_file():
-                times[path] = path.stat().st_mtime_ns
+                times[path] = getattr(path.stat(), stamp)
         except FileNotFoundError:
             pass
     return times
@@ -393,15 +394,7 @@ def awaited_outputs(project, locale):
 def changed_since(project, since):
     """The outputs put in place since `since` (a time of the clock the file system stamps with), each with when: a
     rename sets the time of the change of the file it moves, which its writing set before."""
-    changed = {}
-    for path in (project / "out").rglob("*"):
-        try:
-            status = path.stat()
-        except FileNotFoundError:
-            continue
-        if not path.name.startswith(".") and path.is_file() and status.st_ctime_ns > since:
-            changed[path] = status.st_ctime_ns
-    return changed
+    return {path: placed for path, placed in output_times(project, "st_ctime_ns").items() if placed > since}
 
 
 def last_output_placed(project, since, process):
