@@ -471,43 +471,40 @@ TargetCompileResult write_catalog(const ProjectCatalog& catalog, const TargetCon
         printed[index] = std::make_shared<const PackedTexts>(texts, earlier, taken);
     });
     const std::size_t size = catalog_size(printed, *layout);
-    std::shared_ptr<const PrintedRecords> pieces;
-    if (written.empty()) {
-        // A whole build, which keeps nothing printed: the catalog is printed where it is written.
-        output->add_file("Localizable.xcstrings",
-                         catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size), size);
-    } else {
-        std::vector<bool> as_before;
-        pieces = print_pieces(printed, *layout, size, laid_out_as_before ? before : nullptr, written, as_before);
-        std::string head = catalog_head(output->header(), catalog.source_locale.tag());
-        std::string tail = catalog_tail(layout->record_ends.size());
-        std::vector<HashedPart> parts = pieces->file_parts(head, tail);
-        std::size_t exact = 0;
-        for (const HashedPart& part : parts)
-            exact += part.size;
-        CompiledFile file{
-            .path = "Localizable.xcstrings",
-            .print = catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size, pieces),
-            .print_size = exact,
-            .parts = std::move(parts)};
-        // The pieces that stayed may be copied from the file the build before wrote, so that after a one-key edit the
-        // few hundred megabytes of unchanged records are not printed again; the head and the tail are printed.
-        file.copy_pieces_that_stayed(as_before, [head = std::move(head), tail = std::move(tail), printed, layout,
-                                                 pieces](std::size_t part, const TextSink& sink) {
-            if (part == 0)
-                return sink(head);
-            if (part > pieces->piece_ends.size())
-                return sink(tail);
-            const std::size_t piece = part - 1;
-            if (pieces->pieces[piece])
-                return sink(*pieces->pieces[piece]);
-            std::string room;
-            room.reserve(kPiece + kPiece / 2);
-            sink(print_records(printed, *layout, piece == 0 ? 0 : pieces->piece_ends[piece - 1],
-                               pieces->piece_ends[piece], std::move(room)));
-        });
-        output->add_file(std::move(file));
-    }
+    // A whole build too tells the sizes and hashes of its pieces, though it holds none of their texts: the first edit
+    // after it then copies the pieces it left alone from the file, rather than print the few hundred megabytes of a
+    // large project's catalog again.
+    std::vector<bool> as_before;
+    const std::shared_ptr<const PrintedRecords> pieces =
+        print_pieces(printed, *layout, size, laid_out_as_before ? before : nullptr, written, as_before);
+    std::string head = catalog_head(output->header(), catalog.source_locale.tag());
+    std::string tail = catalog_tail(layout->record_ends.size());
+    std::vector<HashedPart> parts = pieces->file_parts(head, tail);
+    std::size_t exact = 0;
+    for (const HashedPart& part : parts)
+        exact += part.size;
+    CompiledFile file{.path = "Localizable.xcstrings",
+                      .print =
+                          catalog_printer(output->header(), catalog.source_locale.tag(), printed, layout, size, pieces),
+                      .print_size = exact,
+                      .parts = std::move(parts)};
+    // The pieces that stayed may be copied from the file the build before wrote, so that after a one-key edit the
+    // few hundred megabytes of unchanged records are not printed again; the head and the tail are printed.
+    file.copy_pieces_that_stayed(as_before, [head = std::move(head), tail = std::move(tail), printed, layout,
+                                             pieces](std::size_t part, const TextSink& sink) {
+        if (part == 0)
+            return sink(head);
+        if (part > pieces->piece_ends.size())
+            return sink(tail);
+        const std::size_t piece = part - 1;
+        if (pieces->pieces[piece])
+            return sink(*pieces->pieces[piece]);
+        std::string room;
+        room.reserve(kPiece + kPiece / 2);
+        sink(print_records(printed, *layout, piece == 0 ? 0 : pieces->piece_ends[piece - 1], pieces->piece_ends[piece],
+                           std::move(room)));
+    });
+    output->add_file(std::move(file));
     TargetCompileResult result = output->finish();
     result.locale_texts = std::move(printed);
     result.layout = std::move(layout);

@@ -393,7 +393,8 @@ TEST_F(Build, EditsOfAnotherLocaleAndTheShownLocaleReadiedKeepWhatEachPrinted) {
 
 // A file of every locale that an edit's build prints where it goes, from pieces held and pieces printed again, gives
 // the bytes whose digest its parts tell: what tells later whether the output is still as written. Through a first edit,
-// which hashes every piece, and edits after it that take the sizes and hashes of the pieces they left alone.
+// which hashes every piece, and edits after it that take the sizes and hashes of the pieces they left alone. Each edit,
+// the first after the whole build among them, may copy the pieces it left alone from the file rather than print them.
 TEST_F(Build, AnEditsFilesOfEveryLocaleGiveTheBytesTheirPartsTell) {
     configure({{"catalog", TargetFormat::AppleXcstrings, "out/catalog"}, {"table", TargetFormat::Csv, "out/table"}});
     const std::string filler(400, 'x');
@@ -407,6 +408,7 @@ TEST_F(Build, AnEditsFilesOfEveryLocaleGiveTheBytesTheirPartsTell) {
     LastBuild last;
     // Each target is made, and checked, on a thread of its own.
     std::atomic<std::size_t> checked = 0;
+    std::atomic<std::size_t> copied = 0;
     const TargetMade check = [&](const ProjectBoundary&, const TargetConfig& target, const BuildReport&, std::size_t,
                                  TargetCompileResult& result) {
         for (const CompiledFile& file : result.files) {
@@ -416,6 +418,8 @@ TEST_F(Build, AnEditsFilesOfEveryLocaleGiveTheBytesTheirPartsTell) {
             file.print([&](std::string_view piece) { digest.add(piece); });
             EXPECT_TRUE(digest.matches()) << target.id;
             ++checked;
+            if (std::ranges::find(file.parts_as_before, true) != file.parts_as_before.end())
+                ++copied;
         }
     };
     for (const int edited : {-1, 1500, 2990, 0, 1500}) {
@@ -423,8 +427,9 @@ TEST_F(Build, AnEditsFilesOfEveryLocaleGiveTheBytesTheirPartsTell) {
         CompiledProject built = must(compile_project_after(folder / "l10n", {}, {}, last, check));
         last.report = std::make_shared<const BuildReport>(std::move(built.report));
     }
-    // The table's parts in every build, the catalog's in each edit's.
-    EXPECT_EQ(checked, 5 + 4);
+    // Both files' parts in every build, the whole one first among them, and pieces to copy in each edit's.
+    EXPECT_EQ(checked, 2 * 5);
+    EXPECT_EQ(copied, 2 * 4);
 }
 
 // A staged output put in place may hold the file it replaced open, to let it go later; a link put in its place since
