@@ -12,13 +12,12 @@ With targets, also the time from the keystroke until every output of the edited 
 (one_edit_to_outputs), the same from another program's edit of the file on disk (disk_edit_to_outputs), and until
 the files of every locale are written again too (disk_edit_to_every_output), beside the time this script takes to write
 those files again from memory and put them in place once the program has ended, the disk's own share of it
-(every_locale_files_written_ms), the first and
-the later such edits of a locale that nothing touched before, once the window is idle (other_locale_first_disk_edit,
-other_locale_later_disk_edit), and for the
-first sync the CPU time of the process, the sizes of the store and of its write-ahead log once synced, the size of a
-bare trigram index of the same texts made in the same run, how long another writer, taking the write lock every
-200 ms beside the sync, waited for it at most and how often it failed, and the longest the write lock was held with
-no gap in which another connection found it free.
+(every_locale_files_written_ms), the first and the later such edits of a locale that nothing touched before, once the
+window is idle (other_locale_first_disk_edit, other_locale_later_disk_edit), one more of that locale after a quiet spell
+(other_locale_after_quiet_disk_edit), and for the first sync the CPU time of the process, the sizes of the store and
+of its write-ahead log once synced, the size of a bare trigram index of the same texts made in the same run, how long
+another writer, taking the write lock every 200 ms beside the sync, waited for it at most and how often it failed, and
+the longest the write lock was held with no gap in which another connection found it free.
 With --launch, only the time from the start of the program until every output is written (launch), on one core:
 the project's target against a tool that writes the same catalogues.
 With --refused, only the time from the start of the program until it tells why it refuses a project beyond its limits,
@@ -47,6 +46,9 @@ import threading
 import time
 
 IDLE_SECONDS = 10  # how long the window is left alone after the sync before its memory is read
+# Well past the two seconds after which an idle window lets go of what it keeps for the next edit, and the time that
+# takes at 100,000 keys.
+QUIET_SECONDS = 6
 EDITS = 5
 # A first sync of 100,000 keys in 20 locales on four cores at a load of 40, where its writer has a tenth of a core, may be
 # slow, but not this slow.
@@ -418,9 +420,9 @@ def target_holds_one_file(project, output):
     return sum(1 for path in folder.rglob("*") if path.is_file() and not path.name.startswith(".")) == 1
 
 
-def edits_on_disk(source, outputs_of, process, every=False):
+def edits_on_disk(source, outputs_of, process, every=False, count=EDITS):
     """Edits of the file by another program, as a formatter, a sync tool or a `git pull` makes them: one message's text
-    changed and the file replaced by a rename, EDITS times. Gives for each the time from the rename until every output
+    changed and the file replaced by a rename, `count` times. Gives for each the time from the rename until every output
     of the file's locale is written again, the window's file watcher, its batch and the compile included; with `every`,
     also the time until the last output it writes again is in place, and which of those are files of every locale."""
     project = source.parents[2]
@@ -428,7 +430,7 @@ def edits_on_disk(source, outputs_of, process, every=False):
     original = source.read_text()
     first_line, rest = original.split("\n", 1)
     delays, every_delays, shared = [], [], []
-    for edit in range(EDITS):
+    for edit in range(count):
         awaited = outputs_of(project, locale)
         written = source.with_name(f".{source.name}.bench")
         written.write_text(f"{first_line} disk{edit}\n{rest}")
@@ -604,11 +606,14 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
             idle_after_edits = memory_kb(process.pid, "VmRSS") * 1024
             # Then another program edits a locale that neither the window nor the edits above touched, once the window
             # has let go of what it keeps when idle: its first edit against its later ones.
-            other_delays = []
+            other_delays, after_quiet = [], []
             if has_outputs:
                 other = next(folder for folder in sorted((project / "locales").iterdir(), reverse=True)
                              if folder.name != locale and (folder / pathlib.Path(edited).name).exists())
                 other_delays = edits_on_disk(other / pathlib.Path(edited).name, awaited_outputs, process)
+                # Then once more after a quiet spell, in which the window lets go of what it keeps of that locale.
+                time.sleep(QUIET_SECONDS)
+                after_quiet = edits_on_disk(other / pathlib.Path(edited).name, awaited_outputs, process, count=1)
         finally:
             writer.stop.set()
             watch.stop.set()
@@ -647,6 +652,8 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
     if other_delays:
         runs.append(run_entry(f"other_locale_first_disk_edit/{label}", other_delays[0]))
         runs.append(run_entry(f"other_locale_later_disk_edit/{label}", statistics.median(other_delays[1:])))
+    if after_quiet:
+        runs.append(run_entry(f"other_locale_after_quiet_disk_edit/{label}", after_quiet[0]))
     if output_delays:
         runs.append(run_entry(f"one_edit_to_outputs/{label}", statistics.median(output_delays)))
         runs.append(run_entry(f"first_edit_to_outputs/{label}", output_delays[0]))
