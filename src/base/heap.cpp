@@ -343,21 +343,6 @@ void drop_kept_tables() {
     }
 }
 
-/// Faults in the pages of a fresh table of many large pages on every core, each written once, before it is filled
-/// one entry after another: a table of 100,000 messages is some 30 MB, whose faults, each clearing its page, were
-/// most of parsing its file on one thread.
-void touch_side_by_side(char* block, std::size_t bytes) {
-    constexpr std::size_t kTouchedApart = 4 * kLargePage;
-    if (bytes < 2 * kTouchedApart)
-        return;
-    const std::size_t page = page_size();
-    parallel_for((bytes + kTouchedApart - 1) / kTouchedApart, [&](std::size_t part) {
-        const std::size_t end = std::min(bytes, (part + 1) * kTouchedApart);
-        for (std::size_t at = part * kTouchedApart; at < end; at += page)
-            *static_cast<volatile char*>(block + at) = 0;
-    });
-}
-
 } // namespace
 
 void* allocate_table(std::size_t bytes) {
@@ -381,7 +366,6 @@ void* allocate_table(std::size_t bytes) {
         ::munmap(reinterpret_cast<void*>(aligned + mapped), end - aligned - mapped);
     // Only advice: where the system has no large pages, the table takes small ones.
     ::madvise(reinterpret_cast<void*>(aligned), mapped / kLargePage * kLargePage, MADV_HUGEPAGE);
-    touch_side_by_side(reinterpret_cast<char*>(aligned), mapped);
     return reinterpret_cast<void*>(aligned);
 }
 
