@@ -82,9 +82,6 @@ std::size_t rounded_up(std::size_t bytes, std::size_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
 
-/// Below, with the tables.
-void drop_kept_tables();
-
 void use_usual_thresholds() {
     if (kSanitized)
         return;
@@ -182,7 +179,9 @@ void return_free_memory(const std::function<void()>& let_go) {
         mallopt(M_TOP_PAD, 0);
     if (let_go)
         let_go();
-    drop_kept_tables();
+    // The tables kept stay: the next edit after a quiet spell parses a file as large as the last, as the store's sync
+    // of it does, and each would otherwise have the kernel clear its table afresh, a large page at a time. At 100,000
+    // keys, that was a sixth of the first edit of a locale after a quiet spell; an idle window holds a few tables more.
     if (kSanitized)
         return;
     on_each_pool_thread(hand_back_arena_end);
@@ -279,10 +278,10 @@ KeptTables& kept_tables() {
     return kept;
 }
 
-/// Smaller blocks are freed and taken without merging, larger tables are rare. Under the sanitizers none is kept, so
-/// that they see each table freed.
+/// Smaller blocks are freed and taken without merging; above the table of some 250,000 messages, a table is rare
+/// enough to go back at once. Under the sanitizers none is kept, so that they see each table freed.
 constexpr std::size_t kKeptTableAtLeast = 64 << 10;
-constexpr std::size_t kKeptTableAtMost = 4 << 20;
+constexpr std::size_t kKeptTableAtMost = 64 << 20;
 
 bool keeps(std::size_t size) {
     return !kSanitized && size >= kKeptTableAtLeast && size <= kKeptTableAtMost;
@@ -327,20 +326,6 @@ void keep_or_release(const KeptBlock& freed) noexcept {
         blocks.back() = freed;
     }
     release(replaced);
-}
-
-/// Releases every kept block.
-void drop_kept_tables() {
-    std::array<KeptBlock, 4> blocks{};
-    {
-        KeptTables& kept = kept_tables();
-        const std::lock_guard lock(kept.mutex);
-        std::swap(blocks, kept.blocks);
-    }
-    for (const KeptBlock& held : blocks) {
-        if (held.block)
-            release(held);
-    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -148,6 +150,29 @@ TEST(Heap, AFreedTablesBlockGoesToOneLaterTableOfItsSize) {
     return_free_memory();
     Table after = filled(kItems[0], 7);
     EXPECT_EQ(after.back(), (kItems[0] - 1) * 31 + 7);
+}
+
+// The table of a large locale's messages that a parse frees serves the next parse of such a file, after an idle
+// window's free memory goes back too: its pages are still there, for the kernel not to clear afresh.
+TEST(Heap, ALargeTablesPagesServeTheNextTableOfItsSizeOnceTheFreeMemoryGoesBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "no table is kept under the sanitizers";
+#endif
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto resident_pages = [&](void* block, std::size_t bytes) {
+        std::vector<unsigned char> pages((bytes + page - 1) / page);
+        EXPECT_EQ(::mincore(block, bytes, pages.data()), 0);
+        return std::ranges::count_if(pages, [](unsigned char flags) { return (flags & 1) != 0; });
+    };
+    // Some 100,000 messages.
+    constexpr std::size_t kBytes = 24 << 20;
+    void* first = allocate_table(kBytes);
+    std::memset(first, 0x5A, kBytes);
+    free_table(first, kBytes);
+    return_free_memory();
+    void* next = allocate_table(kBytes);
+    EXPECT_EQ(resident_pages(next, kBytes), static_cast<std::ptrdiff_t>(kBytes / page));
+    free_table(next, kBytes);
 }
 
 } // namespace
