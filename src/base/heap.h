@@ -14,8 +14,8 @@ void tune_heap();
 
 /// Hands the pages that the allocator holds free back to the system, as once a large piece of transient work is
 /// over, so that an idle window does not keep the size of its busiest moment, with those that `let_go` frees, but for
-/// the few tables kept for the next of their size (`allocate_table`): it ends `recycle_freed_buffers` first. It takes tens of milliseconds on the heap of a large project: not for every
-/// small step.
+/// the few tables kept for the next of their size (`allocate_table`): it ends `recycle_freed_buffers` first. It takes
+/// tens of milliseconds on the heap of a large project: not for every small step.
 void return_free_memory(const std::function<void()>& let_go = {});
 
 /// Sets room aside, once a thread, for the calling thread's share of the heap to grow into, so that it grows in a few
