@@ -152,27 +152,32 @@ TEST(Heap, AFreedTablesBlockGoesToOneLaterTableOfItsSize) {
     EXPECT_EQ(after.back(), (kItems[0] - 1) * 31 + 7);
 }
 
-// The table of a large locale's messages that a parse frees serves the next parse of such a file, after an idle
-// window's free memory goes back too: its pages are still there, for the kernel not to clear afresh.
-TEST(Heap, ALargeTablesPagesServeTheNextTableOfItsSizeOnceTheFreeMemoryGoesBack) {
+// The table of a locale's messages that a parse frees serves the next parse of such a file, after an idle window's
+// free memory goes back too: its pages are still there, for the kernel not to clear afresh. Both kinds of block: one
+// from the allocator, below a large page, and one from the system's pages, of some 100,000 messages.
+TEST(Heap, ATablesPagesServeTheNextTableOfItsSizeOnceTheFreeMemoryGoesBack) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "no table is kept under the sanitizers";
 #endif
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const auto resident_pages = [&](void* block, std::size_t bytes) {
-        std::vector<unsigned char> pages((bytes + page - 1) / page);
-        EXPECT_EQ(::mincore(block, bytes, pages.data()), 0);
-        return std::ranges::count_if(pages, [](unsigned char flags) { return (flags & 1) != 0; });
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    // Of the whole pages inside the block, how many are not resident.
+    const auto absent_pages = [&](void* block, std::size_t bytes) {
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t begin = (start + page - 1) / page * page;
+        const std::uintptr_t end = (start + bytes) / page * page;
+        std::vector<unsigned char> pages((end - begin) / page);
+        EXPECT_EQ(::mincore(reinterpret_cast<void*>(begin), end - begin, pages.data()), 0);
+        return std::ranges::count_if(pages, [](unsigned char flags) { return (flags & 1) == 0; });
     };
-    // Some 100,000 messages.
-    constexpr std::size_t kBytes = 24 << 20;
-    void* first = allocate_table(kBytes);
-    std::memset(first, 0x5A, kBytes);
-    free_table(first, kBytes);
-    return_free_memory();
-    void* next = allocate_table(kBytes);
-    EXPECT_EQ(resident_pages(next, kBytes), static_cast<std::ptrdiff_t>(kBytes / page));
-    free_table(next, kBytes);
+    for (const std::size_t bytes : {std::size_t{1} << 20, std::size_t{24} << 20}) {
+        void* first = allocate_table(bytes);
+        std::memset(first, 0x5A, bytes);
+        free_table(first, bytes);
+        return_free_memory();
+        void* next = allocate_table(bytes);
+        EXPECT_EQ(absent_pages(next, bytes), 0) << bytes;
+        free_table(next, bytes);
+    }
 }
 
 } // namespace
