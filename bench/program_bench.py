@@ -46,8 +46,7 @@ import threading
 import time
 
 IDLE_SECONDS = 10  # how long the window is left alone after the sync before its memory is read
-# Well past the two seconds after which an idle window lets go of what it keeps for the next edit, and the time that
-# takes at 100,000 keys.
+# Well past the two seconds after which an idle window lets go of what it keeps for the next edit.
 QUIET_SECONDS = 6
 EDITS = 5
 # A first sync of 100,000 keys in 20 locales on four cores at a load of 40, where its writer has a tenth of a core, may be
