@@ -268,9 +268,12 @@ struct KeptBlock {
     bool mapped = false;
 };
 
+/// Enough for the blocks of two parses at once, a table and three lists each, as an edit on disk has the build and the
+/// store's sync parse the same file: with room for one parse's, the second of them took its table from fresh pages,
+/// which at 100,000 keys was half the parse of the first edit of a locale.
 struct KeptTables {
     std::mutex mutex;
-    std::array<KeptBlock, 4> blocks{};
+    std::array<KeptBlock, 8> blocks{};
 };
 
 KeptTables& kept_tables() {

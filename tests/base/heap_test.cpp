@@ -152,6 +152,17 @@ TEST(Heap, AFreedTablesBlockGoesToOneLaterTableOfItsSize) {
     EXPECT_EQ(after.back(), (kItems[0] - 1) * 31 + 7);
 }
 
+/// Of the whole pages inside the block, how many are not resident.
+std::size_t absent_pages(void* block, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    std::vector<unsigned char> pages((end - begin) / page);
+    EXPECT_EQ(::mincore(reinterpret_cast<void*>(begin), end - begin, pages.data()), 0);
+    return static_cast<std::size_t>(std::ranges::count_if(pages, [](unsigned char flags) { return (flags & 1) == 0; }));
+}
+
 // The table of a locale's messages that a parse frees serves the next parse of such a file, after an idle window's
 // free memory goes back too: its pages are still there, for the kernel not to clear afresh. Both kinds of block: one
 // from the allocator, below a large page, and one from the system's pages, of some 100,000 messages.
@@ -159,16 +170,6 @@ TEST(Heap, ATablesPagesServeTheNextTableOfItsSizeOnceTheFreeMemoryGoesBack) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "no table is kept under the sanitizers";
 #endif
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    // Of the whole pages inside the block, how many are not resident.
-    const auto absent_pages = [&](void* block, std::size_t bytes) {
-        const auto start = reinterpret_cast<std::uintptr_t>(block);
-        const std::uintptr_t begin = (start + page - 1) / page * page;
-        const std::uintptr_t end = (start + bytes) / page * page;
-        std::vector<unsigned char> pages((end - begin) / page);
-        EXPECT_EQ(::mincore(reinterpret_cast<void*>(begin), end - begin, pages.data()), 0);
-        return std::ranges::count_if(pages, [](unsigned char flags) { return (flags & 1) == 0; });
-    };
     for (const std::size_t bytes : {std::size_t{1} << 20, std::size_t{24} << 20}) {
         void* first = allocate_table(bytes);
         std::memset(first, 0x5A, bytes);
@@ -177,6 +178,32 @@ TEST(Heap, ATablesPagesServeTheNextTableOfItsSizeOnceTheFreeMemoryGoesBack) {
         void* next = allocate_table(bytes);
         EXPECT_EQ(absent_pages(next, bytes), 0) << bytes;
         free_table(next, bytes);
+    }
+}
+
+// An edit on disk has the build and the store's sync parse the same file at once, each into a table of its messages
+// and three lists of 2 MB: the next edit's two parses find all eight blocks' pages, none displaced by the other's.
+TEST(Heap, TheTablesOfTwoParsesAtOnceAllServeTheNextTwo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "no table is kept under the sanitizers";
+#endif
+    const std::vector<std::size_t> parse{std::size_t{19} << 20, std::size_t{2} << 20, std::size_t{2} << 20,
+                                         std::size_t{2} << 20};
+    std::vector<std::size_t> sizes = parse;
+    sizes.insert(sizes.end(), parse.begin(), parse.end());
+    std::vector<void*> blocks;
+    for (const std::size_t bytes : sizes) {
+        blocks.push_back(allocate_table(bytes));
+        std::memset(blocks.back(), 0x5A, bytes);
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        free_table(blocks[i], sizes[i]);
+    return_free_memory();
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        blocks[i] = allocate_table(sizes[i]);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_EQ(absent_pages(blocks[i], sizes[i]), 0) << "block " << i << " of " << sizes[i] << " bytes";
+        free_table(blocks[i], sizes[i]);
     }
 }
 
