@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -22,9 +23,13 @@ namespace {
 std::atomic<bool> forked = false;
 [[maybe_unused]] const int fork_noted = ::pthread_atfork(nullptr, nullptr, [] { forked = true; });
 
+/// Whether the loops that this thread opens are urgent (`UrgentLoops`).
+thread_local bool urgent_here = false;
+
 struct Loop {
     const std::function<void(std::size_t)>& body;
     const std::size_t count;
+    const bool urgent = urgent_here;
     std::size_t started = 0;
     std::size_t finished = 0;
 };
@@ -42,7 +47,9 @@ public:
 
     void run(Loop& loop) {
         std::unique_lock lock(mutex_);
-        open_loops_.push_back(&loop);
+        // After the urgent loops opened before it, if it is urgent itself, and before the others.
+        const auto place = loop.urgent ? std::ranges::find(open_loops_, false, &Loop::urgent) : open_loops_.end();
+        open_loops_.insert(place, &loop);
         loop_opened_.notify_all();
         while (loop.started < loop.count)
             run_step(loop, lock);
@@ -82,7 +89,14 @@ private:
             std::erase(open_loops_, &loop);
         lock.unlock();
         reserve_arena_room();
-        loop.body(step);
+        {
+            // The loops that its step opens are as urgent as it is.
+            struct Restored {
+                bool was;
+                ~Restored() { urgent_here = was; }
+            } restored{std::exchange(urgent_here, loop.urgent)};
+            loop.body(step);
+        }
         lock.lock();
         if (++loop.finished == loop.count)
             loop_finished_.notify_all();
@@ -135,6 +149,18 @@ Pool& pool() {
 
 } // namespace
 
+UrgentLoops::UrgentLoops(bool urgent) : was_(urgent_here) {
+    urgent_here = urgent_here || urgent;
+}
+
+UrgentLoops::~UrgentLoops() {
+    urgent_here = was_;
+}
+
+bool UrgentLoops::here() {
+    return urgent_here;
+}
+
 std::size_t usable_cores() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
@@ -175,7 +201,8 @@ void parallel_for_in_order(std::size_t count, const std::function<void(std::size
     std::size_t next = 0;
     bool stopped = false;
     // The bodies start from a thread of their own, which leaves this one free to consume.
-    std::thread bodies([&] {
+    std::thread bodies([&, urgent = urgent_here] {
+        const UrgentLoops marked(urgent);
         parallel_for(count, [&](std::size_t i) {
             {
                 std::unique_lock lock(mutex);
@@ -229,7 +256,8 @@ void produce_while_consuming(std::size_t count, const std::function<void(std::si
     std::condition_variable changed;
     std::size_t produced = 0;
     std::size_t consumed = 0;
-    std::thread producer([&] {
+    std::thread producer([&, urgent = urgent_here] {
+        const UrgentLoops marked(urgent);
         for (std::size_t i = 0; i < count; ++i) {
             {
                 std::unique_lock lock(mutex);

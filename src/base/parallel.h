@@ -20,6 +20,26 @@ std::size_t usable_cores();
 /// so calls may nest and never wait for a free thread.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
 
+/// While it lives, the loops of `parallel_for` that the calling thread opens, and those that their steps open on other
+/// threads, come before every loop opened without it: the pool's threads take their steps first. For work that someone
+/// waits for, such as the build after an edit, beside work done in the background, such as the store's sync of the
+/// same edit, whose steps the pool otherwise took first for as long as they had been asked for first.
+class UrgentLoops {
+public:
+    /// Marks them so when `urgent`, else leaves the thread as it is.
+    explicit UrgentLoops(bool urgent = true);
+    ~UrgentLoops();
+    UrgentLoops(const UrgentLoops&) = delete;
+    UrgentLoops& operator=(const UrgentLoops&) = delete;
+
+    /// Whether the loops that the calling thread opens now are urgent: for a thread started to take part in the same
+    /// work, which then marks its own (`UrgentLoops(UrgentLoops::here())`).
+    static bool here();
+
+private:
+    bool was_;
+};
+
 /// Has each thread that helps `parallel_for` call `each` once, as it next looks for work, while this returns at once:
 /// for what a thread can do only for itself, as handing back the free room at the end of its allocator's arena.
 void on_each_pool_thread(std::function<void()> each);

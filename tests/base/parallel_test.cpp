@@ -187,6 +187,47 @@ TEST(Parallel, AChildForkedAtAnyMomentRunsItsLoopsAlone) {
     busy.join();
 }
 
+// A loop opened while another, opened earlier, still has thousands of steps to start: marked urgent, its steps are
+// taken by the pool's threads as soon as each is done with the step it is on, both when its own thread opens it and
+// when it runs on the thread that `parallel_for_in_order` starts for its bodies. Unmarked, the thread that opened it
+// would run all its steps alone before any other thread came to them.
+TEST(Parallel, AnUrgentLoopsStepsAreTakenBeforeThoseOfALoopOpenedEarlier) {
+    if (usable_cores() < 2)
+        GTEST_SKIP() << "the pool has no thread of its own";
+    constexpr auto kStep = std::chrono::milliseconds(2);
+    const std::size_t steps = 4 * usable_cores();
+    for (const bool in_order : {false, true}) {
+        std::atomic<bool> urgent_done = false;
+        std::atomic<std::size_t> background_started = 0;
+        std::thread background([&] {
+            parallel_for(100'000, [&](std::size_t) {
+                ++background_started;
+                if (!urgent_done)
+                    std::this_thread::sleep_for(kStep);
+            });
+        });
+        while (background_started < usable_cores())
+            std::this_thread::yield();
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        const auto step = [&](std::size_t) {
+            std::this_thread::sleep_for(kStep);
+            const std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        };
+        {
+            const UrgentLoops urgent;
+            if (in_order)
+                parallel_for_in_order(steps, step, [](std::size_t) { return true; });
+            else
+                parallel_for(steps, step);
+        }
+        urgent_done = true;
+        background.join();
+        EXPECT_GT(threads.size(), 1U) << (in_order ? "in order" : "alone");
+    }
+}
+
 TEST(Parallel, UsableCoresFollowTheAffinityMask) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);

@@ -671,7 +671,8 @@ Result<StagedFile> ProjectBoundary::stage_in_background(const Path& path, TextPr
         writing = std::async(std::launch::async,
                              [folder, name = held.below.filename(), print, durability, path,
                               kept_parts = std::vector<HashedPart>(parts.begin(), parts.end()),
-                              replaced = std::move(replaced)]() -> Result<Path> {
+                              replaced = std::move(replaced), urgent = UrgentLoops::here()]() -> Result<Path> {
+                                 const UrgentLoops marked(urgent);
                                  if (replaced) {
                                      if (std::optional<Path> written = write_taking_parts(
                                              folder->get(), name, kept_parts, *replaced, durability, path))

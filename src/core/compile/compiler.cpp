@@ -365,11 +365,19 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     std::optional<PeakWork> peak;
     if (!before)
         peak.emplace();
+    // A build after an edit, which the user waits for, goes before the store's sync of the same edit, which parses the
+    // same file beside it: the first edit of a locale after a quiet spell started its targets some 20 ms late at
+    // 100,000 keys, each waiting for the sync's steps to be taken. A build of every locale, seconds long, does not.
+    std::optional<UrgentLoops> urgent;
+    if (before)
+        urgent.emplace();
     std::vector<Refusal> refused;
     TRY_ASSIGN(last.catalog, load_catalog_after(boundary, config, &refused, std::move(last.catalog)));
     const ProjectCatalog& catalog = last.catalog.catalog;
 
     const std::optional<LocaleMask> only = locales_to_write(catalog, last.catalog.changes, before.get());
+    if (!only)
+        urgent.reset();
     if (!only && !peak)
         peak.emplace();
     // Such a build takes again buffers like those that the build before it freed.
