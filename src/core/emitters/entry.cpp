@@ -158,9 +158,12 @@ void EntryContext::report(const SpanInfo& span, WarningCode code, std::string me
     // the last few are enough to look through, lest a message with many warnings of its own cost their square.
     constexpr std::size_t kLookedBack = 32;
     const auto from = diagnostics_->size() > kLookedBack ? diagnostics_->end() - kLookedBack : diagnostics_->begin();
+    const std::string& key = this->key();
     for (auto earlier = diagnostics_->end(); earlier != from;) {
         --earlier;
-        if (earlier->message_id != key() || earlier->locale != locale().tag() || earlier->target_id != target_->id)
+        // Compared as text: a key made a `KeptName` to compare is looked up among every name kept.
+        if (!earlier->message_id || *earlier->message_id != key || earlier->locale != locale().tag() ||
+            earlier->target_id != target_->id)
             break;
         if (earlier->code == code && earlier->line == span.line && earlier->column == span.column &&
             earlier->message == message && earlier->file.has_value() == span.file.has_value() &&
@@ -173,8 +176,8 @@ void EntryContext::report(const SpanInfo& span, WarningCode code, std::string me
     warning.target_id = target_->id;
     warning.target_format = target_->format;
     warning.locale = locale().tag();
-    warning.message_id = key();
-    warning.file = span.file.to_optional();
+    warning.message_id = key;
+    warning.file = span.file;
     warning.line = span.line;
     warning.column = span.column;
 }
