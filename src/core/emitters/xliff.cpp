@@ -1,3 +1,4 @@
+#include "base/parallel.h"
 #include "core/emitters/names.h"
 #include "core/emitters/namespaces.h"
 #include "core/emitters/writers.h"
@@ -795,10 +796,14 @@ void write_document(const TargetOutput& output, LocaleOutput& locale, const Layo
 TargetCompileResult emit_xliff(const ProjectCatalog& catalog, const TargetConfig& target, const LocaleSelection& only) {
     const Layout& layout = target.format == TargetFormat::XliffV1 ? kV1 : kV2;
     TargetOutput output(catalog, target, only);
-    SharedSources sources(output.keys().size(), layout);
+    // Let go elsewhere once written: the sources of 100,000 keys took the last 45 ms of the target that the first edit
+    // of a locale waits for longest, on one thread.
+    auto sources = std::make_shared<SharedSources>(output.keys().size(), layout);
     DistinctIds distinct_ids;
-    return output.write_locales(
-        [&](LocaleOutput& locale) { write_document(output, locale, layout, sources, distinct_ids); });
+    TargetCompileResult result = output.write_locales(
+        [&](LocaleOutput& locale) { write_document(output, locale, layout, *sources, distinct_ids); });
+    let_go_later(std::move(sources));
+    return result;
 }
 
 } // namespace tarvelin
