@@ -8,7 +8,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -91,10 +90,7 @@ private:
         reserve_arena_room();
         {
             // The loops that its step opens are as urgent as it is.
-            struct Restored {
-                bool was;
-                ~Restored() { urgent_here = was; }
-            } restored{std::exchange(urgent_here, loop.urgent)};
+            const UrgentLoops marked(loop.urgent);
             loop.body(step);
         }
         lock.lock();

@@ -166,8 +166,7 @@ void EntryContext::report(const SpanInfo& span, WarningCode code, std::string me
             earlier->target_id != target_->id)
             break;
         if (earlier->code == code && earlier->line == span.line && earlier->column == span.column &&
-            earlier->message == message && earlier->file.has_value() == span.file.has_value() &&
-            (!span.file || *earlier->file == *span.file))
+            earlier->message == message && earlier->file == span.file)
             return;
     }
     // Filled in its place: made step by step, the warning was moved whole at each step, and a large locale raises
