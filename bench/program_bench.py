@@ -14,7 +14,8 @@ the files of every locale are written again too (disk_edit_to_every_output), bes
 those files again from memory and put them in place once the program has ended, the disk's own share of it
 (every_locale_files_written_ms), the first and the later such edits of a locale that nothing touched before, once the
 window is idle (other_locale_first_disk_edit, other_locale_later_disk_edit), one more of that locale after a quiet spell
-(other_locale_after_quiet_disk_edit), and for the first sync the CPU time of the process, the sizes of the store and
+(other_locale_after_quiet_disk_edit), the first edit of a third locale after another (third_locale_after_quiet_disk_edit),
+and for the first sync the CPU time of the process, the sizes of the store and
 of its write-ahead log once synced, the size of a bare trigram index of the same texts made in the same run, how long
 another writer, taking the write lock every 200 ms beside the sync, waited for it at most and how often it failed, and
 the longest the write lock was held with no gap in which another connection found it free.
@@ -605,14 +606,21 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
             idle_after_edits = memory_kb(process.pid, "VmRSS") * 1024
             # Then another program edits a locale that neither the window nor the edits above touched, once the window
             # has let go of what it keeps when idle: its first edit against its later ones.
-            other_delays, after_quiet = [], []
+            other_delays, after_quiet, third_after_quiet = [], [], []
             if has_outputs:
-                other = next(folder for folder in sorted((project / "locales").iterdir(), reverse=True)
-                             if folder.name != locale and (folder / pathlib.Path(edited).name).exists())
+                others = [folder for folder in sorted((project / "locales").iterdir(), reverse=True)
+                          if folder.name != locale and (folder / pathlib.Path(edited).name).exists()]
+                other = others[0]
                 other_delays = edits_on_disk(other / pathlib.Path(edited).name, awaited_outputs, process)
-                # Then once more after a quiet spell, in which the window lets go of what it keeps of that locale.
+                # Then once more after a quiet spell, in which the window lets go of what it keeps but of the shown
+                # locale and the one edited last.
                 time.sleep(QUIET_SECONDS)
                 after_quiet = edits_on_disk(other / pathlib.Path(edited).name, awaited_outputs, process, count=1)
+                # And after another, the first edit of a locale that nothing touched, which nothing kept readies.
+                if len(others) > 1:
+                    time.sleep(QUIET_SECONDS)
+                    third_after_quiet = edits_on_disk(others[1] / pathlib.Path(edited).name, awaited_outputs,
+                                                      process, count=1)
         finally:
             writer.stop.set()
             watch.stop.set()
@@ -653,6 +661,8 @@ def measure(program, source_project, scratch, keys, edited, sqlite_handler=False
         runs.append(run_entry(f"other_locale_later_disk_edit/{label}", statistics.median(other_delays[1:])))
     if after_quiet:
         runs.append(run_entry(f"other_locale_after_quiet_disk_edit/{label}", after_quiet[0]))
+    if third_after_quiet:
+        runs.append(run_entry(f"third_locale_after_quiet_disk_edit/{label}", third_after_quiet[0]))
     if output_delays:
         runs.append(run_entry(f"one_edit_to_outputs/{label}", statistics.median(output_delays)))
         runs.append(run_entry(f"first_edit_to_outputs/{label}", output_delays[0]))

@@ -442,6 +442,10 @@ for _prefix in ("", "targets/", "targets/files/"):
                                "against its edits a second apart",
                                time_against_run(f"{_prefix}other_locale_later_disk_edit/keys:{_keys}", 1.5,
                                                 "a disk edit of that locale after a quiet spell")))
+            EXTRA_ROWS.append(("program", f"{_prefix}third_locale_after_quiet_disk_edit/keys:{_keys}",
+                               "against the other locale's edits a second apart",
+                               time_against_run(f"{_prefix}other_locale_later_disk_edit/keys:{_keys}", 1.5,
+                                                "the first disk edit of a third locale after a quiet spell")))
 
 # The same in the store alone: the first sync of an edit of a locale other than the one shown, once idle.
 for _keys in (10_000, 40_000):

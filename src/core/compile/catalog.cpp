@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "core/compile/discovery.h"
 #include "core/compile/locale_splice.h"
+#include "core/compile/parsed_ahead.h"
 #include "core/parser/source_parser.h"
 
 #include <fmt/format.h>
@@ -53,6 +54,9 @@ struct LocaleLoader {
     void load(const SourceParser& parser) {
         const std::string& tag = resource.locale.tag();
         std::vector<ParsedSourceFile> parsed = parallel_map(resource.sources, [&](const SourceFile& file) {
+            // Parsed ahead where the window saw the file change, while its watcher's batch gathered the change.
+            if (std::optional<ParsedSourceFile> ahead = take_parsed_ahead(parser.format(), file.path, tag, file.text))
+                return std::move(*ahead);
             log_debug("parsing source locale={} format={} file={}", tag, format_info(resource.format).name,
                       display_path(file.path));
             return parser.parse_file(file.text, file.path, tag);
@@ -320,14 +324,34 @@ void add_attribute_names(NameHasher& hasher, const Attributes& attributes) {
         hasher.add(name);
 }
 
-/// What two resources that name the same messages, values, attributes and terms, in the same order, share.
+/// The messages whose names one digest of `keys_digest` covers. Fixed, so that a locale's digest does not depend on
+/// the threads that made it.
+constexpr std::size_t kMessagesADigest = 8192;
+
+/// What two resources that name the same messages, values, attributes and terms, in the same order, share. The
+/// messages are hashed in runs side by side, whose digests are hashed in turn: at 100,000 keys, hashing them one after
+/// another took 7 ms of the load of a first edit, which waits for it, and side by side 2 to 5.
 std::optional<Digest> keys_digest(const LocaleResource& resource) {
+    const auto& messages = resource.messages.values_container();
+    const std::size_t runs = (messages.size() + kMessagesADigest - 1) / kMessagesADigest;
+    std::vector<std::optional<Digest>> run_digests(runs);
+    parallel_for(runs, [&](std::size_t run) {
+        NameHasher hasher;
+        const std::size_t end = std::min(messages.size(), (run + 1) * kMessagesADigest);
+        for (std::size_t i = run * kMessagesADigest; i < end; ++i) {
+            const auto& [id, message] = messages[i];
+            hasher.add(id);
+            hasher.add_flag(message.value.has_value());
+            add_attribute_names(hasher, message.attributes);
+        }
+        run_digests[run] = std::move(hasher).finish();
+    });
     NameHasher hasher;
-    hasher.add(std::to_string(resource.messages.size()));
-    for (const auto& [id, message] : resource.messages) {
-        hasher.add(id);
-        hasher.add_flag(message.value.has_value());
-        add_attribute_names(hasher, message.attributes);
+    hasher.add(std::to_string(messages.size()));
+    for (const std::optional<Digest>& run : run_digests) {
+        if (!run)
+            return std::nullopt;
+        hasher.add(std::string_view(reinterpret_cast<const char*>(run->data()), run->size()));
     }
     hasher.add(std::to_string(resource.terms.size()));
     for (const auto& [id, term] : resource.terms) {

@@ -225,7 +225,7 @@ void keep_earlier_listings(std::vector<std::shared_ptr<const LocaleListing>>& li
 } // namespace
 
 void LastBuild::keep_digests_only() {
-    keep_only_shown_prints();
+    keep_only_shown_and_written_prints();
     LocaleMask printed(catalog.catalog.locales.size());
     for (const std::shared_ptr<const EntryPrints>& target : prints) {
         if (!target || target->locales.size() != printed.size())
@@ -236,17 +236,22 @@ void LastBuild::keep_digests_only() {
     catalog.keep_digests_only(printed);
 }
 
-void LastBuild::keep_only_shown_prints() {
+void LastBuild::keep_only_shown_and_written_prints() {
     const std::vector<LocaleResource>& locales = catalog.catalog.locales;
     const auto found = shown ? std::ranges::find(locales, *shown, &LocaleResource::locale) : locales.end();
     if (found == locales.end())
         return;
     const auto at = static_cast<std::size_t>(found - locales.begin());
+    LocaleMask kept_locales = written.size() == locales.size() ? written : LocaleMask(locales.size());
+    kept_locales[at] = true;
     for (std::shared_ptr<const EntryPrints>& target : prints) {
         if (!target || target->locales.size() != locales.size() || target->locales[at].empty())
             continue;
         EntryPrints kept{.locales = std::vector<std::vector<EntryPrints::Printed>>(locales.size())};
-        kept.locales[at] = target->locales[at];
+        for (std::size_t i = 0; i < locales.size(); ++i) {
+            if (kept_locales[i])
+                kept.locales[i] = target->locales[i];
+        }
         let_go_later(std::exchange(target, std::make_shared<const EntryPrints>(std::move(kept))));
     }
 }
@@ -356,6 +361,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     // Whatever fails below, the next build starts afresh.
     std::shared_ptr<const BuildReport> before = last.config == config ? std::exchange(last.report, nullptr) : nullptr;
     std::vector<std::shared_ptr<const EntryPrints>> prints_before = std::exchange(last.prints, {});
+    last.written.clear();
     std::vector<std::shared_ptr<const TargetCompileResult>> readied = std::exchange(last.readied, {});
     last.report = nullptr;
     last.config.reset();
@@ -488,6 +494,9 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         let_go_later(std::make_shared<const std::vector<LocaleResource>>(last.catalog.keep_digests_only()));
     } else {
         last.prints = std::move(prints);
+        // One locale's alone: an edit of many, as a pull makes it, would have an idle window hold all their prints.
+        if (only && std::ranges::count(*only, true) == 1)
+            last.written = *only;
     }
     last.config = compiled.config;
     last.matcher = matcher;

@@ -70,10 +70,15 @@ struct LastBuild {
     std::vector<std::shared_ptr<const TargetCompileResult>> readied{};
     /// The locale last readied for an edit, the one the window shows: the prints that a quiet spell keeps.
     std::optional<LanguageId> shown{};
+    /// The locale that the last build wrote alone, after an edit of it: its prints a quiet spell keeps too, since the
+    /// next edit is most often of the locale edited last, the shown one or one that another program edits. Empty
+    /// after a build that wrote several.
+    LocaleMask written{};
 
     /// Lets go of the parsed catalog (`KeptCatalog::keep_digests_only`) but for the locales whose prints are kept: the
     /// next edit of one of them is then parsed only where it changed, and prints again only what it touched. Of the
-    /// prints, only the shown locale's are kept where it has some: an idle window holds one locale's.
+    /// prints, only the shown locale's and those of the locale the last build wrote are kept where the shown locale
+    /// has some: an idle window holds one or two locales'.
     void keep_digests_only();
     /// Readies the next build after an edit of `locale` as such a build readies the one after it, for a build that
     /// wrote every locale and so left nothing of the kind: the locale is parsed again if it was let go, from its
@@ -83,7 +88,7 @@ struct LastBuild {
     Result<> ready_for_edit(const ProjectBoundary& boundary, const LanguageId& locale);
 
 private:
-    void keep_only_shown_prints();
+    void keep_only_shown_and_written_prints();
 };
 
 /// Builds every target, or only the one named, and computes the status. Problems in messages are diagnostics in the

@@ -6,6 +6,8 @@
 #include "base/text.h"
 #include "core/compile/lock.h"
 #include "core/compile/outputs.h"
+#include "core/compile/parsed_ahead.h"
+#include "core/parser/source_parser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -232,7 +234,74 @@ Result<> ready_last_build_for_edit(const ProjectBoundary& boundary, std::string_
     return kept->last.ready_for_edit(boundary, tag);
 }
 
+namespace {
+
+/// A file of a locale that the last build holds unparsed, as it spells it, with its locale and syntax.
+struct UnparsedFile {
+    Path path;
+    std::string locale;
+    SourceFormat format;
+};
+
+std::optional<UnparsedFile> unparsed_file(const KeptCatalog& kept, const Path& changed) {
+    const std::vector<LocaleResource>& locales = kept.catalog.locales;
+    if (kept.digests.size() != locales.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < locales.size(); ++i) {
+        if (!locales[i].unparsed || !kept.digests[i])
+            continue;
+        for (const auto& [path, digest] : kept.digests[i]->files) {
+            if (same_path(path, changed))
+                return UnparsedFile{path, locales[i].locale.tag(), kept.catalog.source_format};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void parse_ahead(const Path& changed) {
+    // A pull that changes every locale at once would hold every locale's parse beside its build's: two at a time, the
+    // rest parsed by the build as before.
+    static std::atomic<int> under_way = 0;
+    if (under_way.fetch_add(1) >= 2) {
+        --under_way;
+        return;
+    }
+    struct Done {
+        ~Done() { --under_way; }
+    } done;
+    for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all()) {
+        std::optional<UnparsedFile> file;
+        {
+            // A build under way reads the file itself.
+            const Result<std::optional<ProjectBuildLock>> lock =
+                ProjectBuildLock::try_acquire(kept->root, kept->lock_dir);
+            if (!lock || !*lock)
+                continue;
+            file = unparsed_file(kept->last.catalog, changed);
+        }
+        if (!file)
+            continue;
+        // Read as the build reads its sources, but within the project's own folder alone: a file that an outside
+        // folder the user allowed holds is left to the build. One beyond the size a build reads is not read at all.
+        const ProjectBoundary boundary = ProjectBoundary::of_project(kept->root, {});
+        const std::optional<TakenStatus> look = boundary.look(file->path);
+        if (!look || look->status.size < 0 ||
+            static_cast<std::uint64_t>(look->status.size) > boundary.source_limits().file_bytes)
+            return;
+        Result<std::string> text = boundary.read_text(file->path);
+        if (!text)
+            return;
+        ParsedSourceFile parsed = source_parser_for(file->format).parse_file(*text, file->path, file->locale);
+        keep_parsed_ahead(file->format, std::move(file->path), std::move(file->locale), std::move(*text),
+                          std::move(parsed));
+        return;
+    }
+}
+
 void keep_last_builds_compact() {
+    forget_parsed_ahead();
     for (const std::shared_ptr<KeptProject>& kept : KeptProjects::instance().all()) {
         // A project being built is held by its build.
         const Result<std::optional<ProjectBuildLock>> lock = ProjectBuildLock::try_acquire(kept->root, kept->lock_dir);

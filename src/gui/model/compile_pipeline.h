@@ -59,4 +59,10 @@ Result<> ready_last_build_for_edit(const ProjectBoundary& boundary, std::string_
 /// again. A project being built is left as it is.
 void keep_last_builds_compact();
 
+/// Parses a source file that changed ahead of the build that will read it, where a project's last build holds the
+/// file's locale unparsed, as it holds every locale but the shown one and the one edited last once idle: that build,
+/// after the watcher's batch, then finds the parse made (`take_parsed_ahead`) if the file still holds the bytes read
+/// here. Nothing for a file of no such locale, or a project being built. On a background thread.
+void parse_ahead(const Path& changed);
+
 } // namespace tarvelin

@@ -244,8 +244,11 @@ bool ProjectWatcher::wanted(const Path& path, bool folder, bool inside_sources) 
 }
 
 void ProjectWatcher::report(const Path& path) {
-    if (std::ranges::none_of(pending_, [&](const Path& waiting) { return same_path(waiting, path); }))
+    if (std::ranges::none_of(pending_, [&](const Path& waiting) { return same_path(waiting, path); })) {
         pending_.push_back(path);
+        if (const std::string extension = extension_of(path); extension == "mf2" || extension == "ftl")
+            emit noticed(path);
+    }
     if (!batch_timer_.isActive())
         batch_timer_.start();
 }

@@ -55,6 +55,9 @@ public:
 
 signals:
     void changed(tarvelin::ChangedPaths batch);
+    /// A message source file changed, told at once, as the batch that will report it starts to gather: the first
+    /// change of each file in a batch.
+    void noticed(const tarvelin::Path& path);
 
 private:
     struct Watch {

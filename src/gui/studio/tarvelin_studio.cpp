@@ -7,8 +7,10 @@
 #include "gui/kit/dialog.h"
 #include "gui/kit/overlay.h"
 #include "gui/kit/splitter.h"
+#include "gui/model/compile_pipeline.h"
 #include "gui/studio/about_dialog.h"
 #include "gui/studio/app_menu.h"
+#include "gui/studio/background.h"
 #include "gui/studio/center_pane.h"
 #include "gui/studio/config_bindings.h"
 #include "gui/studio/database_missing_screen.h"
@@ -422,6 +424,10 @@ void TarvelinStudio::connect_collaborators() {
     // The tree lists what the store knows, such as glossaries, so it follows a finished sync.
     connect(&syncs_, &DbSyncQueue::drained, tree_view_, [this] { tree_view_->schedule_refresh(); });
     connect(&watcher_, &ProjectWatcher::changed, &edits_, &EditFollower::on_files_changed);
+    // The first edit of a locale that no build holds parsed parses its file whole: begun as the change is seen, that
+    // parse is done when the batch's build loads the file.
+    connect(&watcher_, &ProjectWatcher::noticed, this,
+            [](const Path& path) { background::start([path] { parse_ahead(path); }); });
     connect(&database_, &DatabaseMonitor::vanished, this, &TarvelinStudio::close_everything);
     connect(&database_, &DatabaseMonitor::returned, this, [this] { show_database_screen(false); });
     connect(&lifecycle_, &ProjectLifecycle::project_closing, this, [this](const ProjectKey& key) {

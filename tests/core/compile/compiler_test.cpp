@@ -323,13 +323,15 @@ TEST_F(Build, AWholeBuildReadiedForAnEditOfALocaleKeepsWhatThatEditTakes) {
 
 // Another program's edits of a locale other than the one the window shows: the shown locale readied after the first
 // keeps what that edit printed and listed, and the build of the next keeps the shown locale's, so that neither is
-// printed whole again, as long as the window is busy; a quiet spell keeps the shown locale's prints alone.
+// printed whole again, as long as the window is busy; a quiet spell keeps the shown locale's prints and those of the
+// one locale that the last build wrote.
 TEST_F(Build, EditsOfAnotherLocaleAndTheShownLocaleReadiedKeepWhatEachPrinted) {
     const TarvelinConfig config{
-        .project = {"Demo", SourceFormat::Fluent, "EN", {"de", "fr"}},
+        .project = {"Demo", SourceFormat::Fluent, "EN", {"de", "fr", "it"}},
         .targets = {{"po", TargetFormat::GettextPo, "out/po"}, {"ftl", TargetFormat::Fluent, "out/ftl"}}};
     folder.write("l10n/tarvelin.toml", must(config.to_toml_string()));
     folder.write("l10n/locales/fr.ftl", "hi = Salut\nbye = Adieu\n");
+    folder.write("l10n/locales/it.ftl", "hi = Ciao\n");
     const ProjectBoundary boundary = ProjectBoundary::of_project(folder / "l10n", {});
     const LanguageId german = must(parse_langid("de"));
     LastBuild last;
@@ -388,6 +390,24 @@ TEST_F(Build, EditsOfAnotherLocaleAndTheShownLocaleReadiedKeepWhatEachPrinted) {
     EXPECT_EQ(printed("de"), 2);
     EXPECT_EQ(printed("fr"), 0);
     EXPECT_FALSE(locales[place("de")].unparsed);
+    EXPECT_TRUE(locales[place("fr")].unparsed);
+
+    // The locale edited last, beside the shown one, until another is edited.
+    for (const std::string_view edited : {"Coucou", "Bonsoir"}) {
+        folder.write("l10n/locales/fr.ftl", fmt::format("hi = {}\nbye = Au revoir\n", edited));
+        build();
+        last.keep_digests_only();
+        EXPECT_EQ(printed("fr"), 2);
+        EXPECT_EQ(printed("de"), 2);
+        EXPECT_FALSE(locales[place("fr")].unparsed);
+    }
+    EXPECT_EQ(texts(*last.report), texts(must(compile()).report));
+    folder.write("l10n/locales/it.ftl", "hi = Salve\n");
+    build();
+    last.keep_digests_only();
+    EXPECT_EQ(printed("it"), 2);
+    EXPECT_EQ(printed("fr"), 0);
+    EXPECT_EQ(printed("de"), 2);
     EXPECT_TRUE(locales[place("fr")].unparsed);
 }
 

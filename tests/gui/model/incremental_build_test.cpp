@@ -1,5 +1,6 @@
 #include "base/heap.h"
 #include "base/text.h"
+#include "core/compile/parsed_ahead.h"
 #include "core/model/formats.h"
 #include "project_fixture.h"
 
@@ -243,6 +244,55 @@ TEST_F(IncrementalBuild, GivesAfterEveryEditWhatAWholeBuildGives) {
             must(ready_last_build_for_edit(ProjectBoundary::of_project(dir / "kept", {}),
                                            step % 2 == 0 ? "de" : "pt_BR"));
     }
+}
+
+// A file parsed ahead of its build, as the window parses the file of a locale let go as soon as it sees it change, is
+// taken by that build only while the file holds the bytes parsed; a locale the build holds parsed is not parsed
+// ahead, and a file that a link leads out of the project to is not read.
+TEST_F(IncrementalBuild, TakesAFileParsedAheadOnlyWhileItHoldsTheBytesParsed) {
+    build("kept");
+    const Path french = dir / "kept/locales/fr/main.ftl";
+    const std::size_t taken = parsed_ahead_taken();
+    const auto built_as_whole = [&](std::string_view what) {
+        const Built kept = build("kept");
+        const Built whole = build("whole");
+        EXPECT_EQ(kept.outputs, whole.outputs) << what;
+        EXPECT_EQ(kept.diagnostics, whole.diagnostics) << what;
+        EXPECT_EQ(parsed_ahead_held(), 0) << what;
+    };
+
+    keep_last_builds_compact();
+    files[3].second[0] = "hello = Salut";
+    write_sources();
+    parse_ahead(french);
+    EXPECT_EQ(parsed_ahead_held(), 1);
+    built_as_whole("parsed ahead");
+    EXPECT_EQ(parsed_ahead_taken(), taken + 1);
+
+    // A locale that the last build holds parsed, as it holds the one edited last through a quiet spell.
+    keep_last_builds_compact();
+    files[3].second[0] = "hello = Coucou";
+    write_sources();
+    parse_ahead(french);
+    EXPECT_EQ(parsed_ahead_held(), 0);
+    built_as_whole("edited again");
+
+    const Path brazilian = dir / "kept/locales/pt-BR/main.ftl";
+    files[4].second[0] = "hello = Oi";
+    write_sources();
+    parse_ahead(brazilian);
+    EXPECT_EQ(parsed_ahead_held(), 1);
+    files[4].second[0] = "hello = Olá { $name }";
+    write_sources();
+    built_as_whole("changed again after its parse ahead");
+    EXPECT_EQ(parsed_ahead_taken(), taken + 1);
+
+    const Path german = dir / "kept/locales/de/more.ftl";
+    dir.write("outside/secret.ftl", "items = Geheim\n");
+    std::filesystem::remove(german);
+    std::filesystem::create_symlink(dir / "outside/secret.ftl", german);
+    parse_ahead(german);
+    EXPECT_EQ(parsed_ahead_held(), 0);
 }
 
 // Edits that a kept part of the last build must notice: the status of a locale edited is made anew, that of the others
