@@ -242,15 +242,15 @@ void LastBuild::keep_only_shown_and_written_prints() {
     if (found == locales.end())
         return;
     const auto at = static_cast<std::size_t>(found - locales.begin());
-    LocaleMask kept_locales = written.size() == locales.size() ? written : LocaleMask(locales.size());
-    kept_locales[at] = true;
+    const auto edited = written ? std::ranges::find(locales, *written, &LocaleResource::locale) : locales.end();
     for (std::shared_ptr<const EntryPrints>& target : prints) {
         if (!target || target->locales.size() != locales.size() || target->locales[at].empty())
             continue;
         EntryPrints kept{.locales = std::vector<std::vector<EntryPrints::Printed>>(locales.size())};
-        for (std::size_t i = 0; i < locales.size(); ++i) {
-            if (kept_locales[i])
-                kept.locales[i] = target->locales[i];
+        kept.locales[at] = target->locales[at];
+        if (edited != locales.end()) {
+            const auto other = static_cast<std::size_t>(edited - locales.begin());
+            kept.locales[other] = target->locales[other];
         }
         let_go_later(std::exchange(target, std::make_shared<const EntryPrints>(std::move(kept))));
     }
@@ -361,7 +361,7 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
     // Whatever fails below, the next build starts afresh.
     std::shared_ptr<const BuildReport> before = last.config == config ? std::exchange(last.report, nullptr) : nullptr;
     std::vector<std::shared_ptr<const EntryPrints>> prints_before = std::exchange(last.prints, {});
-    last.written.clear();
+    last.written.reset();
     std::vector<std::shared_ptr<const TargetCompileResult>> readied = std::exchange(last.readied, {});
     last.report = nullptr;
     last.config.reset();
@@ -496,7 +496,8 @@ Result<CompiledProject> compile_project_after(const Path& path, std::span<const 
         last.prints = std::move(prints);
         // One locale's alone: an edit of many, as a pull makes it, would have an idle window hold all their prints.
         if (only && std::ranges::count(*only, true) == 1)
-            last.written = *only;
+            last.written =
+                catalog.locales[static_cast<std::size_t>(std::ranges::find(*only, true) - only->begin())].locale;
     }
     last.config = compiled.config;
     last.matcher = matcher;

@@ -71,9 +71,9 @@ struct LastBuild {
     /// The locale last readied for an edit, the one the window shows: the prints that a quiet spell keeps.
     std::optional<LanguageId> shown{};
     /// The locale that the last build wrote alone, after an edit of it: its prints a quiet spell keeps too, since the
-    /// next edit is most often of the locale edited last, the shown one or one that another program edits. Empty
-    /// after a build that wrote several.
-    LocaleMask written{};
+    /// next edit is most often of the locale edited last, the shown one or one that another program edits. None after
+    /// a build that wrote several.
+    std::optional<LanguageId> written{};
 
     /// Lets go of the parsed catalog (`KeptCatalog::keep_digests_only`) but for the locales whose prints are kept: the
     /// next edit of one of them is then parsed only where it changed, and prints again only what it touched. Of the

@@ -3,6 +3,7 @@
 #include "base/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,7 +27,7 @@ constexpr std::size_t kKept = 4;
 struct Kept {
     std::mutex mutex;
     std::deque<std::shared_ptr<ParsedAhead>> parses;
-    std::size_t taken = 0;
+    std::atomic<std::size_t> taken = 0;
 };
 
 Kept& kept() {
@@ -77,11 +78,7 @@ std::optional<ParsedSourceFile> take_parsed_ahead(SourceFormat format, const Pat
         let_go_later(std::move(found));
         return std::nullopt;
     }
-    {
-        Kept& all = kept();
-        const std::scoped_lock lock(all.mutex);
-        ++all.taken;
-    }
+    ++kept().taken;
     ParsedSourceFile parsed = std::move(found->parsed);
     let_go_later(std::move(found));
     return parsed;
@@ -105,9 +102,7 @@ std::size_t parsed_ahead_held() {
 }
 
 std::size_t parsed_ahead_taken() {
-    Kept& all = kept();
-    const std::scoped_lock lock(all.mutex);
-    return all.taken;
+    return kept().taken;
 }
 
 } // namespace tarvelin

@@ -288,7 +288,7 @@ void parse_ahead(const Path& changed) {
         const ProjectBoundary boundary = ProjectBoundary::of_project(kept->root, {});
         const std::optional<TakenStatus> look = boundary.look(file->path);
         if (!look || look->status.size < 0 ||
-            static_cast<std::uint64_t>(look->status.size) > boundary.source_limits().file_bytes)
+            !boundary.source_file_fits(file->path, static_cast<std::uint64_t>(look->status.size)))
             return;
         Result<std::string> text = boundary.read_text(file->path);
         if (!text)

@@ -252,7 +252,12 @@ TEST_F(IncrementalBuild, GivesAfterEveryEditWhatAWholeBuildGives) {
 TEST_F(IncrementalBuild, TakesAFileParsedAheadOnlyWhileItHoldsTheBytesParsed) {
     build("kept");
     const Path french = dir / "kept/locales/fr/main.ftl";
+    const Path brazilian = dir / "kept/locales/pt-BR/main.ftl";
     const std::size_t taken = parsed_ahead_taken();
+    const auto edit = [&](std::size_t file, std::string first_entry) {
+        files[file].second[0] = std::move(first_entry);
+        write_sources();
+    };
     const auto built_as_whole = [&](std::string_view what) {
         const Built kept = build("kept");
         const Built whole = build("whole");
@@ -262,8 +267,7 @@ TEST_F(IncrementalBuild, TakesAFileParsedAheadOnlyWhileItHoldsTheBytesParsed) {
     };
 
     keep_last_builds_compact();
-    files[3].second[0] = "hello = Salut";
-    write_sources();
+    edit(3, "hello = Salut");
     parse_ahead(french);
     EXPECT_EQ(parsed_ahead_held(), 1);
     built_as_whole("parsed ahead");
@@ -271,19 +275,15 @@ TEST_F(IncrementalBuild, TakesAFileParsedAheadOnlyWhileItHoldsTheBytesParsed) {
 
     // A locale that the last build holds parsed, as it holds the one edited last through a quiet spell.
     keep_last_builds_compact();
-    files[3].second[0] = "hello = Coucou";
-    write_sources();
+    edit(3, "hello = Coucou");
     parse_ahead(french);
     EXPECT_EQ(parsed_ahead_held(), 0);
     built_as_whole("edited again");
 
-    const Path brazilian = dir / "kept/locales/pt-BR/main.ftl";
-    files[4].second[0] = "hello = Oi";
-    write_sources();
+    edit(4, "hello = Oi");
     parse_ahead(brazilian);
     EXPECT_EQ(parsed_ahead_held(), 1);
-    files[4].second[0] = "hello = Olá { $name }";
-    write_sources();
+    edit(4, "hello = Olá { $name }");
     built_as_whole("changed again after its parse ahead");
     EXPECT_EQ(parsed_ahead_taken(), taken + 1);
 
